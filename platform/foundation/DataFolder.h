@@ -1,7 +1,7 @@
 #pragma once
 
 // The folder where this installation keeps its files (user defaults, caches, message history).
-// The program chooses it at start-up; tests use a temporary one.
+// The program chooses it at start-up, before other threads use it; tests use a temporary one.
 
 #include <string>
 

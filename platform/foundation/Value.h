@@ -8,7 +8,11 @@
 //
 // description() is Foundation's "%@" text of the value, because the app compares and shows that text:
 // strings unchanged, integers in decimal, booleans "1"/"0", doubles in their shortest round-trip form,
-// null "<null>", arrays and dictionaries in the property-list description format.
+// null "<null>", nil "(null)", data "<0a0b0c0d 0e0f>", dates "2026-12-12 12:47:52 +0000", arrays and
+// dictionaries in the property-list description format ("(\n    1,\n    2\n)", "{\n    key = value;\n}",
+// nested ones with Foundation's indentation). Inside containers, texts (also keys, dates, null and app
+// objects) are quoted unless made only of ASCII letters, digits and "_"; quoted text escapes \ and ",
+// writes a line feed as \n and non-ASCII characters as \UXXXX escapes of their UTF-16 units.
 //
 // Reading JSON never throws: bad text gives nil and an error message.
 
@@ -138,7 +142,7 @@ public:
     std::string toJson(bool pretty = false) const;
 
     // Equality compares kind and content (app objects by identity); integer 1 and double 1.0 are equal
-    // as NSNumber's isEqual: would say, booleans equal the integers 0 and 1.
+    // as NSNumber's isEqual: would say, booleans equal the integers 0 and 1, and NaN equals NaN.
     bool operator==(const Value& other) const;
 
 private:
