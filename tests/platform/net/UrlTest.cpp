@@ -1,0 +1,117 @@
+#include "platform/foundation/Url.h"
+
+#include <gtest/gtest.h>
+
+TEST(UrlTest, ParsesEveryPart)
+{
+    auto url = Url::parse("HTTP://user:pw@Example.COM:8080/a/b%20c;p?x=1&y=%41#frag/1?");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "http");
+    EXPECT_EQ(url->host(), "example.com");
+    EXPECT_EQ(url->port(), 8080);
+    EXPECT_EQ(url->path(), "/a/b%20c;p");
+    EXPECT_EQ(url->query(), "x=1&y=%41");
+    EXPECT_EQ(url->fragment(), "frag/1?");
+    EXPECT_EQ(url->absoluteString(), "HTTP://user:pw@Example.COM:8080/a/b%20c;p?x=1&y=%41#frag/1?");
+}
+
+TEST(UrlTest, MissingAndEmptyPartsDiffer)
+{
+    auto bare = Url::parse("http://a");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->path(), "");
+    EXPECT_FALSE(bare->query());
+    EXPECT_FALSE(bare->fragment());
+    EXPECT_FALSE(bare->port());
+    EXPECT_EQ(bare->effectivePort(), 80);
+
+    auto empty = Url::parse("https://a:/?#");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->query(), "");
+    EXPECT_EQ(empty->fragment(), "");
+    EXPECT_FALSE(empty->port());
+    EXPECT_EQ(empty->effectivePort(), 443);
+
+    auto blank = Url::parse("about:blank");
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->scheme(), "about");
+    EXPECT_EQ(blank->host(), "");
+    EXPECT_EQ(blank->path(), "blank");
+
+    auto ipv6 = Url::parse("http://[::1]:9/x");
+    ASSERT_TRUE(ipv6);
+    EXPECT_EQ(ipv6->host(), "::1");
+    EXPECT_EQ(ipv6->port(), 9);
+}
+
+TEST(UrlTest, RefusesTextThatIsNoUrl)
+{
+    for (const char* text : {"", "/relative/path", "1http://a", "http://a b", "http://a/\xC3\xA9", "http://a/\"x\"",
+                             "http://a/{x}", "http://a:99999/", "http://a:8x/", "http://a/#x#y", "http://a/[x]",
+                             "http://[::1/x", "http://a/\x01"})
+        EXPECT_FALSE(Url::parse(text)) << text;
+}
+
+// The reference resolution examples of RFC 3986, normal and abnormal.
+TEST(UrlTest, ResolvesReferencesLikeABrowser)
+{
+    auto base = Url::parse("http://a/b/c/d;p?q");
+    ASSERT_TRUE(base);
+    const std::pair<const char*, const char*> cases[] = {
+        {"g:h", "g:h"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {"..g", "http://a/b/c/..g"},
+        {"./g/.", "http://a/b/c/g/"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"HTTPS://Other:81/x/../y", "https://Other:81/y"},
+    };
+    for (const auto& [reference, expected] : cases) {
+        auto resolved = base->resolve(reference);
+        ASSERT_TRUE(resolved) << reference;
+        EXPECT_EQ(resolved->absoluteString(), expected) << reference;
+    }
+    EXPECT_EQ(Url::parse("http://a")->resolve("x")->absoluteString(), "http://a/x");
+    EXPECT_EQ(base->resolve("//Host:8/p")->host(), "host");
+    EXPECT_FALSE(base->resolve("a b"));
+}
+
+TEST(UrlTest, PercentEncodesWithTheAppsCharacterSets)
+{
+    EXPECT_EQ(Url::percentEncode("aZ09-._~ &=+%/?:@#!*\xE4\xB8\xAD", Url::CharacterSet::QueryValue),
+              "aZ09-._~%20%26%3D%2B%25%2F%3F%3A%40%23%21%2A%E4%B8%AD");
+    // A page address: the query and path survive, while the fragment sign, a space, non-ASCII bytes
+    // and an escape that is already there are encoded.
+    EXPECT_EQ(Url::percentEncode("http://h/p;x?a=1&b=\xE4\xB8\xAD c!$'()*+,#top%20", Url::CharacterSet::FragmentAllowed),
+              "http://h/p;x?a=1&b=%E4%B8%AD%20c!$'()*+,%23top%2520");
+    EXPECT_EQ(Url::percentEncode("", Url::CharacterSet::QueryValue), "");
+}
+
+TEST(UrlTest, PercentDecodesLeavingBrokenEscapes)
+{
+    EXPECT_EQ(Url::percentDecode("%E4%b8%AD%20a+b"), "\xE4\xB8\xAD a+b");
+    EXPECT_EQ(Url::percentDecode("a+b%2B", true), "a b+");
+    EXPECT_EQ(Url::percentDecode("100%zz%4%"), "100%zz%4%");
+    EXPECT_EQ(Url::percentDecode("%00x"), std::string("\0x", 2));
+    const std::string every = "k=\xE4\xB8\xAD &+%";
+    EXPECT_EQ(Url::percentDecode(Url::percentEncode(every, Url::CharacterSet::QueryValue)), every);
+}
