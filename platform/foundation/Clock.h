@@ -8,6 +8,7 @@
 // The time zone and locale of the platform live here too, so that day texts ("yyyy-MM-dd") follow
 // what a test sets.
 
+#include <functional>
 #include <string>
 
 class Clock {
@@ -25,12 +26,19 @@ public:
     static bool isManual();
 
     // The platform's time zone as an IANA name ("Asia/Shanghai"); default "UTC" unless TZ names one.
+    // Zones come from the system's tzdata; setting a name that is not a zone there changes nothing
+    // and returns false.
     static std::string timeZone();
-    static void setTimeZone(const std::string& ianaName);
+    static bool setTimeZone(const std::string& ianaName);
     // The platform's locale identifier ("zh_CN"); default "zh_CN".
     static std::string locale();
     static void setLocale(const std::string& identifier);
 
     // Offset in seconds of the platform's time zone from UTC at the given moment.
     static int utcOffsetAt(double secondsSince1970);
+
+    // Called, without the clock's lock held, whenever the clock is set, advanced or handed back to
+    // the system, so that the main run loop re-checks its delayed work. The run loop installs it;
+    // until then changes simply wake nobody.
+    static void setChangeHandler(std::function<void()> handler);
 };
