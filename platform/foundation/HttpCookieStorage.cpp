@@ -1,0 +1,75 @@
+#include "platform/foundation/HttpCookieStorage.h"
+
+#include "platform/foundation/Clock.h"
+
+#include <algorithm>
+
+HttpCookieStorage& HttpCookieStorage::shared()
+{
+    static HttpCookieStorage storage;
+    return storage;
+}
+
+std::vector<HttpCookie> HttpCookieStorage::cookies() const
+{
+    double now = Clock::now();
+    std::lock_guard lock(mutex_);
+    std::vector<HttpCookie> result;
+    for (const Entry& entry : entries_) {
+        if (!entry.cookie.isExpired(now))
+            result.push_back(entry.cookie);
+    }
+    return result;
+}
+
+std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const
+{
+    double now = Clock::now();
+    std::vector<const Entry*> matching;
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+        if (!entry.cookie.isExpired(now) && entry.cookie.matches(url))
+            matching.push_back(&entry);
+    }
+    std::stable_sort(matching.begin(), matching.end(), [](const Entry* a, const Entry* b) {
+        if (a->cookie.path.size() != b->cookie.path.size())
+            return a->cookie.path.size() > b->cookie.path.size();
+        return a->order < b->order;
+    });
+    std::vector<HttpCookie> result;
+    for (const Entry* entry : matching)
+        result.push_back(entry->cookie);
+    return result;
+}
+
+void HttpCookieStorage::setCookie(const HttpCookie& cookie)
+{
+    if (cookie.name.empty() || cookie.domain.empty())
+        return;
+    double now = Clock::now();
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [now](const Entry& entry) { return entry.cookie.isExpired(now); });
+    auto same = std::find_if(entries_.begin(), entries_.end(),
+                             [&cookie](const Entry& entry) { return entry.cookie.sameIdentity(cookie); });
+    if (cookie.isExpired(now)) {
+        if (same != entries_.end())
+            entries_.erase(same);
+        return;
+    }
+    if (same != entries_.end())
+        same->cookie = cookie;
+    else
+        entries_.push_back({cookie, nextOrder_++});
+}
+
+void HttpCookieStorage::deleteCookie(const HttpCookie& cookie)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&cookie](const Entry& entry) { return entry.cookie.sameIdentity(cookie); });
+}
+
+void HttpCookieStorage::deleteAllCookies()
+{
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
