@@ -1,5 +1,7 @@
 #include "platform/foundation/Value.h"
 
+#include "support/ValuePrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
