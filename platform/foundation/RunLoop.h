@@ -40,7 +40,8 @@ public:
     void quit();
 
     // Runs the loop until `condition` holds (checked after each task and on every wake-up) or until
-    // `timeout` of real time has passed; returns whether the condition holds.
+    // `timeout` of real time has passed; returns whether the condition holds. A condition that another
+    // thread changes without posting anything is still seen within a few milliseconds.
     bool spinUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs everything that is posted and already due, including work that this work posts, and
@@ -49,10 +50,14 @@ public:
 
     // Number of delayed tasks and timers not yet run; for tests.
     size_t pendingDelayedCount() const;
+    // Drops every delayed task and timer that has not run yet (their timers become invalid); for
+    // tests, so that one test's delayed work never runs in the next.
+    void discardDelayedWork();
 };
 
 // A serial queue: tasks run one at a time, in order, on a worker thread owned by the queue. The queue
-// finishes the tasks already posted and joins its thread when it is destroyed.
+// finishes the tasks already posted and joins its thread when it is destroyed; destroyed by one of
+// its own tasks, it lets the thread finish the remaining tasks on its own instead.
 class DispatchQueue {
 public:
     explicit DispatchQueue(std::string label);
@@ -61,7 +66,7 @@ public:
     DispatchQueue& operator=(const DispatchQueue&) = delete;
 
     void async(Task task);
-    // Runs `task` on the queue and waits for it; never call from the queue's own thread.
+    // Runs `task` on the queue and waits for it; called on the queue's own thread, runs it at once.
     void sync(const Task& task);
     const std::string& label() const;
     bool isCurrent() const;  // true on the queue's own thread
@@ -71,11 +76,14 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;  // shared with the worker thread
 };
 
 // A timer on the main run loop. It fires every `interval` seconds of the platform clock (once when it
 // does not repeat) until invalidated or destroyed. Create and invalidate on the main thread.
+// Like NSTimer, a repeating timer that falls behind (the clock jumped several intervals) fires once
+// and keeps to its schedule; intervals below 0.1 ms count as 0.1 ms. The caller owns the timer, and
+// destroying it stops it.
 class Timer {
 public:
     static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Task task);

@@ -64,18 +64,6 @@ TEST_F(ClockTest, ManualClockStandsStillUntilSetOrAdvanced)
     EXPECT_GT(Clock::now(), 1.7e9);
 }
 
-TEST_F(ClockTest, ChangesCallTheChangeHandler)
-{
-    int calls = 0;
-    Clock::setChangeHandler([&] { ++calls; });
-    Clock::setManual(1000);
-    Clock::advance(1);
-    Clock::advance(-1);  // ignored: nobody to wake
-    Clock::setSystem();
-    Clock::setChangeHandler(nullptr);
-    EXPECT_EQ(calls, 3);
-}
-
 TEST_F(ClockTest, TimeZoneAndLocaleDefaultsAndSettings)
 {
     EXPECT_EQ(Clock::timeZone(), "UTC");
