@@ -157,6 +157,7 @@ private:
         return true;
     }
 
+    // Only the shortest encoding is accepted, so that every archive has exactly one spelling.
     bool varint(uint64_t& v)
     {
         v = 0;
@@ -164,9 +165,11 @@ private:
             if (atEnd())
                 return false;
             uint8_t b = *p_++;
+            if (shift == 63 && b > 1)
+                return false;
             v |= uint64_t(b & 0x7F) << shift;
             if (!(b & 0x80))
-                return true;
+                return b != 0 || shift == 0;
         }
         return false;
     }
@@ -258,9 +261,10 @@ private:
             Value item;
             if (!bytes(key) || !read(item, depth + 1))
                 return false;
-            // A key twice means the archive was not written by us.
-            if (!entries.emplace(std::move(key), std::move(item)).second)
+            // Keys come in ascending order, each once; anything else was not written by us.
+            if (!entries.empty() && key <= entries.rbegin()->first)
                 return false;
+            entries.emplace_hint(entries.end(), std::move(key), std::move(item));
         }
         out = Value(std::move(entries));
         return true;

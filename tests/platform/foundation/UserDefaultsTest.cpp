@@ -113,6 +113,8 @@ TEST(KeyedUnarchiver, DataThatIsNotAnArchiveGivesNil)
         bytes(std::string("CVKA\x01s\xff\xff\xff\xff\x0f", 11)),  // a length far beyond the data
         bytes(std::string("CVKA\x01s\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x01", 17)),  // endless varint
         bytes(std::string("CVKA\x01m\x02\x01kn\x01kn", 13)),      // the same key twice
+        bytes(std::string("CVKA\x01m\x02\x01kn\x01jn", 13)),      // keys out of order
+        bytes(std::string("CVKA\x01s\x81\x00x", 9)),               // a length not in its shortest form
         bytes(deepArrays),                                        // nesting without end
     };
     for (const auto& data : cases)
