@@ -1,0 +1,7 @@
+#include "platform/sdk/AnalyticsConfig.h"
+
+AnalyticsConfig& AnalyticsConfig::shared()
+{
+    static AnalyticsConfig config;
+    return config;
+}
