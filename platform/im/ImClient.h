@@ -6,33 +6,32 @@
 // in-process stand-in that records every call and lets the caller decide logins, deliveries,
 // failures and incoming messages. All callbacks to the app run on the main queue.
 //
-// This header is grown by the messaging work: registration and the forwarding of life-cycle events,
-// then log-in, conversations and messages.
+// The application delegate registers the client at launch and forwards the push token and the
+// application's life-cycle events to it.
 
 #include "platform/foundation/Value.h"
+#include "platform/im/ImChatService.h"
+#include "platform/sdk/PushRegistrationError.h"
 
-#include <functional>
-#include <memory>
 #include <string>
-
-struct ImError {
-    int code = 0;
-    std::string description;
-};
-
-using ImCompletion = std::function<void(const ImError* error)>;  // error null on success
-
-class ImChatService {
-public:
-    virtual ~ImChatService() = default;
-    // Logs the current account off; with `unbindPushToken` the service forgets this device's push
-    // token. The completion (may be empty) runs on the main queue.
-    virtual void logoutAsync(bool unbindPushToken, ImCompletion completion) = 0;
-};
 
 class ImClient {
 public:
     static ImClient& shared();
     virtual ~ImClient() = default;
+
+    // Set-up
+    // `appKey` is "organisation#application"; the service sends this app's pushes with the
+    // certificate it holds under `apnsCertName`.
+    virtual void registerAppKey(const std::string& appKey, const std::string& apnsCertName) = 0;
+    virtual void forwardLaunch(const Value& launchOptions) = 0;
+    virtual void forwardPushToken(const Data& token) = 0;
+    virtual void forwardPushTokenError(const PushRegistrationError& error) = 0;
+
+    // Application life cycle
+    virtual void forwardEnterBackground() = 0;
+    virtual void forwardEnterForeground() = 0;
+    virtual void forwardTerminate() = 0;
+
     virtual ImChatService& chatService() = 0;
 };
