@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -78,6 +79,31 @@ TEST_F(ClockTest, TimeZoneAndLocaleDefaultsAndSettings)
     EXPECT_EQ(Clock::locale(), "en_US");
     Clock::setLocale("");
     EXPECT_EQ(Clock::locale(), "en_US");
+}
+
+// The zone is read from TZ once, on first use: each case runs in a fresh process.
+TEST(ClockDeathTest, DefaultZoneComesFromTZWhenItNamesOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* tz;
+        const char* zone;
+    } cases[] = {
+        {":Asia/Shanghai", "Asia/Shanghai"},
+        {"Europe/Berlin", "Europe/Berlin"},
+        {"CST-8", "UTC"},  // a rule, not a zone name
+        {"../../etc/passwd", "UTC"},
+        {"", "UTC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("TZ", c.tz, 1);
+                std::exit(Clock::timeZone() == c.zone ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.tz;
+    }
 }
 
 TEST_F(ClockTest, UnknownOrUnsafeZoneNamesChangeNothing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,6 +82,27 @@ TEST(MainQueue, ThrowingTasksAreReportedAndTheLoopGoesOn)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ran, 1);
     EXPECT_NE(errors.find("broken task"), std::string::npos) << errors;
+}
+
+// Work still queued when the process exits is neither run nor destroyed among the statics that
+// its captures may need.
+TEST(RunLoopDeathTest, WorkLeftAtExitIsNeitherRunNorDestroyed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Tripwire {
+        ~Tripwire() { std::_Exit(3); }
+    };
+    EXPECT_EXIT(
+        {
+            auto wire = std::make_shared<Tripwire>();
+            MainQueue::post([wire] { std::_Exit(4); });
+            MainQueue::postAfter(1, [wire] { std::_Exit(5); });
+            auto timer = Timer::scheduled(1, true, [wire] { std::_Exit(6); });
+            static auto keptTimer = timer;  // destroyed during exit, after the loop would have been
+            wire.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Spinning ----
