@@ -267,11 +267,12 @@ private:
         return true;
     }
 
+    // At most nine digits are read, whatever the pattern asks, so the value always fits.
     std::optional<int64_t> number(int maxDigits, int& digits)
     {
         int64_t value = 0;
         digits = 0;
-        while (digits < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+        while (digits < std::min(maxDigits, 9) && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
             value = value * 10 + (text_[pos_++] - '0');
             ++digits;
         }
