@@ -13,7 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -134,7 +133,7 @@ public:
             if (untilDue <= 0)
                 return;
             if (!Clock::isManual()) {
-                const auto wait = std::chrono::duration<double>(std::min(untilDue, 3600.0));
+                const auto wait = std::chrono::duration<double>(std::min(untilDue, double(std::chrono::seconds(kLongestWait).count())));
                 until = std::min(until, SteadyClock::now() + std::chrono::ceil<SteadyClock::duration>(wait));
             }
         }

@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
