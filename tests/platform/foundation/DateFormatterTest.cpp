@@ -116,6 +116,7 @@ TEST_F(DateFormatterTest, ParsesTextFieldsAndCompactPatterns)
         { "yy-MM-dd", "26-12-12", "2026-12-12 00:00" },
         { "yy-MM-dd", "50-01-01", "1950-01-01 00:00" },
         { "yy-MM-dd", "45-01-01", "2045-01-01 00:00" },
+        { "yyyyyyyyyyyyyyyyyyyy", "99999999999999999999", nullptr },  // more digits than any year holds
     };
     DateFormatter shown("yyyy-MM-dd HH:mm");
     for (const auto& c : cases) {
