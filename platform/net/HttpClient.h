@@ -7,17 +7,25 @@
 //
 // get() form-encodes the parameters into the query, keys sorted; the reply must be JSON. Statuses
 // outside 200-299 and bodies that don't decode are failures; an empty body is a success with a nil
-// reply. Cookies come from and go to the shared CookieStore.
+// reply. Cookies come from and go to HttpCookieStorage::shared(), on every redirect hop too.
+//
+// Ownership: the caller holds the client; each transfer holds what it needs and the caller's
+// callbacks until they have run (or the client cancels them). Use a client from the main thread.
 
 #include "platform/foundation/Value.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct HttpError {
-    // Negative codes are transport errors (curl's code negated, -1001 for a time-out as Foundation
-    // says it); positive codes are HTTP statuses; 3840 is a body that is not JSON.
+    // Negative codes are transport errors, Foundation's where it has one (-1000 a bad URL, -1001 a
+    // time-out, -1002 an unsupported scheme, -1003 an unknown host, -1004 no connection, -1007 too
+    // many redirects), else curl's code negated; positive codes are HTTP statuses; 3840 is a body
+    // that is not JSON.
     long code = 0;
     std::string text;
     std::string description() const;  // what printLog shows
@@ -29,19 +37,27 @@ public:
     using Failure = std::function<void(const HttpError& error)>;
 
     static std::shared_ptr<HttpClient> create();
-    void setTimeout(double seconds);  // default 60
+    void setTimeout(double seconds);  // default 60; for the whole transfer; not positive: ignored
     double timeout() const;
 
-    // GET url?query. `parameters` is a dictionary (nil for none).
+    // GET url?query, accepting application/json. `parameters` is a dictionary (nil for none): its
+    // pairs, keys sorted, key and value percent-encoded (a value that is not a string as its
+    // description()), joined with '&' and appended with '?' or '&', before any fragment.
     void get(const std::string& url, const Value& parameters, Success success, Failure failure);
 
     // The raw form used by the web view and the image loader: any method, body and headers; the
-    // callback gets the status, the final URL after redirects, headers and body, or an error.
+    // callback gets the status, the final URL after redirects, headers and body, or an error. Any
+    // status is a response here, not an error.
     struct Response {
         long status = 0;
         std::string url;
-        std::vector<std::pair<std::string, std::string>> headers;
+        std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
         std::string body;
+        // A redirect that was not followed: its target, resolved against `url`; else empty.
+        std::string location;
+
+        // The first header of that name, case-insensitively; empty when there is none.
+        std::string header(std::string_view name) const;
     };
     using Completion = std::function<void(const Response* response, const HttpError* error)>;
     struct Request {
@@ -49,14 +65,17 @@ public:
         std::string url;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
-        bool followRedirects = true;
+        bool followRedirects = true;  // GET after a 303, and after a 301 or 302 to a POST
     };
     void send(const Request& request, Completion completion);
 
     // Cancels the transfers of this client; their callbacks are not called.
     void cancel();
 
+    // Releasing the client neither cancels its transfers nor stops their callbacks.
     ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
 private:
     HttpClient();

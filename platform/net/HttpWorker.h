@@ -1,0 +1,51 @@
+#pragma once
+
+// HttpWorker is the one thread on which every HTTP transfer of the process runs: a libcurl multi
+// handle drives all transfers at once, follows their redirects hop by hop and posts each finished
+// transfer to the main queue, where it calls back.
+//
+// Ownership: a process-wide object made on first use. It holds the transfers in flight; at process
+// exit it stops and joins its thread and drops those transfers without calling them back.
+//
+// Threads: start() and cancel() may be called from any thread; the rest runs on the worker thread.
+
+#include "platform/net/HttpTransfer.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class HttpWorker {
+public:
+    static HttpWorker& shared();
+
+    void start(std::shared_ptr<HttpTransfer> transfer);
+    // Stops the transfer if it is in flight; the caller has already cancelled it.
+    void cancel(std::shared_ptr<HttpTransfer> transfer);
+
+    ~HttpWorker();
+    HttpWorker(const HttpWorker&) = delete;
+    HttpWorker& operator=(const HttpWorker&) = delete;
+
+private:
+    HttpWorker();
+    void run();
+    void beginHop(const std::shared_ptr<HttpTransfer>& transfer);
+    void abort(const std::shared_ptr<HttpTransfer>& transfer);
+    void finishHops();
+    static void deliver(std::shared_ptr<HttpTransfer> transfer);
+
+    CURLM* multi_ = nullptr;
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<HttpTransfer>> starting_;
+    std::vector<std::shared_ptr<HttpTransfer>> cancelling_;
+    bool stopping_ = false;
+
+    // Worker thread only: the hops in flight.
+    std::map<CURL*, std::shared_ptr<HttpTransfer>> active_;
+
+    std::thread thread_;
+};
