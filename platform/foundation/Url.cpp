@@ -170,6 +170,9 @@ std::optional<Url> Url::resolve(std::string_view text) const
 std::optional<Url> Url::fromParts(std::string scheme, std::optional<std::string> authority, std::string path,
                                   std::optional<std::string> query, std::optional<std::string> fragment)
 {
+    // Without an authority, a path that begins with "//" would read back as one.
+    if (!authority && path.starts_with("//"))
+        path.insert(0, "/.");
     Url url;
     url.scheme_ = std::move(scheme);
     url.authority_ = std::move(authority);

@@ -84,6 +84,8 @@ TEST(UrlTest, ResolvesReferencesLikeABrowser)
         {"g;x=1/../y", "http://a/b/c/y"},
         {"g?y/./x", "http://a/b/c/g?y/./x"},
         {"HTTPS://Other:81/x/../y", "https://Other:81/y"},
+        // A path left beginning with "//" must not read back as a host.
+        {"g:/..//x", "g:/.//x"},
     };
     for (const auto& [reference, expected] : cases) {
         auto resolved = base->resolve(reference);
