@@ -58,6 +58,7 @@ protected:
         http.Get("/invalid", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("{\"unfinished\": ", "application/json");
         });
+        http.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         http.Get("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
         http.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             std::unique_lock lock(mutex);
@@ -222,6 +223,7 @@ TEST_F(HttpClientThreadTest, FailsOnBadStatusBadBodyAndBadAddress)
         {local.url("/status/500"), 500, "boom"},
         {local.url("/invalid"), 3840, "{\"unfinished\": "},
         {local.url("/missing"), 404, "404"},
+        {local.url("/loop"), -1007, "redirects"},
         {"http://127.0.0.1:" + std::to_string(closedPort()) + "/json", -1004, ""},
         {"not a url", -1000, "not a url"},
         {"ftp://127.0.0.1/file", -1002, "ftp"},
