@@ -85,18 +85,26 @@ void NotificationCenter::removeObserver(const void* observer, const std::string&
 
 void NotificationCenter::post(const std::string& name, const void* object, const Value& userInfo)
 {
+    deliver(Notification{name, object, userInfo, Value()});
+}
+
+void NotificationCenter::postObject(const std::string& name, const Value& object, const Value& userInfo)
+{
+    deliver(Notification{name, object.asObject().get(), userInfo, object});
+}
+
+void NotificationCenter::deliver(const Notification& notification)
+{
     std::vector<std::shared_ptr<Observation>> receivers;
     {
         std::lock_guard lock(impl_->mutex);
         for (const auto& observation : impl_->observations) {
-            if (observation->name == name && (!observation->sender || observation->sender == object))
+            if (observation->name != notification.name)
+                continue;
+            if (!observation->sender || observation->sender == notification.object)
                 receivers.push_back(observation);
         }
     }
-    if (receivers.empty())
-        return;
-
-    const Notification notification{name, object, userInfo};
     for (const auto& observation : receivers) {
         if (observation->removed)
             continue;

@@ -18,6 +18,9 @@ struct Notification {
     std::string name;
     const void* object = nullptr;  // the sender, compared by identity
     Value userInfo;                // nil when none
+    // The object itself when it was posted with postObject: a text, array or dictionary, or an app
+    // object (a model); nil otherwise.
+    Value objectValue;
 };
 
 class NotificationCenter {
@@ -35,6 +38,9 @@ public:
     void removeObserver(const void* observer, const std::string& name);
 
     void post(const std::string& name, const void* object = nullptr, const Value& userInfo = Value());
+    // Posts with an object that observers read: a value, or an app object (then also the sender that
+    // observers may filter on).
+    void postObject(const std::string& name, const Value& object, const Value& userInfo = Value());
 
     NotificationCenter();
     ~NotificationCenter();
@@ -42,6 +48,8 @@ public:
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
 private:
+    void deliver(const Notification& notification);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -74,6 +74,34 @@ TEST_F(NotificationCenterTest, HandlersReceiveNameSenderAndUserInfo)
     EXPECT_EQ(received.userInfo, Value(Value::Dictionary{{"errdesc", "网络异常，请稍后再试"}}));
 }
 
+// Notifications whose object is a text, a list or a model: observers read it, and a model is also
+// the sender that an observer may filter on.
+TEST_F(NotificationCenterTest, PostObjectCarriesTheObjectAndItsSender)
+{
+    struct Model : AppObject {};
+    auto model = std::make_shared<Model>();
+    auto other = std::make_shared<Model>();
+    auto observer = makeObserver("o");
+    std::vector<Notification> all;
+    std::vector<Notification> fromModel;
+    center.addObserver(observer, "getProductCondsCb", [&](const Notification& n) { all.push_back(n); });
+    center.addObserver(observer, "getProductCondsCb", [&](const Notification& n) { fromModel.push_back(n); },
+                       model.get());
+
+    center.postObject("getProductCondsCb", Value(model));
+    center.postObject("getProductCondsCb", Value(other));
+    center.postObject("getProductCondsCb", Value("获取目的地列表出现错误了~"));
+
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].objectValue.asObject(), model);
+    EXPECT_EQ(all[0].object, model.get());
+    EXPECT_EQ(all[2].objectValue, Value("获取目的地列表出现错误了~"));
+    EXPECT_EQ(all[2].object, nullptr);
+    EXPECT_TRUE(all[2].userInfo.isNil());
+    ASSERT_EQ(fromModel.size(), 1u);
+    EXPECT_EQ(fromModel[0].objectValue.asObject(), model);
+}
+
 TEST_F(NotificationCenterTest, RemovedObserversAreNotCalled)
 {
     auto a = makeObserver("a");
