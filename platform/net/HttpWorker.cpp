@@ -36,9 +36,16 @@ HttpWorker::~HttpWorker()
     }
     curl_multi_wakeup(multi_);
     thread_.join();
-    for (auto& [easy, transfer] : active_)
+    // Transfers still in flight at exit are kept, neither called back nor destroyed: their callbacks
+    // may hold objects whose destructors would reach statics that are already gone.
+    static auto* abandoned = new std::vector<std::shared_ptr<HttpTransfer>>;
+    for (auto& [easy, transfer] : active_) {
         curl_multi_remove_handle(multi_, easy);
+        abandoned->push_back(std::move(transfer));
+    }
     active_.clear();
+    abandoned->insert(abandoned->end(), starting_.begin(), starting_.end());
+    starting_.clear();
     curl_multi_cleanup(multi_);
 }
 

@@ -5,7 +5,7 @@
 // transfer to the main queue, where it calls back.
 //
 // Ownership: a process-wide object made on first use. It holds the transfers in flight; at process
-// exit it stops and joins its thread and drops those transfers without calling them back.
+// exit it stops and joins its thread and sets those transfers aside without calling them back.
 //
 // Threads: start() and cancel() may be called from any thread; the rest runs on the worker thread.
 

@@ -390,3 +390,19 @@ TEST_F(HttpClientThreadTest, CancelDropsTheCallbacks)
     RunLoop::main().runUntilIdle();
     EXPECT_FALSE(called);
 }
+
+TEST_F(HttpClientThreadTest, ExitWithTransfersInFlightIsClean)
+{
+    // A fresh process for the exit: the worker thread of this one cannot be forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto client = HttpClient::create();
+            auto watched = std::make_shared<int>(0);
+            client->get(local.url("/slow"), {}, [watched](const Value&) { std::abort(); },
+                        [watched](const HttpError&) { std::abort(); });
+            waitForSlowRequests(1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
