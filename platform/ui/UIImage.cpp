@@ -1,0 +1,144 @@
+#include "platform/ui/UIImage.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+std::string& resourceFolder()
+{
+    static std::string folder = CORVEL_RESOURCE_DIR;
+    return folder;
+}
+
+uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | b[at + i];
+    return value;
+}
+
+// Pixel size of PNG or JPEG bytes, read from their headers.
+std::optional<CGSize> pixelSize(const std::vector<uint8_t>& b)
+{
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 24 && std::equal(png, png + 8, b.begin()))
+        return CGSize{double(bigEndian(b, 16, 4)), double(bigEndian(b, 20, 4))};
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return std::nullopt;
+    size_t at = 2;
+    while (at + 9 < b.size()) {
+        if (b[at] != 0xFF)
+            return std::nullopt;
+        uint8_t marker = b[at + 1];
+        bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader)
+            return CGSize{double(bigEndian(b, at + 7, 2)), double(bigEndian(b, at + 5, 2))};
+        at += 2 + bigEndian(b, at + 2, 2);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fileName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+UIImage::UIImage(std::string name, CGSize size, double scale, bool hasPicture)
+    : name_(std::move(name)), size_(size), scale_(scale), hasPicture_(hasPicture)
+{
+}
+
+std::string UIImage::resourceDirectory()
+{
+    return resourceFolder();
+}
+
+void UIImage::setResourceDirectory(const std::string& path)
+{
+    resourceFolder() = path;
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
+{
+    std::vector<std::pair<std::string, double>> candidates{{name, 1}};
+    if (name.find('.') == std::string::npos)
+        candidates = {{name + ".png", 1}, {name + "@2x.png", 2}, {name + ".jpg", 1}};
+    for (const auto& [file, scale] : candidates) {
+        auto bytes = readFile(resourceFolder() + "/" + file);
+        if (!bytes)
+            continue;
+        auto pixels = pixelSize(*bytes);
+        if (!pixels)
+            continue;
+        double fileScale = file.find("@2x.") != std::string::npos ? 2 : scale;
+        return std::make_shared<UIImage>(name, CGSize{pixels->width / fileScale, pixels->height / fileScale},
+                                         fileScale, true);
+    }
+    return std::make_shared<UIImage>(name, CGSize{}, 1, false);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path)
+{
+    auto bytes = readFile(path);
+    if (!bytes)
+        return nullptr;
+    return imageWithData(::Data{std::move(*bytes)}, fileName(path));
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const ::Data& data, const std::string& name)
+{
+    auto pixels = pixelSize(data.bytes);
+    if (!pixels)
+        return nullptr;
+    return std::make_shared<UIImage>(name, *pixels, 1, true);
+}
+
+std::shared_ptr<UIImage> UIImage::emptyImage()
+{
+    return std::make_shared<UIImage>(std::string(), CGSize{}, 1, false);
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithRenderingMode(UIImageRenderingMode mode) const
+{
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->renderingMode_ = mode;
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(UIEdgeInsets insets) const
+{
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->capInsets_ = insets;
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const
+{
+    // Only the one column after the left cap and the one row after the top cap stretch.
+    double right = leftCapWidth > 0 ? size_.width - leftCapWidth - 1 : 0;
+    double bottom = topCapHeight > 0 ? size_.height - topCapHeight - 1 : 0;
+    return resizableImageWithCapInsets({double(topCapHeight), double(leftCapWidth), std::max(0.0, bottom),
+                                        std::max(0.0, right)});
+}
+
+std::string UIImage::description() const
+{
+    std::string text = name_.empty() ? "<image>" : name_;
+    if (!hasPicture_ && !name_.empty())
+        text += " (missing)";
+    return text;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// An image. Images are named resources of the app (files under the resource folder); their pictures
+// are never drawn, only their names and sizes matter. An image whose resource is missing still keeps
+// its name (so a screen that names a missing picture still shows which one it meant) and has a zero
+// size. Images are immutable and shared (std::shared_ptr); the variants (rendering mode, caps) are
+// new images.
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/UIGeometry.h"
+
+#include <memory>
+#include <string>
+
+enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+class UIImage {
+public:
+    // Creation
+    // Looks `name` up in the resource folder; without an extension ".png", "@2x.png" and ".jpg" are
+    // tried in turn. Never null: a missing resource gives an image with the name and no picture.
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // An image read from a file (named after the file), or null when the file is not a PNG or JPEG.
+    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // An image from PNG or JPEG bytes, or null when they are neither.
+    static std::shared_ptr<UIImage> imageWithData(const ::Data& data, const std::string& name = {});
+    // A picture-less image without a name ([UIImage new]): an empty bar background.
+    static std::shared_ptr<UIImage> emptyImage();
+
+    // The folder that imageNamed searches; tests may point it elsewhere.
+    static std::string resourceDirectory();
+    static void setResourceDirectory(const std::string& path);
+
+    UIImage(std::string name, CGSize size, double scale, bool hasPicture);
+
+    // Properties
+    const std::string& name() const { return name_; }
+    CGSize size() const { return size_; }  // in points
+    double scale() const { return scale_; }
+    bool hasPicture() const { return hasPicture_; }
+    UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    UIEdgeInsets capInsets() const { return capInsets_; }
+
+    // Variants
+    std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
+    std::shared_ptr<UIImage> resizableImageWithCapInsets(UIEdgeInsets insets) const;
+    std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const;
+
+    // "name" (or "<image>" without one), with "(missing)" when the resource was not found.
+    std::string description() const;
+
+private:
+    std::string name_;
+    CGSize size_;
+    double scale_ = 1;
+    bool hasPicture_ = false;
+    UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;
+    UIEdgeInsets capInsets_;
+};
