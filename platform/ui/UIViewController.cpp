@@ -106,6 +106,8 @@ void UIViewController::transition(UIViewController* leaving, UIViewController* c
         return;
     }
     bool shown = appearance_ == UIAppearanceState::Appeared || appearance_ == UIAppearanceState::Appearing;
+    if (shown && coming)
+        coming->view();  // the coming screen loads before anyone is told
     if (shown && leaving)
         leaving->beginAppearanceTransition(false, animated);
     if (shown && coming)
@@ -220,11 +222,11 @@ void UIViewController::presentViewController(std::shared_ptr<UIViewController> c
     lastPresentationAnimated_ = animated;
     bool coversHost = controller->modalStyle_ == UIModalPresentationStyle::FullScreen;
     bool shown = host->appearance_ == UIAppearanceState::Appeared;
+    auto view = controller->view();
     if (shown && coversHost)
         host->beginAppearanceTransition(false, animated);
     if (shown)
         controller->beginAppearanceTransition(true, animated);
-    auto view = controller->view();
     view->setFrame(window->bounds());
     window->addSubview(view);
     if (shown && coversHost)

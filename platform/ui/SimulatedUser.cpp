@@ -1,0 +1,327 @@
+#include "platform/ui/SimulatedUser.h"
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITouch.h"
+#include "platform/ui/UIWindow.h"
+
+#include <memory>
+
+namespace {
+
+// The recogniser that gets a touch on `hit`: the first fitting one from the hit view up to the
+// window. A control keeps single-tap recognisers of its superviews from firing.
+std::shared_ptr<UIGestureRecognizer> recognizerFor(UIView* hit, double seconds)
+{
+    bool hitIsControl = dynamic_cast<UIControl*>(hit) != nullptr;
+    for (UIView* v = hit; v; v = v->superview()) {
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (!recognizer->isEnabled())
+                continue;
+            if (auto* press = dynamic_cast<UILongPressGestureRecognizer*>(recognizer.get())) {
+                if (seconds >= press->minimumPressDuration())
+                    return recognizer;
+                continue;
+            }
+            if (dynamic_cast<UITapGestureRecognizer*>(recognizer.get())) {
+                if (seconds < 0.5 && !(hitIsControl && v != hit))
+                    return recognizer;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The frontmost visible view that shows `text`, searching back to front so the last match wins.
+void findText(UIView* view, const std::string& text, UIView*& found)
+{
+    if (view->isHidden() || view->alpha() <= 0.01)
+        return;
+    if (view->displayText() == text && view->isVisibleOnScreen())
+        found = view;
+    for (const auto& child : view->subviews())
+        findText(child.get(), text, found);
+}
+
+void appendSeen(const UIView* view, const CGRect& windowBounds, std::string& out, int depth)
+{
+    if (view->isHidden() || view->alpha() <= 0.01)
+        return;
+    CGRect inWindow = view->convertRectToView(view->bounds(), nullptr);
+    if (view->superview() && !inWindow.intersects(windowBounds))
+        return;
+    std::string line = view->seenText();
+    int childDepth = depth;
+    if (!line.empty()) {
+        out.append(size_t(depth) * 2, ' ');
+        out += line;
+        out += '\n';
+        childDepth = depth + 1;
+    } else if (std::string image = view->displayImageName(); !image.empty()) {
+        out.append(size_t(depth) * 2, ' ');
+        out += "[" + image + "]\n";
+    }
+    if (!view->seenIncludesSubviews())
+        return;
+    for (const auto& child : view->subviews())
+        appendSeen(child.get(), windowBounds, out, childDepth);
+}
+
+} // namespace
+
+// Touches
+
+UIView* SimulatedUser::touch(CGPoint point, double seconds)
+{
+    UIWindow* win = window();
+    if (!win || win->isHidden())
+        return nullptr;
+    win->layoutIfNeeded();
+    UIView* hit = win->hitTest(win->convertPointFromView(point, nullptr));
+    if (!hit)
+        return nullptr;
+    auto keepHit = hit->sharedAs<UIView>();
+    UITouch touch{point, hit, seconds};
+    auto recognizer = recognizerFor(hit, seconds);
+    hit->touchesBegan(touch);
+    if (!recognizer) {
+        hit->touchesEnded(touch);
+        return hit;
+    }
+    bool press = dynamic_cast<UILongPressGestureRecognizer*>(recognizer.get()) != nullptr;
+    if (press)
+        recognizer->recognize(UIGestureRecognizerState::Began, point);
+    recognizer->recognize(UIGestureRecognizerState::Ended, point);
+    if (recognizer->cancelsTouchesInView())
+        hit->touchesCancelled(touch);
+    else
+        hit->touchesEnded(touch);
+    return hit;
+}
+
+UIView* SimulatedUser::tapAt(CGPoint pointInWindow)
+{
+    return touch(pointInWindow, 0.1);
+}
+
+UIView* SimulatedUser::longPressAt(CGPoint pointInWindow, double seconds)
+{
+    return touch(pointInWindow, seconds);
+}
+
+bool SimulatedUser::reached(UIView* hit, const UIView* meant) const
+{
+    return hit && meant && hit->isDescendantOfView(meant);
+}
+
+bool SimulatedUser::tap(const UIView* view)
+{
+    if (!view || !view->window() || view->window() != window() || !view->isVisibleOnScreen())
+        return false;
+    CGRect rect = view->convertRectToView(view->bounds(), nullptr);
+    CGRect shown = rect.intersection(window()->bounds());
+    if (shown.isEmpty())
+        return false;
+    return reached(tapAt(shown.center()), view);
+}
+
+bool SimulatedUser::longPress(const UIView* view, double seconds)
+{
+    if (!view || view->window() != window() || !view->isVisibleOnScreen())
+        return false;
+    CGRect shown = view->convertRectToView(view->bounds(), nullptr).intersection(window()->bounds());
+    if (shown.isEmpty())
+        return false;
+    return reached(longPressAt(shown.center(), seconds), view);
+}
+
+bool SimulatedUser::tapText(const std::string& text)
+{
+    UIWindow* win = window();
+    if (!win)
+        return false;
+    win->layoutIfNeeded();
+    UIView* found = nullptr;
+    findText(win, text, found);
+    if (found)
+        return tap(found);
+    if (auto* tabs = visibleTabBarController()) {
+        const auto& items = tabs->tabBar().items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->title() == text)
+                return selectTab(long(i));
+        }
+    }
+    return false;
+}
+
+// Bars and tabs
+
+bool SimulatedUser::selectTab(long index)
+{
+    auto* tabs = visibleTabBarController();
+    if (!tabs || tabs->tabBar().isHidden())
+        return false;
+    UITabBar& bar = tabs->tabBar();
+    long count = long(bar.items().size());
+    if (index < 0 || index >= count)
+        return false;
+    double width = bar.bounds().width() / double(count);
+    CGPoint inBar{width * (double(index) + 0.5), bar.bounds().height() * 0.75};
+    return reached(tapAt(bar.convertPointToView(inBar, nullptr)), &bar) && tabs->selectedIndex() == index;
+}
+
+bool SimulatedUser::tapBack()
+{
+    auto* navigation = visibleNavigationController();
+    if (!navigation || navigation->isNavigationBarHidden())
+        return false;
+    UINavigationBar& bar = navigation->navigationBar();
+    bar.layoutIfNeeded();
+    if (auto* back = bar.backButton())
+        return tap(back);
+    return tapLeftBarItem(0);
+}
+
+bool SimulatedUser::tapBarItem(bool right, long index)
+{
+    auto* navigation = visibleNavigationController();
+    if (!navigation || navigation->isNavigationBarHidden())
+        return false;
+    UINavigationBar& bar = navigation->navigationBar();
+    bar.layoutIfNeeded();
+    auto views = right ? bar.rightItemViews() : bar.leftItemViews();
+    if (index < 0 || index >= long(views.size()))
+        return false;
+    return tap(views[size_t(index)]);
+}
+
+bool SimulatedUser::tapLeftBarItem(long index)
+{
+    return tapBarItem(false, index);
+}
+
+bool SimulatedUser::tapRightBarItem(long index)
+{
+    return tapBarItem(true, index);
+}
+
+bool SimulatedUser::swipeBack()
+{
+    auto* navigation = visibleNavigationController();
+    if (!navigation || navigation->viewControllers().size() < 2)
+        return false;
+    UIGestureRecognizer& gesture = navigation->interactivePopGestureRecognizer();
+    if (!gesture.isEnabled())
+        return false;
+    gesture.recognize(UIGestureRecognizerState::Began, {1, 300});
+    gesture.recognize(UIGestureRecognizerState::Ended, {200, 300});
+    return true;
+}
+
+// Scrolling
+
+void SimulatedUser::scroll(UIScrollView* scrollView, CGPoint offset)
+{
+    if (!scrollView)
+        return;
+    auto keep = scrollView->sharedAs<UIScrollView>();
+    scrollView->beginDragging();
+    scrollView->dragTo(offset);
+    scrollView->endDragging();
+}
+
+void SimulatedUser::pullDown(UIScrollView* scrollView, double distance)
+{
+    if (!scrollView)
+        return;
+    CGPoint least = scrollView->minimumContentOffset();
+    scroll(scrollView, {scrollView->contentOffset().x, least.y - distance});
+}
+
+void SimulatedUser::scrollToEnd(UIScrollView* scrollView, double beyond)
+{
+    if (!scrollView)
+        return;
+    CGPoint most = scrollView->maximumContentOffset();
+    scroll(scrollView, {scrollView->contentOffset().x, most.y + beyond});
+}
+
+// The application
+
+void SimulatedUser::sendAppToBackground()
+{
+    UIApplication::sharedApplication().enterBackground();
+}
+
+void SimulatedUser::bringAppToForeground()
+{
+    UIApplication::sharedApplication().enterForeground();
+}
+
+// Reading the screen
+
+UIWindow* SimulatedUser::window() const
+{
+    return UIWindow::keyWindow();
+}
+
+UIViewController* SimulatedUser::visibleViewController() const
+{
+    UIWindow* win = window();
+    return win ? win->visibleViewController() : nullptr;
+}
+
+UINavigationController* SimulatedUser::visibleNavigationController() const
+{
+    // The innermost navigation controller on the way to the screen shown.
+    UIViewController* visible = visibleViewController();
+    if (auto* navigation = dynamic_cast<UINavigationController*>(visible))
+        return navigation;
+    return visible ? visible->navigationController() : nullptr;
+}
+
+UITabBarController* SimulatedUser::visibleTabBarController() const
+{
+    UIViewController* visible = visibleViewController();
+    if (auto* tabs = dynamic_cast<UITabBarController*>(visible))
+        return tabs;
+    return visible ? visible->tabBarController() : nullptr;
+}
+
+std::string SimulatedUser::screenTree() const
+{
+    UIWindow* win = window();
+    if (!win)
+        return "no key window\n";
+    win->layoutIfNeeded();
+    std::string out = "controllers:\n";
+    if (auto root = win->rootViewController()) {
+        std::string tree = root->treeDescription();
+        out += tree;
+    }
+    out += "views:\n";
+    out += win->treeDescription();
+    return out;
+}
+
+std::string SimulatedUser::screenText() const
+{
+    UIWindow* win = window();
+    if (!win || win->isHidden())
+        return {};
+    win->layoutIfNeeded();
+    std::string out;
+    appendSeen(win, win->bounds(), out, 0);
+    return out;
+}
+
+bool SimulatedUser::sees(const std::string& text) const
+{
+    return !text.empty() && screenText().find(text) != std::string::npos;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// SimulatedUser: a person using the phone, for tests and the `corvel` program. Every touch goes
+// through the key window as on the phone: the deepest visible, enabled, interaction-enabled view
+// under the finger is hit; the gesture recognisers of that view and of its superviews (deepest
+// first; a control keeps single taps from its superviews' recognisers) get the gesture, and
+// otherwise the hit view's touch runs (a control sends its touch-up-inside actions). What covers a
+// view (an overlay, an alert) takes the touch instead of it.
+//
+// It also reads the screen: the controller and view trees, and a trimmed "what a person sees" text
+// (bar title and buttons, visible texts, table rows, overlays, alerts, tabs).
+//
+// Holds no state of its own; main thread only.
+
+#include "platform/ui/UIGeometry.h"
+
+#include <string>
+
+class UINavigationController;
+class UIScrollView;
+class UITabBarController;
+class UIView;
+class UIViewController;
+class UIWindow;
+
+class SimulatedUser {
+public:
+    // Touches. Each returns whether the touch reached the view meant (false when nothing was hit,
+    // the view is hidden or out of the window, or something covers it).
+    UIView* tapAt(CGPoint pointInWindow);  // the view that was hit, or null
+    bool tap(const UIView* view);
+    // Taps the frontmost visible view that shows exactly `text` (a label, a button title), or the tab
+    // of that title.
+    bool tapText(const std::string& text);
+    UIView* longPressAt(CGPoint pointInWindow, double seconds = 1.0);
+    bool longPress(const UIView* view, double seconds = 1.0);
+
+    // Bars and tabs of the screen shown. selectTab touches the tab and says whether it is selected.
+    bool selectTab(long index);
+    bool tapBack();  // the bar's back button, or else its first left item
+    bool tapLeftBarItem(long index = 0);
+    bool tapRightBarItem(long index = 0);
+    bool swipeBack();  // the edge swipe; false when it is switched off or there is nothing to go back to
+
+    // Scrolling: a drag from the present offset to `offset` that lets go there.
+    void scroll(UIScrollView* scrollView, CGPoint offset);
+    // Pulls the content down by `distance` points past its top edge and lets go.
+    void pullDown(UIScrollView* scrollView, double distance);
+    // Drags to the end of the content and `beyond` points further, then lets go.
+    void scrollToEnd(UIScrollView* scrollView, double beyond = 0);
+
+    // The application
+    void sendAppToBackground();
+    void bringAppToForeground();
+
+    // Reading the screen
+    UIWindow* window() const;
+    UIViewController* visibleViewController() const;
+    UINavigationController* visibleNavigationController() const;
+    UITabBarController* visibleTabBarController() const;
+    // The controllers, then the views of the key window, as indented text trees.
+    std::string screenTree() const;
+    // What a person sees, one line per item, indented by nesting.
+    std::string screenText() const;
+    // Whether `text` is among the texts a person sees.
+    bool sees(const std::string& text) const;
+
+private:
+    UIView* touch(CGPoint point, double seconds);
+    bool tapBarItem(bool right, long index);
+    bool reached(UIView* hit, const UIView* meant) const;
+};

@@ -1,0 +1,167 @@
+#include "UiTestSupport.h"
+
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+TEST(ViewTest, ConstraintsOfTheStartScreenResolveToFrames)
+{
+    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    auto skip = std::make_shared<UIButton>();
+    auto entry = std::make_shared<UIButton>();
+    for (auto& button : {skip, entry}) {
+        button->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view->addSubview(button);
+    }
+    using A = NSLayoutAttribute;
+    view->addConstraints({
+        NSLayoutConstraint::constraintWithItem(skip, A::Right, view, A::Right, 1, -12),
+        NSLayoutConstraint::constraintWithItem(skip, A::Top, view, A::Top, 1, 23),
+        NSLayoutConstraint::constraintWithItem(skip, A::Width, nullptr, A::NotAnAttribute, 1, 55),
+        NSLayoutConstraint::constraintWithItem(skip, A::Height, nullptr, A::NotAnAttribute, 1, 25),
+        NSLayoutConstraint::constraintWithItem(entry, A::CenterX, view, A::CenterX, 1, 0),
+        NSLayoutConstraint::constraintWithItem(entry, A::Bottom, view, A::Bottom, 1, -667.0 * 310 / 1280),
+        NSLayoutConstraint::constraintWithItem(entry, A::Width, nullptr, A::NotAnAttribute, 1, 120),
+        NSLayoutConstraint::constraintWithItem(entry, A::Height, nullptr, A::NotAnAttribute, 1, 40),
+    });
+    view->layoutIfNeeded();
+    EXPECT_EQ(skip->frame(), CGRectMake(308, 23, 55, 25));
+    EXPECT_EQ(entry->frame().origin.x, 127.5);
+    EXPECT_DOUBLE_EQ(entry->frame().maxY(), 667 - 667.0 * 310 / 1280);
+
+    // A frame set by code is left alone unless the view asked for constraints.
+    skip->setTranslatesAutoresizingMaskIntoConstraints(true);
+    skip->setFrame(CGRectMake(1, 2, 3, 4));
+    view->setNeedsLayout();
+    view->layoutIfNeeded();
+    EXPECT_EQ(skip->frame(), CGRectMake(1, 2, 3, 4));
+}
+
+TEST(ViewTest, AutoresizingFollowsTheSuperviewsSize)
+{
+    auto parent = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
+    auto table = std::make_shared<UIView>(CGRectMake(0, 0, 320, 434));
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto button = std::make_shared<UIView>(CGRectMake(276, 5, 36, 36));
+    button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin);
+    parent->addSubview(table);
+    parent->addSubview(button);
+
+    parent->setFrame(CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(table->frame(), CGRectMake(0, 0, 375, 621));
+    EXPECT_EQ(button->frame(), CGRectMake(331, 192, 36, 36));
+}
+
+TEST(ViewTest, SubviewOrderTagsAndCoordinates)
+{
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto a = std::make_shared<UIView>(CGRectMake(10, 10, 50, 50));
+    auto b = std::make_shared<UIView>(CGRectMake(20, 20, 10, 10));
+    auto c = std::make_shared<UIView>();
+    b->setTag(888);
+    root->addSubview(a);
+    a->addSubview(b);
+    root->insertSubviewBelowSubview(c, a.get());
+    EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<UIView>>{c, a}));
+    EXPECT_EQ(root->viewWithTag(888), b.get());
+    EXPECT_EQ(b->convertPointToView({1, 1}, root.get()), (CGPoint{31, 31}));
+    EXPECT_EQ(root->convertPointToView({31, 31}, b.get()), (CGPoint{1, 1}));
+
+    // Moving a view to another superview takes it out of the first.
+    c->addSubview(b);
+    EXPECT_TRUE(a->subviews().empty());
+    EXPECT_EQ(b->superview(), c.get());
+    // A view cannot become its own ancestor's subview.
+    b->addSubview(c);
+    EXPECT_EQ(c->superview(), root.get());
+
+    std::weak_ptr<UIView> weak = b;
+    b.reset();
+    c->subviews().front()->removeFromSuperview();
+    EXPECT_TRUE(weak.expired()) << "a removed view is let go";
+}
+
+TEST(ViewTest, TheTextTreeShowsKindFrameTextImageTagAndHidden)
+{
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    auto label = std::make_shared<UILabel>(CGRectMake(15, 260, 345, 18));
+    label->setText("出错了, 点击重新加载~");
+    auto image = std::make_shared<UIImageView>(UIImage::imageNamed("no-such-picture.png"));
+    image->setTag(5);
+    image->setHidden(true);
+    root->addSubview(label);
+    root->addSubview(image);
+    EXPECT_EQ(root->treeDescription(),
+              "UIView (0, 0, 375, 667)\n"
+              "  UILabel (15, 260, 345, 18) \"出错了, 点击重新加载~\"\n"
+              "  UIImageView (0, 0, 0, 0) image=no-such-picture.png (missing) tag=5 hidden\n");
+}
+
+TEST(ViewTest, ImagesKeepTheirNameAndReadTheirSizeFromTheFile)
+{
+    auto folder = std::filesystem::temp_directory_path() / "corvel-ui-images";
+    std::filesystem::create_directories(folder);
+    // The header of a 64 x 40 PNG is all that sizing reads.
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0, 64, 0, 0, 0, 40, 8, 6, 0, 0, 0};
+    std::ofstream(folder / "backIcon@2x.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    std::ofstream(folder / "broken.png") << "not a picture";
+    std::string saved = UIImage::resourceDirectory();
+    UIImage::setResourceDirectory(folder.string());
+
+    auto icon = UIImage::imageNamed("backIcon");
+    EXPECT_TRUE(icon->hasPicture());
+    EXPECT_EQ(icon->size(), (CGSize{32, 20}));
+    auto broken = UIImage::imageNamed("broken.png");
+    EXPECT_FALSE(broken->hasPicture());
+    EXPECT_EQ(broken->name(), "broken.png");
+    EXPECT_EQ(UIImage::imageWithData(::Data{{1, 2, 3}}), nullptr);
+
+    UIImage::setResourceDirectory(saved);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(UiTest, PresentingNeedsAWindowAndOneAtATime)
+{
+    auto base = controller("Base");
+    auto outside = controller("Outside");
+    outside->presentViewController(controller("Sheet"), true);
+    EXPECT_EQ(outside->presentedViewController(), nullptr) << "a screen outside the window presents nothing";
+
+    show(base);
+    auto modal = controller("Modal");
+    bool completed = false;
+    base->presentViewController(modal, true, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(takeLog(), (EventLog{"Modal.viewDidLoad", "Base.viewWillDisappear", "Modal.viewWillAppear",
+                                   "Base.viewDidDisappear", "Modal.viewDidAppear"}));
+    EXPECT_EQ(modal->presentingViewController(), base.get());
+    SimulatedUser user;
+    EXPECT_EQ(user.visibleViewController(), modal.get());
+
+    base->presentViewController(controller("Second"), true);
+    EXPECT_EQ(base->presentedViewController(), modal);
+
+    modal->dismissViewControllerAnimated(true);
+    EXPECT_EQ(takeLog(), (EventLog{"Modal.viewWillDisappear", "Base.viewWillAppear", "Modal.viewDidDisappear",
+                                   "Base.viewDidAppear"}));
+    EXPECT_EQ(base->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
+TEST_F(UiTest, ReplacingTheWindowsRootSwapsWhatAppears)
+{
+    auto first = controller("First");
+    show(first);
+    auto second = controller("Second");
+    window->setRootViewController(second);
+    EXPECT_EQ(takeLog(), (EventLog{"First.viewWillDisappear", "Second.viewDidLoad", "Second.viewWillAppear",
+                                   "First.viewDidDisappear", "Second.viewDidAppear"}));
+    EXPECT_EQ(first->view()->window(), nullptr);
+    EXPECT_EQ(second->view()->window(), window.get());
+}
