@@ -31,6 +31,14 @@ bool isWebScheme(const Url& url)
     return url.scheme() == "http" || url.scheme() == "https";
 }
 
+// A method is an HTTP token; anything else would rewrite the request line.
+bool isMethod(std::string_view method)
+{
+    return !method.empty() && std::all_of(method.begin(), method.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
+    });
+}
+
 bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -79,6 +87,8 @@ CURL* HttpTransfer::beginHop()
         return fail(-1000, "bad URL: " + request_.url);
     if (!isWebScheme(*url_))
         return fail(-1002, "unsupported URL: " + url_->absoluteString());
+    if (!isMethod(request_.method))
+        return fail(-1000, "bad HTTP method: " + request_.method);
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     if (remaining.count() <= 0)
         return fail(-1001, "The request timed out.");

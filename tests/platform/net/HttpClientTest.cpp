@@ -322,6 +322,14 @@ TEST_F(HttpClientThreadTest, SendCarriesMethodBodyAndHeadersThroughRedirects)
         EXPECT_EQ(echo["custom"].asString(), "yes") << c.path;
         EXPECT_EQ(response->header("CONTENT-TYPE"), "application/json");
     }
+
+    HttpClient::Request smuggling;
+    smuggling.method = "GET /other HTTP/1.1\r\nX:";
+    smuggling.url = local.url("/echo");
+    auto [response, error] = send(smuggling);
+    EXPECT_FALSE(response);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, -1000);
 }
 
 TEST_F(HttpClientThreadTest, ManyTransfersAreInFlightAtOnce)
