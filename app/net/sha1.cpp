@@ -52,10 +52,12 @@ inline void roundMajority(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint3
     b = rotl(b, 30);
 }
 
-// Twenty parity rounds from round `first`, used twice with different constants.
+// Twenty parity rounds from round `first`, used twice with different constants. The loops are unrolled
+// so that the schedule indices become constants and the words can stay in registers.
 [[gnu::always_inline]] inline void parityRounds(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t* w, int first,
                          uint32_t k)
 {
+#pragma GCC unroll 4
     for (int t = first; t < first + 20; t += 5) {
         roundParity(a, b, c, d, e, expand(w, t), k);
         roundParity(e, a, b, c, d, expand(w, t + 1), k);
@@ -95,6 +97,7 @@ void compress(uint32_t state[5], const uint8_t* block)
     roundChoose(b, c, d, e, a, expand(w, 19));
 
     parityRounds(a, b, c, d, e, w, 20, 0x6ED9EBA1u);
+#pragma GCC unroll 4
     for (int t = 40; t < 60; t += 5) {
         roundMajority(a, b, c, d, e, expand(w, t));
         roundMajority(e, a, b, c, d, expand(w, t + 1));

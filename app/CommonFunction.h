@@ -1,0 +1,58 @@
+#pragma once
+
+// Helpers of the whole app, as class operations: the common request parameters and their signature,
+// page URLs that carry them, the app API's reply envelope, day texts, the query-text splitter, the
+// shared process pool of the newer web view, the diagnostic sink and the log-out.
+//
+// Main thread only: the idfa text and the process pool are filled on first use without a lock.
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class WKProcessPool;
+
+class CommonFunction {
+public:
+    // Request parameters and page URLs
+    // A new dictionary: the caller's entries (nil or a non-dictionary counts as none), then the
+    // common parameters replacing caller entries of the same key, then `sign` over all of them.
+    static Value beforeSend(const Value& parameters);
+    // "key=value" pairs, keys in byte order, joined with "&"; nothing is escaped. Values that are not
+    // texts are written as their description.
+    static std::string formatParameters(const Value& parameters);
+    // `url` + `path` with "?" (or "&" when a "?" is there) and the signed parameters; a fragment of
+    // `url` moves behind the query when `path` is empty.
+    static std::string formatUrl(const std::string& url, const std::string& path, const Value& parameters);
+    // Milliseconds since 1970 in decimal.
+    static std::string getTimeStamp();
+
+    // Day texts ("yyyy-MM-dd" in the platform's time zone)
+    static std::string getCurrentDate();
+    // Midnight of the day that `text` names, or nothing when it is not a "yyyy-MM-dd" day.
+    static std::optional<Date> getDateFromString(std::string_view text);
+
+    // "a=1&b=2" to {"a": "1", "b": "2"}: empty pieces skipped, a piece without "=" maps to "", text
+    // after a second "=" dropped, later keys win, nothing decoded.
+    static Value analyzeUrlString(std::string_view text);
+
+    // The one process pool that every newer web view of the run shares.
+    static std::shared_ptr<WKProcessPool> sharedWKProcessPool();
+
+    // The reply envelope {"e": {"code", "desc"}, "data"}
+    static bool isRequestSuccess(const Value& reply);  // code's text is "0"
+    static std::string getRequestCode(const Value& reply);  // "" when missing
+    static std::string getRequestDesc(const Value& reply);  // "" when missing
+
+    // Diagnostics go here and are discarded.
+    static void printLog(std::string_view text);
+
+    // Log-out: the user scope of the store, every cookie, and the messaging client's session.
+    static void logout();
+    static void clearCookie();
+
+    CommonFunction() = delete;
+};

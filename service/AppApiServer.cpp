@@ -1,0 +1,183 @@
+#include "service/AppApiServer.h"
+
+#include "app/net/RequestSign.h"
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char* const kCommonParameters[] = {"platform", "channel", "cv_timestamp", "version_num", "sys_version", "idfa"};
+
+// The text the app signed: every parameter but `sign`, keys in byte order, nothing escaped.
+std::string signedText(const std::map<std::string, std::string>& parameters)
+{
+    std::string text;
+    for (const auto& [key, value] : parameters) {
+        if (key == "sign")
+            continue;
+        if (!text.empty())
+            text += '&';
+        text += key + "=" + value;
+    }
+    return text;
+}
+
+bool signatureMatches(const std::map<std::string, std::string>& parameters)
+{
+    auto sign = parameters.find("sign");
+    if (sign == parameters.end())
+        return false;
+    char expected[kRequestSignSize];
+    RequestSign_build(signedText(parameters).c_str(), expected);
+    return sign->second == expected;
+}
+
+AppApiServer::Reply errorReply(int code, std::string desc)
+{
+    AppApiServer::Reply reply;
+    reply.code = code;
+    reply.desc = std::move(desc);
+    return reply;
+}
+
+} // namespace
+
+struct AppApiServer::Impl {
+    httplib::Server server;
+    std::thread listener;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::map<std::string, Handler> handlers;
+    std::vector<Received> received;
+
+    Reply answer(const std::string& path, const std::map<std::string, std::string>& parameters)
+    {
+        for (const char* name : kCommonParameters) {
+            if (!parameters.count(name))
+                return errorReply(missingParameterCode, std::string("缺少公共参数 ") + name);
+        }
+        if (!signatureMatches(parameters))
+            return errorReply(badSignatureCode, "签名错误");
+
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            auto found = handlers.find(path);
+            if (found != handlers.end())
+                handler = found->second;
+        }
+        if (!handler)
+            return errorReply(unknownPathCode, "接口不存在");
+
+        Value query = Value::Dictionary{};
+        for (const auto& [key, value] : parameters) {
+            if (key != "sign")
+                query.set(key, value);
+        }
+        try {
+            return handler(query);
+        } catch (const std::exception&) {
+            return errorReply(serverErrorCode, "服务器内部错误");
+        }
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response)
+    {
+        // A repeated key keeps its last value, as a dictionary on the app's side would.
+        std::map<std::string, std::string> parameters;
+        for (const auto& [key, value] : request.params)
+            parameters[key] = value;
+
+        Reply reply = answer(request.path, parameters);
+
+        Value query = Value::Dictionary{};
+        for (const auto& [key, value] : parameters)
+            query.set(key, value);
+        {
+            std::lock_guard lock(mutex);
+            received.push_back({request.path, query, reply.code});
+        }
+        response.set_content(envelope(reply), "application/json; charset=utf-8");
+    }
+};
+
+AppApiServer::AppApiServer()
+    : impl_(std::make_unique<Impl>())
+{
+    // Only SO_REUSEADDR: with httplib's default SO_REUSEPORT a second server on a taken port would
+    // start and silently share the requests.
+    impl_->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // One request per connection: a kept-alive connection would hold stop() up until it times out.
+    impl_->server.set_keep_alive_max_count(1);
+    impl_->server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        impl_->serve(request, response);
+    });
+}
+
+AppApiServer::~AppApiServer()
+{
+    stop();
+}
+
+void AppApiServer::handle(const std::string& path, Handler handler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->handlers[path] = std::move(handler);
+}
+
+bool AppApiServer::start(int port)
+{
+    if (impl_->listener.joinable())
+        return false;
+    int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
+                          : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        return false;
+    impl_->port = bound;
+    impl_->listener = std::thread([this] { impl_->server.listen_after_bind(); });
+    // The socket already takes connections; wait until stop() can reach the accepting loop.
+    while (!impl_->server.is_running())
+        std::this_thread::yield();
+    return true;
+}
+
+void AppApiServer::stop()
+{
+    if (!impl_->listener.joinable())
+        return;
+    impl_->server.stop();
+    impl_->listener.join();
+    impl_->port = 0;
+}
+
+int AppApiServer::port() const
+{
+    return impl_->port;
+}
+
+std::string AppApiServer::host() const
+{
+    return "127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::vector<AppApiServer::Received> AppApiServer::received() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->received;
+}
+
+std::string AppApiServer::envelope(const Reply& reply)
+{
+    Value body = reply.extra;
+    body.set("e", Value::dictionary({{"code", reply.code}, {"desc", reply.desc}}));
+    body.set("data", reply.data ? reply.data : Value::null());
+    return body.toJson();
+}

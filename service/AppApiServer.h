@@ -1,0 +1,67 @@
+#pragma once
+
+// The local stand-in of the travel service's app API: an HTTP server on 127.0.0.1 that answers GET
+// requests with the reply envelope {"e": {"code", "desc"}, "data": ...}.
+//
+// Every request must carry the common parameters and a valid signature, recomputed from the query it
+// receives (percent-decoded, without `sign`); otherwise, and for a path nobody handles, the answer is
+// an error envelope with a non-zero code and a Chinese description. A valid request goes to the
+// handler registered for its path, which gets the query as a dictionary of texts and returns the
+// reply's payload.
+//
+// Handlers run on the server's own threads, several at once: they must not touch the app's main
+// thread state. Register them before or after start(); the server owns them until it is destroyed.
+
+#include "platform/foundation/Value.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppApiServer {
+public:
+    // Error codes of the envelope.
+    static constexpr int missingParameterCode = 1001;
+    static constexpr int badSignatureCode = 1002;
+    static constexpr int unknownPathCode = 1004;
+    static constexpr int serverErrorCode = 1500;
+
+    struct Reply {
+        int code = 0;          // e.code; 0 is success
+        std::string desc;      // e.desc
+        Value data;            // the payload; nil is written as null
+        Value::Dictionary extra;  // further top-level keys beside "e" and "data"
+    };
+    using Handler = std::function<Reply(const Value& query)>;
+
+    // One request as the server saw it, for tests and the console.
+    struct Received {
+        std::string path;
+        Value query;    // every decoded parameter, `sign` included
+        int code = 0;   // the envelope code it was answered with
+    };
+
+    AppApiServer();
+    ~AppApiServer();  // stops the server
+    AppApiServer(const AppApiServer&) = delete;
+    AppApiServer& operator=(const AppApiServer&) = delete;
+
+    // Replaces any handler of `path` ("/api/index/index.json").
+    void handle(const std::string& path, Handler handler);
+
+    // Listens on 127.0.0.1:`port`, or on a free port when `port` is 0; false when it can't.
+    bool start(int port = 0);
+    void stop();
+    int port() const;  // 0 unless started
+    std::string host() const;  // "127.0.0.1:<port>", the form AppConfig::setAppApiHost takes
+
+    std::vector<Received> received() const;
+
+    // The envelope text the server writes.
+    static std::string envelope(const Reply& reply);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

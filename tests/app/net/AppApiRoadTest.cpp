@@ -1,0 +1,147 @@
+// The request road end to end: a model sends through HttpRequest and the HTTP client to the local
+// app-API server over real HTTP, and the reply or the error comes back on the main queue.
+
+#include "app/AppBaseModel.h"
+#include "app/AppConfig.h"
+#include "app/CommonFunction.h"
+#include "app/net/HttpRequest.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "support/LocalAppApi.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A request model as the app's models are: failures become a notification with "errdesc".
+class EchoModel : public AppBaseModel {
+public:
+    void load(int32_t type, const Value& parameters)
+    {
+        auto self = std::static_pointer_cast<EchoModel>(shared_from_this());
+        sendHttpRequestWithUrl(
+            "/api/echo.json", type, parameters,
+            [self](const Value& reply) {
+                self->reply = reply;
+                if (!CommonFunction::isRequestSuccess(reply)) {
+                    std::string desc = CommonFunction::getRequestDesc(reply);
+                    self->postFailureNoticationName("EchoModelFailure", desc.empty() ? "加载失败" : desc);
+                }
+            },
+            [self](const HttpError& error) {
+                self->error = error;
+                self->postFailureNoticationName("EchoModelFailure", "网络异常，请稍后再试");
+            });
+    }
+
+    std::optional<Value> reply;
+    std::optional<HttpError> error;
+};
+
+class AppApiRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        api.server().handle("/api/echo.json", [](const Value& query) {
+            AppApiServer::Reply reply;
+            reply.data = query;
+            return reply;
+        });
+        NotificationCenter::defaultCenter().addObserver(observer, "EchoModelFailure",
+                                                        [this](const Notification& n) { failures.push_back(n.userInfo); });
+    }
+
+    TempDataFolder dataFolder;
+    LocalAppApi api;
+    std::shared_ptr<int> observer = std::make_shared<int>();
+    std::vector<Value> failures;
+};
+
+} // namespace
+
+TEST_F(AppApiRoadTest, SignedRequestIsAcceptedForBothForms)
+{
+    for (int32_t type : {AppBaseModel::getType, AppBaseModel::postType}) {
+        auto model = std::make_shared<EchoModel>();
+        model->load(type, Value::dictionary({{"keyword", "京都 & 大阪"}, {"page", 2}}));
+        ASSERT_TRUE(spinUntil([&] { return model->reply || model->error; })) << "type " << type;
+        ASSERT_TRUE(model->reply) << model->error->description();
+
+        EXPECT_TRUE(CommonFunction::isRequestSuccess(*model->reply)) << model->reply->toJson();
+        const Value& seen = (*model->reply)["data"];
+        EXPECT_EQ(seen["keyword"], Value("京都 & 大阪"));
+        EXPECT_EQ(seen["page"], Value("2"));
+        EXPECT_EQ(seen["platform"], Value("ios"));
+        EXPECT_EQ(seen["version_num"], Value("10304"));
+    }
+    // The route answers GET only, so the POST form went out as a GET too.
+    EXPECT_EQ(api.server().received().size(), 2u);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(AppApiRoadTest, TamperedSignatureIsRefusedAndReportedAsFailure)
+{
+    auto model = std::make_shared<EchoModel>();
+    Value parameters = CommonFunction::beforeSend(Value::dictionary({{"page", 1}}));
+    parameters.set("page", 9);  // changed after signing
+    std::optional<Value> reply;
+    HttpRequest::getWithUrl(AppConfig::appApiBase() + "/api/echo.json", parameters,
+                            [&](const Value& r) { reply = r; }, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(CommonFunction::getRequestCode(*reply), std::to_string(AppApiServer::badSignatureCode));
+    EXPECT_EQ(CommonFunction::getRequestDesc(*reply), "签名错误");
+
+    // The same refusal through a model becomes its failure notification with the server's text.
+    api.server().handle("/api/echo.json", [](const Value&) {
+        AppApiServer::Reply reply;
+        reply.code = 3;
+        reply.desc = "商品已下架";
+        return reply;
+    });
+    model->load(AppBaseModel::getType, Value());
+    ASSERT_TRUE(spinUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures[0], Value::dictionary({{"errdesc", "商品已下架"}}));
+}
+
+TEST_F(AppApiRoadTest, OtherTypesSignButSendNothing)
+{
+    auto silent = std::make_shared<EchoModel>();
+    silent->load(3, Value::dictionary({{"page", 1}}));
+    silent->load(0, Value());
+
+    // A request sent afterwards is the only one the server sees, and the silent model never hears back.
+    auto marker = std::make_shared<EchoModel>();
+    marker->load(AppBaseModel::getType, Value());
+    ASSERT_TRUE(spinUntil([&] { return marker->reply.has_value(); }));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(api.server().received().size(), 1u);
+    EXPECT_FALSE(silent->reply);
+    EXPECT_FALSE(silent->error);
+}
+
+TEST_F(AppApiRoadTest, TransportErrorPostsTheFailureNotification)
+{
+    AppApiServer closed;
+    ASSERT_TRUE(closed.start());
+    AppConfig::setAppApiHost(closed.host());
+    closed.stop();
+
+    auto model = std::make_shared<EchoModel>();
+    model->load(AppBaseModel::getType, Value());
+    ASSERT_TRUE(spinUntil([&] { return !failures.empty(); }));
+    ASSERT_TRUE(model->error);
+    EXPECT_LT(model->error->code, 0) << "a transport error";
+    EXPECT_FALSE(model->reply);
+    EXPECT_EQ(failures[0], Value::dictionary({{"errdesc", "网络异常，请稍后再试"}}));
+}
+
+TEST_F(AppApiRoadTest, RequestWithoutBlocksStillGoesOut)
+{
+    AppBaseModel model;
+    model.sendHttpRequestWithUrl("/api/echo.json", AppBaseModel::getType, Value(), nullptr, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return api.server().received().size() == 1; }));
+    EXPECT_EQ(api.server().received()[0].code, 0);
+}

@@ -1,0 +1,18 @@
+#include "LocalAppApi.h"
+
+#include "app/AppConfig.h"
+
+#include <stdexcept>
+
+LocalAppApi::LocalAppApi()
+{
+    if (!server_.start())
+        throw std::runtime_error("the local app-API server could not start");
+    AppConfig::setAppApiHost(server_.host());
+}
+
+LocalAppApi::~LocalAppApi()
+{
+    server_.stop();
+    AppConfig::resetHosts();
+}
