@@ -116,7 +116,10 @@ UIView* SimulatedUser::longPressAt(CGPoint pointInWindow, double seconds)
 
 bool SimulatedUser::reached(UIView* hit, const UIView* meant) const
 {
-    return hit && meant && hit->isDescendantOfView(meant);
+    // A view that takes no touches itself (a label) is reached when the touch lands on a view it is in.
+    if (!hit || !meant)
+        return false;
+    return hit->isDescendantOfView(meant) || (!meant->isUserInteractionEnabled() && meant->isDescendantOfView(hit));
 }
 
 bool SimulatedUser::tap(const UIView* view)

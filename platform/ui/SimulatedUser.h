@@ -25,8 +25,9 @@ class UIWindow;
 
 class SimulatedUser {
 public:
-    // Touches. Each returns whether the touch reached the view meant (false when nothing was hit,
-    // the view is hidden or out of the window, or something covers it).
+    // Touches. Each returns whether the touch reached the view meant, or the view it lies in when it
+    // takes no touches itself (false when nothing was hit, the view is hidden or out of the window,
+    // or something covers it).
     UIView* tapAt(CGPoint pointInWindow);  // the view that was hit, or null
     bool tap(const UIView* view);
     // Taps the frontmost visible view that shows exactly `text` (a label, a button title), or the tab

@@ -1,0 +1,194 @@
+#include "UiTestSupport.h"
+
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITableView.h"
+
+namespace {
+
+// Rows of texts per section; cells come from the registered factory and show their row's text.
+class ListSource : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    long numberOfSectionsInTableView(UITableView*) override { return long(sections.size()); }
+    long tableViewNumberOfRowsInSection(UITableView*, long section) override { return long(sections[size_t(section)].size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* table, NSIndexPath path) override
+    {
+        auto cell = table->dequeueReusableCellWithIdentifierForIndexPath("Row", path);
+        cell->textLabel()->setText(sections[size_t(path.section)][size_t(path.row)]);
+        ++cellRequests;
+        return cell;
+    }
+    double tableViewHeightForRowAtIndexPath(UITableView*, NSIndexPath) override { return 100; }
+    double tableViewHeightForHeaderInSection(UITableView*, long section) override { return section == 1 ? 40 : 0; }
+    std::shared_ptr<UIView> tableViewViewForHeaderInSection(UITableView*, long) override
+    {
+        auto header = std::make_shared<UILabel>();
+        header->setText("推荐");
+        return header;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView*, NSIndexPath path) override { selections.push_back(path); }
+
+    std::vector<std::vector<std::string>> sections;
+    std::vector<NSIndexPath> selections;
+    int cellRequests = 0;
+    int cellsMade = 0;
+};
+
+class TableViewTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        screen = controller("List");
+        show(screen);
+        table = std::make_shared<UITableView>(CGRectMake(0, 0, 375, 617));
+        table->registerClass([this](const std::string& id) {
+            ++source->cellsMade;
+            return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, id);
+        }, "Row");
+        table->setDataSource(source);
+        table->setDelegate(source);
+        screen->view()->addSubview(table);
+    }
+
+    // The texts of the rows in view, in row order.
+    std::vector<std::string> shownTexts() const
+    {
+        std::vector<std::string> texts;
+        for (NSIndexPath path : table->indexPathsForVisibleRows())
+            texts.push_back(table->cellForRowAtIndexPath(path)->textLabel()->text());
+        return texts;
+    }
+
+    static std::vector<std::string> numbered(int count, const std::string& prefix = "row ")
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(prefix + std::to_string(i));
+        return rows;
+    }
+
+    std::shared_ptr<RecordingController> screen;
+    std::shared_ptr<UITableView> table;
+    std::shared_ptr<ListSource> source = std::make_shared<ListSource>();
+    SimulatedUser user;
+};
+
+} // namespace
+
+TEST_F(TableViewTest, OnlyRowsInViewHaveCellsAndScrolledAwayCellsAreReused)
+{
+    source->sections = {numbered(50)};
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 50);
+    EXPECT_EQ(table->contentSize().height, 5000);
+    EXPECT_EQ(shownTexts(), numbered(7));
+    EXPECT_EQ(source->cellsMade, 7);
+
+    user.scroll(table.get(), {0, 2000});
+    EXPECT_EQ(shownTexts().front(), "row 20");
+    EXPECT_EQ(shownTexts().back(), "row 26");
+    EXPECT_EQ(source->cellsMade, 7) << "the rows that came into view reuse the cells that left";
+
+    table->scrollToRowAtIndexPath({0, 49}, UITableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(table->contentOffset().y, 5000 - 617);
+    EXPECT_EQ(shownTexts().back(), "row 49");
+    table->scrollToRowAtIndexPath({0, 50}, UITableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, 5000 - 617) << "a row that does not exist moves nothing";
+    table->scrollToRowAtIndexPath({0, 48}, UITableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, 5000 - 617) << "the offset stays within the content";
+}
+
+TEST_F(TableViewTest, BatchUpdatesKeepRowsAndDataInStep)
+{
+    source->sections = {{"a", "b", "c"}};
+    table->layoutIfNeeded();
+    auto cellOfB = table->cellForRowAtIndexPath({0, 1});
+    table->selectRowAtIndexPath(NSIndexPath{0, 2}, false, UITableViewScrollPosition::None);
+
+    source->sections = {{"new", "b", "c2", "d"}};
+    table->beginUpdates();
+    table->deleteRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Fade);
+    table->insertRowsAtIndexPaths({{0, 0}, {0, 3}}, UITableViewRowAnimation::Fade);
+    table->reloadRowsAtIndexPaths({{0, 2}}, UITableViewRowAnimation::None);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3) << "nothing changes before the batch ends";
+    table->endUpdates();
+
+    EXPECT_EQ(table->lastUpdateError(), "");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"new", "b", "c2", "d"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), cellOfB) << "an unchanged row keeps its cell";
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt) << "the selected row was reloaded";
+
+    table->selectRowAtIndexPath(NSIndexPath{0, 3}, false, UITableViewScrollPosition::None);
+    source->sections[0].erase(source->sections[0].begin());
+    table->deleteRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Automatic);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 2})) << "the selection moves with its row";
+}
+
+TEST_F(TableViewTest, AMismatchedBatchIsAClearErrorAndTheTableReloads)
+{
+    source->sections = {{"a", "b"}, {"x"}};
+    table->layoutIfNeeded();
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> data;
+        std::function<void()> update;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"insert without new data", {{"a", "b"}, {"x"}}, [&] { table->insertRowsAtIndexPaths({{0, 2}}, UITableViewRowAnimation::Fade); },
+         "row 0.2 to insert is beyond the rows the data source reports"},
+        {"data grew without an insert", {{"a", "b", "c"}, {"x"}}, [&] { table->reloadRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Fade); },
+         "the data source reports 3 rows in section 0, but 2 rows with 0 inserted and 0 deleted make 2"},
+        {"delete of a row that is not there", {{"a"}, {"x"}}, [&] { table->deleteRowsAtIndexPaths({{0, 5}}, UITableViewRowAnimation::Fade); },
+         "row 0.5 to delete or reload does not exist"},
+        {"section count", {{"a"}}, [&] { table->deleteRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Fade); },
+         "the data source reports 1 sections, but 2 sections with 0 inserted and 0 deleted make 2"},
+    };
+    for (const Case& c : cases) {
+        source->sections = c.data;
+        c.update();
+        EXPECT_EQ(table->lastUpdateError(), c.error) << c.name;
+        EXPECT_EQ(table->numberOfSections(), long(c.data.size())) << c.name;
+        EXPECT_EQ(table->numberOfRowsInSection(0), long(c.data[0].size())) << c.name;
+        EXPECT_EQ(shownTexts().front(), c.data[0][0]) << c.name;
+        source->sections = {{"a", "b"}, {"x"}};
+        table->reloadData();
+    }
+}
+
+TEST_F(TableViewTest, ATouchOnARowSelectsItButATouchOnAButtonInItDoesNot)
+{
+    source->sections = {{"a", "b"}, {"c"}};
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForHeaderInSection(1), CGRectMake(0, 200, 375, 40));
+    ASSERT_NE(table->headerViewForSection(1), nullptr);
+
+    EXPECT_TRUE(user.tapText("c"));
+    EXPECT_EQ(source->selections, (std::vector<NSIndexPath>{{1, 0}}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({1, 0})->isSelected());
+
+    int buttonTaps = 0;
+    auto button = std::make_shared<UIButton>(CGRectMake(300, 30, 60, 40));
+    button->setTitle("删除", UIControlStateNormal);
+    button->addTarget(nullptr, [&](UIControl*) { ++buttonTaps; }, UIControlEventTouchUpInside);
+    table->cellForRowAtIndexPath({0, 0})->contentView()->addSubview(button);
+    EXPECT_TRUE(user.tap(button.get()));
+    EXPECT_EQ(buttonTaps, 1);
+    EXPECT_EQ(source->selections.size(), 1u);
+
+    // Selections by code tell the delegate nothing.
+    table->selectRowAtIndexPath(NSIndexPath{0, 1}, false, UITableViewScrollPosition::None);
+    EXPECT_EQ(source->selections.size(), 1u);
+    EXPECT_TRUE(user.sees("row 1.0: c")) << user.screenText();
+    EXPECT_TRUE(user.sees("推荐"));
+}
+
+TEST_F(TableViewTest, DequeueWithoutARegisteredClassGivesAPlainCell)
+{
+    auto cell = table->dequeueReusableCellWithIdentifierForIndexPath("Unknown", {0, 0});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->reuseIdentifier(), "Unknown");
+    EXPECT_EQ(table->dequeueReusableCellWithIdentifier("Row"), nullptr);
+}
