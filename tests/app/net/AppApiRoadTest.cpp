@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -144,4 +145,22 @@ TEST_F(AppApiRoadTest, RequestWithoutBlocksStillGoesOut)
     model.sendHttpRequestWithUrl("/api/echo.json", AppBaseModel::getType, Value(), nullptr, nullptr);
     EXPECT_TRUE(spinUntil([&] { return api.server().received().size() == 1; }));
     EXPECT_EQ(api.server().received()[0].code, 0);
+}
+
+// Named for the thread-sanitizer run: the transfers, the server's threads and the main queue meet.
+TEST_F(AppApiRoadTest, SeveralRequestsInFlightEachGetTheirOwnReplyThreads)
+{
+    std::vector<std::shared_ptr<EchoModel>> models;
+    for (int page = 0; page < 8; ++page) {
+        models.push_back(std::make_shared<EchoModel>());
+        models.back()->load(AppBaseModel::getType, Value::dictionary({{"page", page}}));
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(models.begin(), models.end(), [](const auto& m) { return m->reply || m->error; });
+    }));
+    for (int page = 0; page < 8; ++page) {
+        ASSERT_TRUE(models[page]->reply) << "page " << page;
+        EXPECT_EQ((*models[page]->reply)["data"]["page"], Value(std::to_string(page)));
+    }
+    EXPECT_EQ(api.server().received().size(), 8u);
 }
