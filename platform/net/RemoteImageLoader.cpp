@@ -1,0 +1,197 @@
+#include "platform/net/RemoteImageLoader.h"
+
+#include "platform/foundation/DataFolder.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/UIImageView.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// FNV-1a: a stable file name for a URL. Names may collide; the file's first line holds its URL, so
+// a collision reads as a miss, never as another picture.
+std::string fileNameFor(const std::string& url)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : url) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+::Data toData(const std::string& bytes)
+{
+    return ::Data{std::vector<uint8_t>(bytes.begin(), bytes.end())};
+}
+
+} // namespace
+
+RemoteImageLoader& RemoteImageLoader::shared()
+{
+    static RemoteImageLoader loader;
+    return loader;
+}
+
+void RemoteImageLoader::loadImage(const std::shared_ptr<UIImageView>& imageView, const std::string& url,
+                                  std::shared_ptr<UIImage> placeholder, Completion completion)
+{
+    if (!imageView)
+        return;
+    imageView->setImage(std::move(placeholder));
+    uint64_t ticket = nextTicket_++;
+    latest_[imageView.get()] = ticket;
+    if (url.empty()) {
+        deliver(ticket, imageView, nullptr, completion);
+        return;
+    }
+    if (auto image = cachedImage(url)) {
+        deliver(ticket, imageView, std::move(image), completion);
+        return;
+    }
+    fetch(url, ticket, imageView, std::move(completion));
+}
+
+void RemoteImageLoader::cancelLoad(const UIImageView* imageView)
+{
+    latest_.erase(imageView);
+}
+
+void RemoteImageLoader::fetch(const std::string& url, uint64_t ticket, std::weak_ptr<UIImageView> view,
+                              Completion completion)
+{
+    auto client = HttpClient::create();
+    HttpClient::Request request;
+    request.url = url;
+    // The client lives in the callback until the reply has run.
+    client->send(request, [this, client, url, ticket, view = std::move(view),
+                           completion = std::move(completion)](const HttpClient::Response* response, const HttpError*) {
+        std::shared_ptr<UIImage> image;
+        if (response && response->status >= 200 && response->status < 300)
+            image = UIImage::imageWithData(toData(response->body), url);
+        if (image) {
+            remember(url, image, response->body.size());
+            writeToDisk(url, response->body);
+        }
+        deliver(ticket, view, std::move(image), completion);
+    });
+}
+
+void RemoteImageLoader::deliver(uint64_t ticket, const std::weak_ptr<UIImageView>& view,
+                                std::shared_ptr<UIImage> image, const Completion& completion)
+{
+    auto shown = view.lock();
+    auto latest = shown ? latest_.find(shown.get()) : latest_.end();
+    if (latest != latest_.end() && latest->second == ticket) {
+        latest_.erase(latest);
+        if (image)
+            shown->setImage(image);
+    }
+    if (completion)
+        completion(std::move(image));
+}
+
+// Memory cache
+
+std::shared_ptr<UIImage> RemoteImageLoader::cachedImage(const std::string& url)
+{
+    if (auto image = recall(url))
+        return image;
+    return readFromDisk(url);
+}
+
+void RemoteImageLoader::remember(const std::string& url, std::shared_ptr<UIImage> image, size_t bytes)
+{
+    if (auto found = byUrl_.find(url); found != byUrl_.end()) {
+        memoryBytes_ -= found->second->bytes;
+        recent_.erase(found->second);
+        byUrl_.erase(found);
+    }
+    recent_.push_front({url, std::move(image), bytes});
+    byUrl_[url] = recent_.begin();
+    memoryBytes_ += bytes;
+    // The newest image stays even when it alone is over the limit.
+    while (memoryBytes_ > memoryLimit_ && recent_.size() > 1) {
+        memoryBytes_ -= recent_.back().bytes;
+        byUrl_.erase(recent_.back().url);
+        recent_.pop_back();
+    }
+}
+
+std::shared_ptr<UIImage> RemoteImageLoader::recall(const std::string& url)
+{
+    auto found = byUrl_.find(url);
+    if (found == byUrl_.end())
+        return nullptr;
+    recent_.splice(recent_.begin(), recent_, found->second);
+    return found->second->image;
+}
+
+void RemoteImageLoader::clearMemory()
+{
+    recent_.clear();
+    byUrl_.clear();
+    memoryBytes_ = 0;
+}
+
+void RemoteImageLoader::setMemoryLimit(size_t bytes)
+{
+    memoryLimit_ = bytes;
+}
+
+// Disk cache: one file per URL, its URL on the first line and the picture's bytes after it.
+
+std::string RemoteImageLoader::diskFolder()
+{
+    return DataFolder::path() + "/ImageCache";
+}
+
+std::string RemoteImageLoader::diskPath(const std::string& url)
+{
+    return DataFolder::file("ImageCache/" + fileNameFor(url));
+}
+
+void RemoteImageLoader::clearDisk()
+{
+    clearMemory();
+    std::error_code ignored;
+    std::filesystem::remove_all(diskFolder(), ignored);
+}
+
+void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& bytes)
+{
+    // Written aside and renamed, so a reader never sees half a file.
+    std::string path = diskPath(url);
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << url << '\n';
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            return;
+    }
+    std::error_code failed;
+    std::filesystem::rename(temporary, path, failed);
+    if (failed)
+        std::filesystem::remove(temporary, failed);
+}
+
+std::shared_ptr<UIImage> RemoteImageLoader::readFromDisk(const std::string& url)
+{
+    std::ifstream in(diskPath(url), std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::string storedUrl;
+    if (!std::getline(in, storedUrl) || storedUrl != url)
+        return nullptr;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = UIImage::imageWithData(toData(bytes), url);
+    if (image)
+        remember(url, image, bytes.size());
+    return image;
+}

@@ -1,0 +1,182 @@
+#include "LocalServer.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/RemoteImageLoader.h"
+#include "platform/ui/UIImageView.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+namespace {
+
+// The smallest bytes the loader takes for a PNG: signature and the start of the header chunk.
+std::string pngBytes(uint32_t width, uint32_t height)
+{
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    bytes += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// Transfers run on the HTTP worker thread, hence "Thread" in the name.
+class RemoteImageLoaderThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loader.clearDisk();
+        local.server.Get("/a.png", [this](const httplib::Request&, httplib::Response& response) {
+            ++requests;
+            response.set_content(pngBytes(40, 30), "image/png");
+        });
+        local.server.Get("/b.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(pngBytes(20, 10), "image/png");
+        });
+        local.server.Get("/slow.png", [this](const httplib::Request&, httplib::Response& response) {
+            released.wait();
+            response.set_content(pngBytes(99, 99), "image/png");
+        });
+        local.server.Get("/text.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("not a picture", "text/plain");
+        });
+        local.server.Get("/gone.png", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content(pngBytes(1, 1), "image/png");
+        });
+        local.start();
+    }
+
+    void TearDown() override
+    {
+        releaseSlow();
+        loader.clearDisk();
+    }
+
+    void releaseSlow()
+    {
+        if (!releasedOnce)
+            release.set_value();
+        releasedOnce = true;
+    }
+
+    // Loads `url` into `view` and runs the loop until the loader has finished with it.
+    std::shared_ptr<UIImage> load(const std::shared_ptr<UIImageView>& view, const std::string& url)
+    {
+        bool done = false;
+        std::shared_ptr<UIImage> result;
+        loader.loadImage(view, url, placeholder, [&](std::shared_ptr<UIImage> image) {
+            done = true;
+            result = std::move(image);
+        });
+        EXPECT_TRUE(RunLoop::main().spinUntil([&] { return done; }));
+        return result;
+    }
+
+    TempDataFolder dataFolder;
+    LocalServer local;
+    RemoteImageLoader& loader = RemoteImageLoader::shared();
+    std::shared_ptr<UIImage> placeholder = UIImage::imageNamed("placeholder.jpg");
+    std::atomic<int> requests{0};
+    std::promise<void> release;
+    bool releasedOnce = false;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+TEST_F(RemoteImageLoaderThreadTest, PlaceholderAtOnceThenPictureThenCachesInMemoryAndOnDisk)
+{
+    auto view = std::make_shared<UIImageView>();
+    std::string url = local.url("/a.png");
+    bool done = false;
+    loader.loadImage(view, url, placeholder, [&](std::shared_ptr<UIImage>) { done = true; });
+    EXPECT_EQ(view->image(), placeholder);
+
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return done; }));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->name(), url);
+    EXPECT_EQ(view->image()->size(), (CGSize{40, 30}));
+    EXPECT_EQ(requests, 1);
+
+    // From memory, then (after a restart of the app) from disk: no second request.
+    auto again = std::make_shared<UIImageView>();
+    load(again, url);
+    loader.clearMemory();
+    auto fromDisk = std::make_shared<UIImageView>();
+    load(fromDisk, url);
+    EXPECT_EQ(requests, 1);
+    ASSERT_TRUE(fromDisk->image());
+    EXPECT_EQ(fromDisk->image()->size(), (CGSize{40, 30}));
+    EXPECT_TRUE(std::filesystem::exists(RemoteImageLoader::diskFolder()));
+}
+
+TEST_F(RemoteImageLoaderThreadTest, NewerLoadIntoTheSameViewWins)
+{
+    auto view = std::make_shared<UIImageView>();
+    std::string slow = local.url("/slow.png");
+    bool slowDone = false;
+    loader.loadImage(view, slow, placeholder, [&](std::shared_ptr<UIImage>) { slowDone = true; });
+    load(view, local.url("/b.png"));
+    EXPECT_EQ(view->image()->name(), local.url("/b.png"));
+
+    releaseSlow();
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return slowDone; }));
+    EXPECT_EQ(view->image()->name(), local.url("/b.png"));
+    // The stale reply still fills the cache.
+    EXPECT_TRUE(loader.cachedImage(slow));
+}
+
+TEST_F(RemoteImageLoaderThreadTest, ACancelledLoadLeavesTheViewAlone)
+{
+    auto view = std::make_shared<UIImageView>();
+    bool done = false;
+    loader.loadImage(view, local.url("/a.png"), placeholder, [&](std::shared_ptr<UIImage>) { done = true; });
+    loader.cancelLoad(view.get());
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return done; }));
+    EXPECT_EQ(view->image(), placeholder);
+}
+
+TEST_F(RemoteImageLoaderThreadTest, BrokenOrMissingPicturesLeaveThePlaceholderAndAreNotCached)
+{
+    for (std::string url : {local.url("/text.png"), local.url("/gone.png"), local.url("/nothing-here.png"),
+                            std::string("http://127.0.0.1:1/refused.png"), std::string("not a url"), std::string()}) {
+        SCOPED_TRACE(url);
+        auto view = std::make_shared<UIImageView>();
+        EXPECT_EQ(load(view, url), nullptr);
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_EQ(loader.cachedImage(url), nullptr);
+    }
+}
+
+TEST_F(RemoteImageLoaderThreadTest, ABrokenDiskFileIsLoadedAgain)
+{
+    std::string url = local.url("/a.png");
+    load(std::make_shared<UIImageView>(), url);
+    loader.clearMemory();
+    for (const auto& file : std::filesystem::directory_iterator(RemoteImageLoader::diskFolder()))
+        std::ofstream(file.path(), std::ios::trunc) << url << "\ngarbage";
+
+    auto view = std::make_shared<UIImageView>();
+    load(view, url);
+    EXPECT_EQ(requests, 2);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (CGSize{40, 30}));
+}
+
+TEST_F(RemoteImageLoaderThreadTest, AViewThatGoesBeforeItsReplyIsSkipped)
+{
+    auto view = std::make_shared<UIImageView>();
+    bool done = false;
+    loader.loadImage(view, local.url("/a.png"), placeholder, [&](std::shared_ptr<UIImage> image) {
+        done = true;
+        EXPECT_TRUE(image);
+    });
+    view.reset();
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return done; }));
+}
+
+} // namespace
