@@ -5,6 +5,7 @@
 // Runs until interrupted (Ctrl-C) or terminated.
 
 #include "service/AppApiServer.h"
+#include "service/TravelService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     AppApiServer server;
+    TravelService travel(server);
     if (!server.start(port)) {
         std::fprintf(stderr, "corvel-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -1,0 +1,43 @@
+#pragma once
+
+// The travel catalogue's app-API paths on a local AppApiServer: the home page and its further article
+// pages, the home content hash, the online check, the booking conditions and the product search.
+//
+// A test or the console can change what the service says while it runs: the content hash and the
+// version offer (through catalogue()), and any path can be made to answer an error envelope until it
+// is restored. The server owns the handlers; they share the catalogue and the failures with this
+// object, so either may be destroyed first. Every operation is safe from any thread.
+
+#include "service/AppApiServer.h"
+#include "service/TravelCatalogue.h"
+
+#include <memory>
+#include <string>
+
+class TravelService {
+public:
+    static constexpr const char* homePagePath = "/api/index/index.json";
+    static constexpr const char* contentHashPath = "/api/index/get_content_hash.json";
+    static constexpr const char* checkOnlinePath = "/api/user/check_online.json";
+    static constexpr const char* conditionsPath = "/api/product/get_conditions.json";
+    static constexpr const char* searchPath = "/api/product/search.json";
+
+    // A parameter that the path can't read ("page" "abc").
+    static constexpr int badParameterCode = 1003;
+
+    // Registers the five paths on `server`, replacing any handlers they had.
+    explicit TravelService(AppApiServer& server);
+    TravelService(const TravelService&) = delete;
+    TravelService& operator=(const TravelService&) = delete;
+
+    TravelCatalogue& catalogue();
+
+    // Until restorePath, `path` answers {"e": {"code": code, "desc": desc}, "data": null}.
+    void failPath(const std::string& path, const std::string& desc,
+                  int code = AppApiServer::serverErrorCode);
+    void restorePath(const std::string& path);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
