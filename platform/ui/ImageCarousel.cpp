@@ -1,5 +1,6 @@
 #include "platform/ui/ImageCarousel.h"
 
+#include "platform/net/RemoteImageLoader.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
 #include <algorithm>
@@ -9,6 +10,15 @@ std::shared_ptr<ImageCarousel> ImageCarousel::withLocalImages(CGRect frame, std:
 {
     std::shared_ptr<ImageCarousel> carousel(new ImageCarousel(frame));
     carousel->build(std::move(imageNames));
+    return carousel;
+}
+
+std::shared_ptr<ImageCarousel> ImageCarousel::withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder)
+{
+    std::shared_ptr<ImageCarousel> carousel(new ImageCarousel(frame));
+    carousel->remote_ = true;
+    carousel->placeholder_ = std::move(placeholder);
+    carousel->build({});
     return carousel;
 }
 
@@ -53,6 +63,15 @@ void ImageCarousel::scrollToIndex(long index, bool animated)
     if (index < 0 || index >= numberOfPages())
         return;
     showSlot(slotOfIndex(index), animated);
+    restartTimer();
+}
+
+void ImageCarousel::setImageUrls(std::vector<std::string> urls)
+{
+    if (!remote_)
+        return;
+    imageNames_ = std::move(urls);
+    rebuildPages();
     restartTimer();
 }
 
@@ -121,7 +140,7 @@ void ImageCarousel::rebuildPages()
     double height = bounds().height();
     for (size_t slot = 0; slot < slots.size(); ++slot) {
         auto view = std::make_shared<UIImageView>(CGRectMake(slot * width, 0, width, height));
-        view->setImage(UIImage::imageNamed(imageNames_[slots[slot]]));
+        showPicture(view, imageNames_[slots[slot]]);
         view->setContentMode(UIViewContentMode::ScaleAspectFill);
         view->setClipsToBounds(true);
         scrollView_->addSubview(view);
@@ -134,6 +153,14 @@ void ImageCarousel::rebuildPages()
     pageControl_->setNumberOfPages(count);
     pageControl_->setCurrentPage(currentIndex_);
     placeDots();
+}
+
+void ImageCarousel::showPicture(const std::shared_ptr<UIImageView>& view, const std::string& source)
+{
+    if (remote_)
+        RemoteImageLoader::shared().loadImage(view, source, placeholder_);
+    else
+        view->setImage(UIImage::imageNamed(source));
 }
 
 void ImageCarousel::placeDots()

@@ -39,13 +39,21 @@ public:
 class ImageCarousel : public UIView, private UIScrollViewDelegate {
 public:
     // Creation. Pages of pictures from the app's resources, named as UIImage::imageNamed takes them.
-    // Pages of pictures loaded by URL are a second factory of the same kind (withRemoteImages).
     static std::shared_ptr<ImageCarousel> withLocalImages(CGRect frame, std::vector<std::string> imageNames);
+    // Pages of pictures loaded by URL (RemoteImageLoader), each showing `placeholder` until its
+    // picture arrives; it starts without pages until setImageUrls.
+    static std::shared_ptr<ImageCarousel> withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder);
     ~ImageCarousel() override;
 
     // Pages
     long numberOfPages() const { return static_cast<long>(imageNames_.size()); }
+    // The pages' picture names, or for a remote carousel their URLs.
     const std::vector<std::string>& imageNames() const { return imageNames_; }
+    // Remote carousels: the URLs of the pages; setting them builds the pages anew (the current page
+    // stays where it still exists). Ignored by a carousel of local pictures.
+    const std::vector<std::string>& imageUrls() const { return imageNames_; }
+    void setImageUrls(std::vector<std::string> urls);
+    bool isRemote() const { return remote_; }
     long currentIndex() const { return currentIndex_; }
     // Shows page `index` (ignored when out of range); a change is reported to the delegate.
     void scrollToIndex(long index, bool animated);
@@ -76,6 +84,7 @@ public:
 private:
     explicit ImageCarousel(CGRect frame);
     void build(std::vector<std::string> imageNames);
+    void showPicture(const std::shared_ptr<UIImageView>& view, const std::string& source);
 
     // Page views and geometry
     void rebuildPages();
@@ -107,6 +116,8 @@ private:
     std::vector<std::shared_ptr<UIImageView>> slotViews_;
     std::shared_ptr<Timer> timer_;
     std::weak_ptr<ImageCarouselDelegate> delegate_;
+    std::shared_ptr<UIImage> placeholder_;  // remote carousels only
+    bool remote_ = false;
     long currentIndex_ = 0;
     double scrollInterval_ = 5;
     double dotsBottomOffset_ = 10;

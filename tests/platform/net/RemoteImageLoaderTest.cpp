@@ -4,6 +4,7 @@
 #include "platform/net/RemoteImageLoader.h"
 #include "platform/ui/UIImageView.h"
 #include "support/TempDataFolder.h"
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@
 #include <future>
 
 namespace {
-
-// The smallest bytes the loader takes for a PNG: signature and the start of the header chunk.
-std::string pngBytes(uint32_t width, uint32_t height)
-{
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (uint32_t value : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>((value >> shift) & 0xFF);
-    return bytes;
-}
 
 // Transfers run on the HTTP worker thread, hence "Thread" in the name.
 class RemoteImageLoaderThreadTest : public ::testing::Test {

@@ -1,0 +1,68 @@
+#include "platform/ui/ImageCarousel.h"
+
+#include "platform/net/LocalServer.h"
+#include "platform/net/RemoteImageLoader.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+#include "support/TestImages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string shownName(UIImageView* view)
+{
+    return view && view->image() ? view->image()->name() : std::string();
+}
+
+// Pictures come over HTTP (the worker thread), hence "Thread" in the name.
+class ImageCarouselRemoteThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RemoteImageLoader::shared().clearDisk();
+        local.server.Get(R"(/(\d+)x(\d+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(pngBytes(std::stoi(request.matches[1]), std::stoi(request.matches[2])), "image/png");
+        });
+        local.start();
+    }
+    void TearDown() override { RemoteImageLoader::shared().clearDisk(); }
+
+    TempDataFolder dataFolder;
+    LocalServer local;
+    std::shared_ptr<UIImage> placeholder = UIImage::imageNamed("placeholder.jpg");
+};
+
+TEST_F(ImageCarouselRemoteThreadTest, PagesShowThePlaceholderThenTheirPicturesAndFollowNewUrls)
+{
+    auto carousel = ImageCarousel::withRemoteImages(CGRectMake(0, 0, 375, 200), placeholder);
+    EXPECT_TRUE(carousel->isRemote());
+    EXPECT_EQ(carousel->numberOfPages(), 0);
+
+    std::vector<std::string> urls{local.url("/10x10.png"), local.url("/20x20.png")};
+    carousel->setImageUrls(urls);
+    EXPECT_EQ(carousel->imageUrls(), urls);
+    ASSERT_EQ(carousel->numberOfPages(), 2);
+    EXPECT_EQ(carousel->pageView(0)->image(), placeholder);
+
+    ASSERT_TRUE(spinUntil([&] { return shownName(carousel->pageView(1)) == urls[1]; }));
+    EXPECT_EQ(shownName(carousel->pageView(0)), urls[0]);
+    // The copies that make the carousel wrap around show the same pictures.
+    auto& slots = carousel->scrollView().subviews();
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_TRUE(spinUntil([&] { return shownName(static_cast<UIImageView*>(slots.front().get())) == urls[1]; }));
+
+    carousel->setImageUrls({local.url("/30x30.png")});
+    ASSERT_EQ(carousel->numberOfPages(), 1);
+    ASSERT_TRUE(spinUntil([&] { return shownName(carousel->pageView(0)) == local.url("/30x30.png"); }));
+    EXPECT_EQ(carousel->pageView(0)->image()->size(), (CGSize{30, 30}));
+}
+
+TEST_F(ImageCarouselRemoteThreadTest, ACarouselOfLocalPicturesKeepsItsPages)
+{
+    auto carousel = ImageCarousel::withLocalImages(CGRectMake(0, 0, 375, 200), {"a.png", "b.png"});
+    carousel->setImageUrls({local.url("/10x10.png")});
+    EXPECT_EQ(carousel->imageNames(), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+} // namespace
