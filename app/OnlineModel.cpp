@@ -11,7 +11,10 @@ void OnlineModel::checkOnline()
             self->readAnswer(reply);
             self->postAnswered();
         },
-        [self](const HttpError&) { self->postAnswered(); });
+        [self](const HttpError&) {
+            self->versionInfo_.reset();
+            self->postAnswered();
+        });
 }
 
 void OnlineModel::readAnswer(const Value& reply)
