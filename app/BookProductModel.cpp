@@ -1,32 +1,12 @@
 #include "app/BookProductModel.h"
 
 #include "app/CommonFunction.h"
+#include "app/TextInteger.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace {
-
-// A text's leading integer, as Foundation's integerValue reads it: spaces, a sign, digits; 0 when
-// there are none, and clamped instead of overflowing.
-int64_t leadingInteger(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        int digit = text[i] - '0';
-        if (value > (INT64_MAX - digit) / 10)
-            return negative ? INT64_MIN : INT64_MAX;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
 
 void postFailure(const std::string& text)
 {
@@ -67,7 +47,7 @@ void BookProductModel::productsLoaded(const Value& reply)
     Value products = Value::Array{};
     for (const Value& item : items.asArray())
         products.append(Value(initWithCustomData(item)));
-    const int64_t size = leadingInteger(getValueForKey("size", reply, ""));
+    const int64_t size = textIntegerValue(getValueForKey("size", reply, ""));
     const int64_t count = int64_t(products.count());
     const bool last = count == 0 || (size > 0 && count < size);
     NotificationCenter::defaultCenter().postObject(last ? endNotification : productsNotification, products);
