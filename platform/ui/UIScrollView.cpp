@@ -105,21 +105,13 @@ void UIScrollView::endDragging()
 
 void UIScrollView::setRefreshHeaderSlot(std::shared_ptr<UIView> header)
 {
-    if (refreshHeader_)
-        refreshHeader_->removeFromSuperview();
-    refreshHeader_ = std::move(header);
-    if (refreshHeader_)
-        addSubview(refreshHeader_);
+    replaceSubview(refreshHeader_, std::move(header));
     placeSlots();
 }
 
 void UIScrollView::setLoadMoreFooterSlot(std::shared_ptr<UIView> footer)
 {
-    if (loadMoreFooter_)
-        loadMoreFooter_->removeFromSuperview();
-    loadMoreFooter_ = std::move(footer);
-    if (loadMoreFooter_)
-        addSubview(loadMoreFooter_);
+    replaceSubview(loadMoreFooter_, std::move(footer));
     placeSlots();
 }
 

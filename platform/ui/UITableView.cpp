@@ -64,11 +64,7 @@ void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate)
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> view)
 {
-    if (tableHeaderView_)
-        tableHeaderView_->removeFromSuperview();
-    tableHeaderView_ = std::move(view);
-    if (tableHeaderView_)
-        addSubview(tableHeaderView_);
+    replaceSubview(tableHeaderView_, std::move(view));
     if (loaded_) {
         computeLayout();
         tile();
@@ -77,11 +73,7 @@ void UITableView::setTableHeaderView(std::shared_ptr<UIView> view)
 
 void UITableView::setTableFooterView(std::shared_ptr<UIView> view)
 {
-    if (tableFooterView_)
-        tableFooterView_->removeFromSuperview();
-    tableFooterView_ = std::move(view);
-    if (tableFooterView_)
-        addSubview(tableFooterView_);
+    replaceSubview(tableFooterView_, std::move(view));
     if (loaded_) {
         computeLayout();
         tile();
@@ -90,13 +82,9 @@ void UITableView::setTableFooterView(std::shared_ptr<UIView> view)
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view)
 {
+    replaceSubview(backgroundView_, std::move(view), 0);
     if (backgroundView_)
-        backgroundView_->removeFromSuperview();
-    backgroundView_ = std::move(view);
-    if (backgroundView_) {
         backgroundView_->setFrame(bounds());
-        insertSubviewAtIndex(backgroundView_, 0);
-    }
 }
 
 // Reuse
@@ -339,46 +327,41 @@ void UITableView::endUpdates()
     applyUpdates();
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
+template <typename T> void UITableView::addToBatch(std::vector<T>& list, const std::vector<T>& items)
 {
     beginUpdates();
-    updates_.inserts.insert(updates_.inserts.end(), paths.begin(), paths.end());
+    list.insert(list.end(), items.begin(), items.end());
     endUpdates();
+}
+
+void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
+{
+    addToBatch(updates_.inserts, paths);
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
-    beginUpdates();
-    updates_.deletes.insert(updates_.deletes.end(), paths.begin(), paths.end());
-    endUpdates();
+    addToBatch(updates_.deletes, paths);
 }
 
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
-    beginUpdates();
-    updates_.reloads.insert(updates_.reloads.end(), paths.begin(), paths.end());
-    endUpdates();
+    addToBatch(updates_.reloads, paths);
 }
 
 void UITableView::insertSections(const std::vector<long>& sections, UITableViewRowAnimation)
 {
-    beginUpdates();
-    updates_.insertedSections.insert(updates_.insertedSections.end(), sections.begin(), sections.end());
-    endUpdates();
+    addToBatch(updates_.insertedSections, sections);
 }
 
 void UITableView::deleteSections(const std::vector<long>& sections, UITableViewRowAnimation)
 {
-    beginUpdates();
-    updates_.deletedSections.insert(updates_.deletedSections.end(), sections.begin(), sections.end());
-    endUpdates();
+    addToBatch(updates_.deletedSections, sections);
 }
 
 void UITableView::reloadSections(const std::vector<long>& sections, UITableViewRowAnimation)
 {
-    beginUpdates();
-    updates_.reloadedSections.insert(updates_.reloadedSections.end(), sections.begin(), sections.end());
-    endUpdates();
+    addToBatch(updates_.reloadedSections, sections);
 }
 
 std::string UITableView::checkUpdates(const std::vector<long>& newCounts, std::vector<long>& sectionMap) const

@@ -156,6 +156,7 @@ private:
         std::vector<long> insertedSections, deletedSections, reloadedSections;
     };
 
+    template <typename T> void addToBatch(std::vector<T>& list, const std::vector<T>& items);
     bool validRow(NSIndexPath indexPath) const;
     void computeLayout();
     Section measureSection(long section, double top);

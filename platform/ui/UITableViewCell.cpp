@@ -59,21 +59,13 @@ UIImageView* UITableViewCell::imageView()
 
 void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view)
 {
-    if (accessoryView_)
-        accessoryView_->removeFromSuperview();
-    accessoryView_ = std::move(view);
-    if (accessoryView_)
-        addSubview(accessoryView_);
+    replaceSubview(accessoryView_, std::move(view));
     setNeedsLayout();
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view)
 {
-    if (backgroundView_)
-        backgroundView_->removeFromSuperview();
-    backgroundView_ = std::move(view);
-    if (backgroundView_)
-        insertSubviewAtIndex(backgroundView_, 0);
+    replaceSubview(backgroundView_, std::move(view), 0);
     setNeedsLayout();
 }
 

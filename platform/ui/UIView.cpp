@@ -198,6 +198,19 @@ void UIView::sendSubviewToBack(const UIView* view)
     subviews_.insert(subviews_.begin(), keep);
 }
 
+void UIView::replaceSubview(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view, long index)
+{
+    if (slot && slot->superview_ == this)
+        slot->removeFromSuperview();
+    slot = std::move(view);
+    if (!slot)
+        return;
+    if (index < 0)
+        addSubview(slot);
+    else
+        insertSubviewAtIndex(slot, index);
+}
+
 void UIView::removeFromSuperview()
 {
     if (!superview_)

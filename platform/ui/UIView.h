@@ -160,6 +160,8 @@ protected:
     virtual void descriptionExtras(std::vector<std::string>&) const {}
     // Called when the bounds origin changes (a scroll view's content offset).
     virtual void boundsOriginChanged() {}
+    // Puts `view` in place of the subview that `slot` holds (on top, or at `index`), and keeps it there.
+    void replaceSubview(std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view, long index = -1);
 
 private:
     friend class UIViewController;
