@@ -1,12 +1,17 @@
 #include "platform/ui/SimulatedUser.h"
 
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITextView.h"
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 
@@ -255,6 +260,86 @@ void SimulatedUser::scrollToEnd(UIScrollView* scrollView, double beyond)
     scroll(scrollView, {scrollView->contentOffset().x, most.y + beyond});
 }
 
+// Typing
+
+bool SimulatedUser::typeText(const std::string& text)
+{
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder))
+        return field->insertText(text);
+    if (auto* view = dynamic_cast<UITextView*>(responder))
+        return view->insertText(text);
+    return false;
+}
+
+bool SimulatedUser::deleteBackward()
+{
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder))
+        return field->deleteBackward();
+    if (auto* view = dynamic_cast<UITextView*>(responder))
+        return view->deleteBackward();
+    return false;
+}
+
+bool SimulatedUser::pressSend()
+{
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) {
+        field->pressReturnKey();
+        return true;
+    }
+    if (auto* view = dynamic_cast<UITextView*>(responder)) {
+        view->insertText("\n");
+        return true;
+    }
+    return false;
+}
+
+void SimulatedUser::showKeyboard(double height)
+{
+    UIKeyboard::shared().show(height);
+}
+
+void SimulatedUser::hideKeyboard()
+{
+    UIKeyboard::shared().hide();
+}
+
+// Alerts and menus
+
+UIView* SimulatedUser::frontAlertView() const
+{
+    UIWindow* win = window();
+    if (!win)
+        return nullptr;
+    const auto& views = win->subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        UIView* view = it->get();
+        if (view->isHidden())
+            continue;
+        if (dynamic_cast<UIAlertView*>(view) || dynamic_cast<UIAlertController*>(view->viewController()))
+            return view;
+    }
+    return nullptr;
+}
+
+bool SimulatedUser::chooseAlertAction(const std::string& title)
+{
+    UIView* alert = frontAlertView();
+    if (!alert)
+        return false;
+    window()->layoutIfNeeded();
+    UIView* found = nullptr;
+    findText(alert, title, found);
+    return found && tap(found);
+}
+
+bool SimulatedUser::chooseMenuItem(const std::string& title)
+{
+    return UIMenuController::sharedMenuController().chooseItem(title);
+}
+
 // The application
 
 void SimulatedUser::sendAppToBackground()
@@ -321,6 +406,10 @@ std::string SimulatedUser::screenText() const
     win->layoutIfNeeded();
     std::string out;
     appendSeen(win, win->bounds(), out, 0);
+    if (std::string menu = UIMenuController::sharedMenuController().seenText(); !menu.empty())
+        out += menu + "\n";
+    if (UIKeyboard::shared().isVisible())
+        out += "keyboard (" + std::to_string(long(UIKeyboard::shared().height())) + " points)\n";
     return out;
 }
 

@@ -50,6 +50,21 @@ public:
     // Drags to the end of the content and `beyond` points further, then lets go.
     void scrollToEnd(UIScrollView* scrollView, double beyond = 0);
 
+    // Typing into the first responder (a text field or text view); false when there is none or its
+    // delegate refuses. pressSend is the keyboard's return key (Send): a text field asks its delegate's
+    // textFieldShouldReturn, a text view types a line feed.
+    bool typeText(const std::string& text);
+    bool deleteBackward();
+    bool pressSend();
+    // The keyboard without a text input (a height of 0: the default height).
+    void showKeyboard(double height = 0);
+    void hideKeyboard();
+
+    // Alerts and the edit menu: chooses by title, touching the alert's button; false when no alert or
+    // menu shows one of that title.
+    bool chooseAlertAction(const std::string& title);
+    bool chooseMenuItem(const std::string& title);
+
     // The application
     void sendAppToBackground();
     void bringAppToForeground();
@@ -61,7 +76,8 @@ public:
     UITabBarController* visibleTabBarController() const;
     // The controllers, then the views of the key window, as indented text trees.
     std::string screenTree() const;
-    // What a person sees, one line per item, indented by nesting.
+    // What a person sees, one line per item, indented by nesting; the edit menu and the keyboard
+    // follow at the end when shown.
     std::string screenText() const;
     // Whether `text` is among the texts a person sees.
     bool sees(const std::string& text) const;
@@ -69,5 +85,6 @@ public:
 private:
     UIView* touch(CGPoint point, double seconds);
     bool tapBarItem(bool right, long index);
+    UIView* frontAlertView() const;
     bool reached(UIView* hit, const UIView* meant) const;
 };

@@ -68,3 +68,14 @@ long utf16Length(std::string_view text)
         length += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
     return length;
 }
+
+std::string withoutLastCharacter(std::string_view text)
+{
+    size_t end = text.size();
+    if (end == 0)
+        return {};
+    size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return std::string(text.substr(0, start));
+}

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 static UIResponder* firstResponder = nullptr;
+static bool changing = false;
 
 UIResponder::~UIResponder()
 {
@@ -20,8 +21,13 @@ bool UIResponder::becomeFirstResponder()
         return true;
     if (!canBecomeFirstResponder())
         return false;
-    if (firstResponder && !firstResponder->resignFirstResponder())
-        return false;
+    if (firstResponder) {
+        changing = true;
+        bool resigned = firstResponder->resignFirstResponder();
+        changing = false;
+        if (!resigned)
+            return false;
+    }
     firstResponder = this;
     return true;
 }
@@ -36,6 +42,11 @@ bool UIResponder::resignFirstResponder()
 bool UIResponder::isFirstResponder() const
 {
     return firstResponder == this;
+}
+
+bool UIResponder::isFirstResponderChanging()
+{
+    return changing;
 }
 
 UIResponder* UIResponder::currentFirstResponder()

@@ -30,6 +30,9 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     static UIResponder* currentFirstResponder();
+    // True while the first responder resigns because another responder takes over (a text input
+    // then leaves the keyboard up for the next one).
+    static bool isFirstResponderChanging();
 
     // Touches; by default passed on to the next responder.
     virtual void touchesBegan(const UITouch& touch);

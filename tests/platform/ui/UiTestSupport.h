@@ -4,6 +4,8 @@
 // application and a key window.
 
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -11,10 +13,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 using EventLog = std::vector<std::string>;
+
+inline void PrintTo(const CGRect& rect, std::ostream* out)
+{
+    *out << NSStringFromCGRect(rect);
+}
+
+inline void PrintTo(const CGPoint& point, std::ostream* out)
+{
+    *out << NSStringFromCGPoint(point);
+}
 
 class RecordingController : public UIViewController {
 public:
@@ -35,6 +48,8 @@ protected:
     void SetUp() override
     {
         UIApplication::sharedApplication().reset();
+        UIKeyboard::shared().reset();
+        UIMenuController::sharedMenuController().reset();
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
         window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     }

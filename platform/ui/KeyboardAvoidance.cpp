@@ -1,0 +1,7 @@
+#include "platform/ui/KeyboardAvoidance.h"
+
+KeyboardAvoidance& KeyboardAvoidance::shared()
+{
+    static KeyboardAvoidance avoidance;
+    return avoidance;
+}

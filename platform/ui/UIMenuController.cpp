@@ -1,0 +1,52 @@
+#include "platform/ui/UIMenuController.h"
+
+UIMenuController& UIMenuController::sharedMenuController()
+{
+    static UIMenuController menu;
+    return menu;
+}
+
+void UIMenuController::setTargetRect(CGRect rect, const std::shared_ptr<UIView>& view)
+{
+    targetRect_ = rect;
+    targetView_ = view;
+}
+
+void UIMenuController::setMenuVisible(bool visible, bool)
+{
+    visible_ = visible && !items_.empty();
+}
+
+bool UIMenuController::chooseItem(const std::string& title)
+{
+    if (!visible_)
+        return false;
+    for (const auto& item : items_) {
+        if (item.title != title)
+            continue;
+        auto action = item.action;  // the action may change the items
+        visible_ = false;
+        if (action)
+            action();
+        return true;
+    }
+    return false;
+}
+
+std::string UIMenuController::seenText() const
+{
+    if (!visible_)
+        return {};
+    std::string line = "menu:";
+    for (const auto& item : items_)
+        line += " [" + item.title + "]";
+    return line;
+}
+
+void UIMenuController::reset()
+{
+    items_.clear();
+    targetRect_ = {};
+    targetView_.reset();
+    visible_ = false;
+}

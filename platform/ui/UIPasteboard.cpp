@@ -1,0 +1,7 @@
+#include "platform/ui/UIPasteboard.h"
+
+UIPasteboard& UIPasteboard::generalPasteboard()
+{
+    static UIPasteboard pasteboard;
+    return pasteboard;
+}
