@@ -53,13 +53,26 @@ void findText(UIView* view, const std::string& text, UIView*& found)
         findText(child.get(), text, found);
 }
 
-void appendSeen(const UIView* view, const CGRect& windowBounds, std::string& out, int depth)
+// The part of a view that a finger can reach: inside the view and inside each of its superviews,
+// since a touch outside a superview never reaches its subviews.
+CGRect touchableRect(const UIView* view)
+{
+    CGRect rect = view->convertRectToView(view->bounds(), nullptr);
+    for (const UIView* v = view->superview(); v; v = v->superview())
+        rect = rect.intersection(v->convertRectToView(v->bounds(), nullptr));
+    return rect;
+}
+
+// `clip` is the part of the window that the clipping superviews leave visible.
+void appendSeen(const UIView* view, CGRect clip, std::string& out, int depth)
 {
     if (view->isHidden() || view->alpha() <= 0.01)
         return;
     CGRect inWindow = view->convertRectToView(view->bounds(), nullptr);
-    if (view->superview() && !inWindow.intersects(windowBounds))
+    if (view->superview() && !inWindow.intersects(clip))
         return;
+    if (view->clipsToBounds())
+        clip = clip.intersection(inWindow);
     std::string line = view->seenText();
     int childDepth = depth;
     if (!line.empty()) {
@@ -74,7 +87,7 @@ void appendSeen(const UIView* view, const CGRect& windowBounds, std::string& out
     if (!view->seenIncludesSubviews())
         return;
     for (const auto& child : view->subviews())
-        appendSeen(child.get(), windowBounds, out, childDepth);
+        appendSeen(child.get(), clip, out, childDepth);
 }
 
 } // namespace
@@ -129,23 +142,18 @@ bool SimulatedUser::reached(UIView* hit, const UIView* meant) const
 
 bool SimulatedUser::tap(const UIView* view)
 {
-    if (!view || !view->window() || view->window() != window() || !view->isVisibleOnScreen())
-        return false;
-    CGRect rect = view->convertRectToView(view->bounds(), nullptr);
-    CGRect shown = rect.intersection(window()->bounds());
-    if (shown.isEmpty())
-        return false;
-    return reached(tapAt(shown.center()), view);
+    return longPress(view, 0.1);
 }
 
 bool SimulatedUser::longPress(const UIView* view, double seconds)
 {
-    if (!view || view->window() != window() || !view->isVisibleOnScreen())
+    if (!view || !window() || view->window() != window() || !view->isVisibleOnScreen())
         return false;
-    CGRect shown = view->convertRectToView(view->bounds(), nullptr).intersection(window()->bounds());
+    window()->layoutIfNeeded();
+    CGRect shown = touchableRect(view);
     if (shown.isEmpty())
         return false;
-    return reached(longPressAt(shown.center(), seconds), view);
+    return reached(touch(shown.center(), seconds), view);
 }
 
 bool SimulatedUser::tapText(const std::string& text)

@@ -16,6 +16,7 @@ UINavigationController::UINavigationController()
             popViewControllerAnimated(true);
     });
     popGesture_->addTarget([this](UIGestureRecognizer* gesture) {
+        // Switched off for good when this controller goes (see the destructor).
         if (gesture->isEnabled() && gesture->state() == UIGestureRecognizerState::Ended && children_.size() > 1)
             popViewControllerAnimated(true);
     });
@@ -26,6 +27,14 @@ UINavigationController::UINavigationController(std::shared_ptr<UIViewController>
 {
     if (rootViewController)
         changeStack({rootViewController}, false);
+}
+
+UINavigationController::~UINavigationController()
+{
+    // The bar and the gesture may outlive this controller inside a view someone keeps.
+    bar_->setItems(nullptr, nullptr);
+    bar_->setBackAction({});
+    popGesture_->setEnabled(false);
 }
 
 void UINavigationController::loadView()

@@ -28,6 +28,7 @@ public:
     // Creation
     UINavigationController();
     explicit UINavigationController(std::shared_ptr<UIViewController> rootViewController);
+    ~UINavigationController() override;
 
     // Stack
     const Stack& viewControllers() const { return children_; }

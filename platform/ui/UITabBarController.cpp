@@ -11,6 +11,11 @@ UITabBarController::UITabBarController()
     tabBar_->setSelectionAction([this](long index) { selectTabByUser(index); });
 }
 
+UITabBarController::~UITabBarController()
+{
+    tabBar_->setSelectionAction({});
+}
+
 void UITabBarController::loadView()
 {
     auto view = std::make_shared<UIView>(UIScreen::mainScreen().bounds());

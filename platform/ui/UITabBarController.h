@@ -24,6 +24,7 @@ public:
 class UITabBarController : public UIViewController {
 public:
     UITabBarController();
+    ~UITabBarController() override;
 
     // Tabs
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return children_; }

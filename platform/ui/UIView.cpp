@@ -490,6 +490,13 @@ void UIView::animateWithDuration(double, const std::function<void()>& animations
         completion(true);
 }
 
+void UIView::animateWithDurationDelayOptions(double duration, double, unsigned,
+                                             const std::function<void()>& animations,
+                                             const std::function<void(bool)>& completion)
+{
+    animateWithDuration(duration, animations, completion);
+}
+
 // Responder chain
 
 UIResponder* UIView::nextResponder() const

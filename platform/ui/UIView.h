@@ -129,6 +129,9 @@ public:
     // Animation: changes take effect at once; the completion runs right after them (finished).
     static void animateWithDuration(double duration, const std::function<void()>& animations,
                                     const std::function<void(bool)>& completion = {});
+    static void animateWithDurationDelayOptions(double duration, double delay, unsigned options,
+                                                const std::function<void()>& animations,
+                                                const std::function<void(bool)>& completion = {});
 
     // Responder chain
     UIResponder* nextResponder() const override;

@@ -65,7 +65,9 @@ TEST_F(HitTestTest, SubviewsOutsideTheirSuperviewCannotBeTouched)
     auto sticking = addView(CGRectMake(40, 0, 50, 50), box.get());
     EXPECT_EQ(user.tapAt({45, 110}), sticking.get());
     EXPECT_EQ(user.tapAt({80, 110}), root.get());
-    EXPECT_FALSE(user.tap(sticking.get())) << "its centre lies outside the box";
+    EXPECT_TRUE(user.tap(sticking.get())) << "the part inside the box can be touched";
+    auto outside = addView(CGRectMake(60, 0, 20, 20), box.get());
+    EXPECT_FALSE(user.tap(outside.get()));
 }
 
 TEST_F(HitTestTest, AButtonTakesItsTapFromASuperviewsRecogniserButNotFromALongPress)

@@ -165,3 +165,24 @@ TEST_F(UiTest, ReplacingTheWindowsRootSwapsWhatAppears)
     EXPECT_EQ(first->view()->window(), nullptr);
     EXPECT_EQ(second->view()->window(), window.get());
 }
+
+TEST_F(UiTest, WhatAPersonSeesLeavesOutWhatClippingHides)
+{
+    auto screen = controller("Page");
+    show(screen);
+    auto left = std::make_shared<UIView>(CGRectMake(0, 100, 35, 44));
+    left->setClipsToBounds(true);
+    auto back = std::make_shared<UILabel>(CGRectMake(0, 0, 35, 44));
+    back->setText("返回");
+    auto close = std::make_shared<UILabel>(CGRectMake(43, 0, 35, 44));
+    close->setText("关闭");
+    left->addSubview(back);
+    left->addSubview(close);
+    screen->view()->addSubview(left);
+
+    SimulatedUser user;
+    EXPECT_TRUE(user.sees("返回"));
+    EXPECT_FALSE(user.sees("关闭"));
+    left->setFrame(CGRectMake(0, 100, 78, 44));
+    EXPECT_TRUE(user.sees("关闭"));
+}
