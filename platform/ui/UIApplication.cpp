@@ -112,8 +112,11 @@ bool UIApplication::openURL(const std::string& url)
 void UIApplication::registerUserNotificationSettings(const UIUserNotificationSettings& settings)
 {
     settings_ = settings;
-    if (auto delegate = delegate_)
-        delegate->applicationDidRegisterUserNotificationSettings(this, settings);
+    // The person answers later; the delegate hears of it on a later turn of the main loop.
+    MainQueue::post([this, settings] {
+        if (auto delegate = delegate_)
+            delegate->applicationDidRegisterUserNotificationSettings(this, settings);
+    });
 }
 
 void UIApplication::registerForRemoteNotifications()

@@ -243,12 +243,14 @@ void UITableView::tile()
     double top = bounds().minY();
     double bottom = bounds().maxY();
     auto inView = [&](double y, double height) { return height > 0 && y < bottom && y + height > top; };
+    // A row of no height still gets its cell when it lies within the rows in view.
+    auto rowInView = [&](double y, double height) { return inView(y, height) || (height <= 0 && y >= top && y < bottom); };
 
     std::vector<NSIndexPath> wanted;
     for (long s = 0; s < long(sections_.size()); ++s) {
         const Section& section = sections_[size_t(s)];
         for (long r = 0; r < long(section.rowTops.size()); ++r) {
-            if (inView(section.rowTops[size_t(r)], section.rowHeights[size_t(r)]))
+            if (rowInView(section.rowTops[size_t(r)], section.rowHeights[size_t(r)]))
                 wanted.push_back({s, r});
         }
     }

@@ -10,6 +10,10 @@
 // reports: one that does not is a clear error (lastUpdateError, and a line on stderr) after which
 // the table reloads everything, so rows and data stay in step.
 //
+// Heights the delegate leaves automatic are the table's row height, and for section headers and
+// footers the section header and footer heights, which a plain table uses only for a header that
+// has a title.
+//
 // A touch on a row that no control in it takes selects the row for the user (the delegate is
 // asked and told); selections by code tell the delegate nothing.
 //

@@ -192,3 +192,18 @@ TEST_F(TableViewTest, DequeueWithoutARegisteredClassGivesAPlainCell)
     EXPECT_EQ(cell->reuseIdentifier(), "Unknown");
     EXPECT_EQ(table->dequeueReusableCellWithIdentifier("Row"), nullptr);
 }
+
+TEST_F(TableViewTest, ARowOfNoHeightStillGetsItsCellAndTakesNoRoom)
+{
+    struct FlatSecondRow : ListSource {
+        double tableViewHeightForRowAtIndexPath(UITableView*, NSIndexPath path) override { return path.row == 1 ? 0 : 100; }
+    };
+    auto flat = std::make_shared<FlatSecondRow>();
+    flat->sections = {{"a", "unknown layout", "c"}};
+    table->setDataSource(flat);
+    table->setDelegate(flat);
+    table->layoutIfNeeded();
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"a", "unknown layout", "c"}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).minY(), 100);
+    EXPECT_EQ(table->contentSize().height, 200);
+}
