@@ -94,7 +94,7 @@ void appendSeen(const UIView* view, CGRect clip, std::string& out, int depth)
 
 // Touches
 
-UIView* SimulatedUser::touch(CGPoint point, double seconds)
+std::shared_ptr<UIView> SimulatedUser::touch(CGPoint point, double seconds)
 {
     UIWindow* win = window();
     if (!win || win->isHidden())
@@ -109,7 +109,7 @@ UIView* SimulatedUser::touch(CGPoint point, double seconds)
     hit->touchesBegan(touch);
     if (!recognizer) {
         hit->touchesEnded(touch);
-        return hit;
+        return keepHit;
     }
     bool press = dynamic_cast<UILongPressGestureRecognizer*>(recognizer.get()) != nullptr;
     if (press)
@@ -119,15 +119,15 @@ UIView* SimulatedUser::touch(CGPoint point, double seconds)
         hit->touchesCancelled(touch);
     else
         hit->touchesEnded(touch);
-    return hit;
+    return keepHit;
 }
 
-UIView* SimulatedUser::tapAt(CGPoint pointInWindow)
+std::shared_ptr<UIView> SimulatedUser::tapAt(CGPoint pointInWindow)
 {
     return touch(pointInWindow, 0.1);
 }
 
-UIView* SimulatedUser::longPressAt(CGPoint pointInWindow, double seconds)
+std::shared_ptr<UIView> SimulatedUser::longPressAt(CGPoint pointInWindow, double seconds)
 {
     return touch(pointInWindow, seconds);
 }
@@ -153,7 +153,10 @@ bool SimulatedUser::longPress(const UIView* view, double seconds)
     CGRect shown = touchableRect(view);
     if (shown.isEmpty())
         return false;
-    return reached(touch(shown.center(), seconds), view);
+    // Both stay alive for the comparison, also when the touch takes them away (an alert's button).
+    auto meant = const_cast<UIView*>(view)->sharedAs<UIView>();
+    auto hit = touch(shown.center(), seconds);
+    return reached(hit.get(), view);
 }
 
 bool SimulatedUser::tapText(const std::string& text)
@@ -189,7 +192,7 @@ bool SimulatedUser::selectTab(long index)
         return false;
     double width = bar.bounds().width() / double(count);
     CGPoint inBar{width * (double(index) + 0.5), bar.bounds().height() * 0.75};
-    return reached(tapAt(bar.convertPointToView(inBar, nullptr)), &bar) && tabs->selectedIndex() == index;
+    return reached(tapAt(bar.convertPointToView(inBar, nullptr)).get(), &bar) && tabs->selectedIndex() == index;
 }
 
 bool SimulatedUser::tapBack()

@@ -14,6 +14,7 @@
 
 #include "platform/ui/UIGeometry.h"
 
+#include <memory>
 #include <string>
 
 class UINavigationController;
@@ -28,12 +29,13 @@ public:
     // Touches. Each returns whether the touch reached the view meant, or the view it lies in when it
     // takes no touches itself (false when nothing was hit, the view is hidden or out of the window,
     // or something covers it).
-    UIView* tapAt(CGPoint pointInWindow);  // the view that was hit, or null
+    // The view that was hit (kept alive even when the touch took it away), or null.
+    std::shared_ptr<UIView> tapAt(CGPoint pointInWindow);
     bool tap(const UIView* view);
     // Taps the frontmost visible view that shows exactly `text` (a label, a button title), or the tab
     // of that title.
     bool tapText(const std::string& text);
-    UIView* longPressAt(CGPoint pointInWindow, double seconds = 1.0);
+    std::shared_ptr<UIView> longPressAt(CGPoint pointInWindow, double seconds = 1.0);
     bool longPress(const UIView* view, double seconds = 1.0);
 
     // Bars and tabs of the screen shown. selectTab touches the tab and says whether it is selected.
@@ -83,7 +85,7 @@ public:
     bool sees(const std::string& text) const;
 
 private:
-    UIView* touch(CGPoint point, double seconds);
+    std::shared_ptr<UIView> touch(CGPoint point, double seconds);
     bool tapBarItem(bool right, long index);
     UIView* frontAlertView() const;
     bool reached(UIView* hit, const UIView* meant) const;

@@ -37,12 +37,12 @@ TEST_F(HitTestTest, TheFrontmostDeepestVisibleViewGetsTheTouch)
     auto front = addView(CGRectMake(50, 150, 100, 100));
     auto inner = addView(CGRectMake(10, 10, 20, 20), front.get());
 
-    EXPECT_EQ(user.tapAt({65, 165}), inner.get());
-    EXPECT_EQ(user.tapAt({100, 200}), front.get());
-    EXPECT_EQ(user.tapAt({10, 110}), back.get());
+    EXPECT_EQ(user.tapAt({65, 165}).get(), inner.get());
+    EXPECT_EQ(user.tapAt({100, 200}).get(), front.get());
+    EXPECT_EQ(user.tapAt({10, 110}).get(), back.get());
 
     root->bringSubviewToFront(back.get());
-    EXPECT_EQ(user.tapAt({65, 165}), back.get());
+    EXPECT_EQ(user.tapAt({65, 165}).get(), back.get());
 
     struct Case {
         const char* name;
@@ -55,7 +55,7 @@ TEST_F(HitTestTest, TheFrontmostDeepestVisibleViewGetsTheTouch)
         back->setAlpha(1);
         back->setUserInteractionEnabled(true);
         c.change();
-        EXPECT_EQ(user.tapAt({65, 165}), inner.get()) << c.name;
+        EXPECT_EQ(user.tapAt({65, 165}).get(), inner.get()) << c.name;
     }
 }
 
@@ -63,8 +63,8 @@ TEST_F(HitTestTest, SubviewsOutsideTheirSuperviewCannotBeTouched)
 {
     auto box = addView(CGRectMake(0, 100, 50, 50));
     auto sticking = addView(CGRectMake(40, 0, 50, 50), box.get());
-    EXPECT_EQ(user.tapAt({45, 110}), sticking.get());
-    EXPECT_EQ(user.tapAt({80, 110}), root.get());
+    EXPECT_EQ(user.tapAt({45, 110}).get(), sticking.get());
+    EXPECT_EQ(user.tapAt({80, 110}).get(), root.get());
     EXPECT_TRUE(user.tap(sticking.get())) << "the part inside the box can be touched";
     auto outside = addView(CGRectMake(60, 0, 20, 20), box.get());
     EXPECT_FALSE(user.tap(outside.get()));
@@ -83,7 +83,7 @@ TEST_F(HitTestTest, AButtonTakesItsTapFromASuperviewsRecogniserButNotFromALongPr
     EXPECT_TRUE(user.tap(button.get()));
     EXPECT_EQ(buttonTaps, 1);
     EXPECT_EQ(containerTaps, 0);
-    EXPECT_TRUE(user.tapAt({2, 102}));
+    EXPECT_TRUE(user.tapAt({2, 102}).get());
     EXPECT_EQ(containerTaps, 1);
     EXPECT_EQ(buttonTaps, 1);
 

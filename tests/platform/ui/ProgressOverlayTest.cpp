@@ -51,7 +51,7 @@ TEST_F(ProgressOverlayTest, AnOverlayShownOnAViewLeavesItWhenHidden)
     kept->present(false);
     kept->dismiss(false);
     EXPECT_EQ(kept->superview(), screen->view().get());
-    EXPECT_NE(user.tapAt({187, 333}), kept.get());
+    EXPECT_NE(user.tapAt({187, 333}).get(), kept.get());
     EXPECT_EQ(ProgressOverlay::showOn(nullptr, true), nullptr);
 }
 

@@ -105,6 +105,6 @@ TEST_F(TabBarControllerTest, TheBarIs49PointsAtTheBottomAndShowsItemsAndMarks)
     EXPECT_TRUE(user.sees("tabs: 首页*(3) | 预订 [mark tag=888]")) << user.screenText();
 
     // A touch on the mark still selects the tab under it.
-    EXPECT_NE(user.tapAt(point->convertPointToView({5, 5}, nullptr)), nullptr);
+    EXPECT_NE(user.tapAt(point->convertPointToView({5, 5}, nullptr)).get(), nullptr);
     EXPECT_EQ(delegate->told, (std::vector<long>{0}));
 }
