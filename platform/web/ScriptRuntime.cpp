@@ -1,0 +1,464 @@
+#include "platform/web/ScriptRuntime.h"
+
+#include "platform/foundation/Url.h"
+#include "platform/web/ScriptThread.h"
+#include "platform/web/WebDomScript.h"
+
+#include <jsc/jsc.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#if defined(__SANITIZE_THREAD__)
+#define CORVEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVEL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef CORVEL_THREAD_SANITIZER
+// JavaScriptCore and the GLib beneath it are not built for ThreadSanitizer: their own locks (parking
+// lots, bit locks, slice magazines) are invisible to it, which makes every hand-over inside them look
+// like a race. The calls these libraries make into the C library are ignored; our own code that
+// scripts call is still checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libjavascriptcoregtk-4.1.so.0\n"
+           "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libgobject-2.0.so.0\n";
+}
+#endif
+
+namespace {
+
+std::atomic<double> timeLimitSeconds{10.0};
+std::atomic<bool> engineConfigured{false};
+
+// Engine options are process-wide and frozen once the first virtual machine exists.
+void configureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jsc_options_set_uint("watchdog", guint(std::lround(timeLimitSeconds.load() * 1000)));
+        // The watchdog stops a script by a check the script passes in its loops, not by a signal:
+        // a signal can be held back indefinitely when the process runs under a sanitizer.
+        jsc_options_set_boolean("usePollingTraps", TRUE);
+        engineConfigured = true;
+    });
+}
+
+// Owns one reference to a GObject of the engine.
+template <typename T> struct Ref {
+    T* object = nullptr;
+    explicit Ref(T* adopted = nullptr) : object(adopted) {}
+    ~Ref()
+    {
+        if (object)
+            g_object_unref(object);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* get() const { return object; }
+    T* release() { return std::exchange(object, nullptr); }
+};
+
+std::string takeString(char* text)
+{
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+std::string stringOf(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
+        return {};
+    return takeString(jsc_value_to_string(value));
+}
+
+JSCValue* arg(const std::vector<JSCValue*>& arguments, size_t index)
+{
+    return index < arguments.size() ? arguments[index] : nullptr;
+}
+
+int intOf(JSCValue* value)
+{
+    return value && jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
+}
+
+Value toValue(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_function(value))
+        return Value();
+    if (jsc_value_is_null(value))
+        return Value::null();
+    if (jsc_value_is_boolean(value))
+        return Value(bool(jsc_value_to_boolean(value)));
+    if (jsc_value_is_number(value)) {
+        double number = jsc_value_to_double(value);
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
+            return Value(static_cast<long long>(number));
+        return Value(number);
+    }
+    if (jsc_value_is_string(value))
+        return Value(takeString(jsc_value_to_string(value)));
+    // Arrays and objects go through JSON; what JSON cannot write (cycles, big integers) is nil.
+    char* json = jsc_value_to_json(value, 0);
+    if (!json) {
+        jsc_context_clear_exception(jsc_value_get_context(value));
+        return Value();
+    }
+    return Value::fromJson(takeString(json));
+}
+
+JSCValue* toScript(JSCContext* context, const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Nil:
+        return jsc_value_new_undefined(context);
+    case Value::Type::Null:
+        return jsc_value_new_null(context);
+    case Value::Type::Boolean:
+        return jsc_value_new_boolean(context, value.asBool());
+    case Value::Type::Integer:
+    case Value::Type::Double:
+        return jsc_value_new_number(context, value.asDouble());
+    case Value::Type::String:
+        return jsc_value_new_string(context, value.asString().c_str());
+    default:
+        return jsc_value_new_from_json(context, value.toJson().c_str());
+    }
+}
+
+ScriptNavigation::Kind navigationKind(const std::string& name)
+{
+    if (name == "replace")
+        return ScriptNavigation::Kind::Replace;
+    if (name == "link")
+        return ScriptNavigation::Kind::Link;
+    if (name == "form")
+        return ScriptNavigation::Kind::Form;
+    if (name == "reload")
+        return ScriptNavigation::Kind::Reload;
+    return ScriptNavigation::Kind::Assign;
+}
+
+}  // namespace
+
+// A native function's C++ body, handed to the engine as the function's user data.
+struct ScriptRuntime::Function {
+    NativeCall call;
+
+    static JSCValue* invoke(GPtrArray* arguments, gpointer data)
+    {
+        auto* self = static_cast<Function*>(data);
+        std::vector<JSCValue*> list;
+        for (guint i = 0; arguments && i < arguments->len; ++i)
+            list.push_back(static_cast<JSCValue*>(g_ptr_array_index(arguments, i)));
+        try {
+            return self->call(list);
+        } catch (const std::exception& error) {
+            jsc_context_throw(jsc_context_get_current(), error.what());
+        } catch (...) {
+            jsc_context_throw(jsc_context_get_current(), "native function failed");
+        }
+        return jsc_value_new_undefined(jsc_context_get_current());
+    }
+    static void destroy(gpointer data) { delete static_cast<Function*>(data); }
+};
+
+bool ScriptRuntime::setTimeLimit(double seconds)
+{
+    if (engineConfigured || !(seconds > 0))
+        return false;
+    timeLimitSeconds = seconds;
+    return true;
+}
+
+ScriptRuntime::ScriptRuntime(ScriptThread& thread, Host host) : thread_(thread), host_(std::move(host))
+{
+    configureEngine();
+    vm_ = jsc_virtual_machine_new();
+}
+
+ScriptRuntime::~ScriptRuntime()
+{
+    closePage();
+    g_object_unref(vm_);
+}
+
+void ScriptRuntime::closePage()
+{
+    for (const auto& [id, token] : timers_)
+        thread_.cancel(token);
+    timers_.clear();
+    if (hooks_)
+        g_object_unref(std::exchange(hooks_, nullptr));
+    if (context_)
+        g_object_unref(std::exchange(context_, nullptr));
+    webPage_.reset();
+    page_ = 0;
+}
+
+void ScriptRuntime::loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, const std::vector<PageScript>& scripts)
+{
+    closePage();
+    page_ = page;
+    webPage_ = std::move(webPage);
+    context_ = jsc_context_new_with_virtual_machine(vm_);
+    installDom();
+    for (const PageScript& script : scripts) {
+        Ref<JSCValue> ignored(evaluateInPage(script.source, script.url));
+        reportException();
+    }
+    callHook("load", {});
+    if (host_.scriptsFinished)
+        host_.scriptsFinished(page);
+}
+
+JSCValue* ScriptRuntime::evaluateInPage(const std::string& script, const std::string& url)
+{
+    return jsc_context_evaluate_with_source_uri(context_, script.c_str(), gssize(script.size()), url.c_str(), 1);
+}
+
+// Hands an uncaught exception to the host as a console error; a script ended by the time limit
+// has no message of its own.
+bool ScriptRuntime::reportException()
+{
+    JSCException* exception = jsc_context_get_exception(context_);
+    if (!exception)
+        return false;
+    std::string text = takeString(jsc_exception_report(exception));
+    if (text.empty() || jsc_exception_get_message(exception) == nullptr)
+        text = "script terminated: it ran longer than the time limit";
+    jsc_context_clear_exception(context_);
+    if (host_.message)
+        host_.message(page_, "error", text);
+    return true;
+}
+
+void ScriptRuntime::callHook(const char* name, std::vector<JSCValue*> arguments)
+{
+    if (!hooks_)
+        return;
+    Ref<JSCValue> hook(jsc_value_object_get_property(hooks_, name));
+    Ref<JSCValue> result(jsc_value_function_callv(hook.get(), guint(arguments.size()), arguments.data()));
+    reportException();
+}
+
+void ScriptRuntime::addFunction(JSCValue* object, const char* name, NativeCall call)
+{
+    auto* function = new Function{std::move(call)};
+    Ref<JSCValue> value(jsc_value_new_function_variadic(context_, name, G_CALLBACK(&Function::invoke), function,
+                                                        &Function::destroy, JSC_TYPE_VALUE));
+    jsc_value_object_set_property(object, name, value.get());
+}
+
+void ScriptRuntime::installDom()
+{
+    Ref<JSCValue> native(jsc_value_new_object(context_, nullptr, nullptr));
+    JSCContext* context = context_;
+    std::shared_ptr<WebPage> page = webPage_;
+    auto text = [context](std::string value) { return jsc_value_new_string(context, value.c_str()); };
+    auto number = [context](double value) { return jsc_value_new_number(context, value); };
+    auto nothing = [context] { return jsc_value_new_undefined(context); };
+    auto indexes = [context](const std::vector<int>& list) {
+        Ref<JSCValue> array(jsc_value_new_array(context, G_TYPE_NONE));
+        for (size_t i = 0; i < list.size(); ++i) {
+            Ref<JSCValue> item(jsc_value_new_number(context, list[i]));
+            jsc_value_object_set_property_at_index(array.get(), guint(i), item.get());
+        }
+        return array.release();
+    };
+    // Element indexes from scripts are checked before use: a stale or forged one reads as nothing.
+    auto element = [page](JSCValue* value) {
+        int index = intOf(value);
+        return page->read([index](const WebDocument& d) { return index >= 0 && index < int(d.elements().size()); })
+                   ? index
+                   : -1;
+    };
+
+    addFunction(native.get(), "title", [=](auto&) { return text(page->read([](auto& d) { return d.title(); })); });
+    addFunction(native.get(), "setTitle", [=](auto& a) {
+        page->write([&](auto& d) { d.setTitle(stringOf(arg(a, 0))); });
+        return nothing();
+    });
+    addFunction(native.get(), "byId", [=](auto& a) {
+        return number(page->read([&](auto& d) { return d.elementById(stringOf(arg(a, 0))); }));
+    });
+    addFunction(native.get(), "byTag", [=](auto& a) {
+        std::string tag = stringOf(arg(a, 0));
+        int within = element(arg(a, 1));
+        return indexes(page->read([&](const WebDocument& d) {
+            std::vector<int> found;
+            for (int i : d.elementsByTag(tag)) {
+                if (within >= 0 && i > within && i < d.elements()[within].end)
+                    found.push_back(i);
+            }
+            return found;
+        }));
+    });
+    addFunction(native.get(), "byName", [=](auto& a) {
+        std::string name = stringOf(arg(a, 0));
+        return indexes(page->read([&](const WebDocument& d) {
+            std::vector<int> found;
+            for (int i : d.elementsByTag("*")) {
+                if (!name.empty() && d.elements()[i].attribute("name") == name)
+                    found.push_back(i);
+            }
+            return found;
+        }));
+    });
+    addFunction(native.get(), "tag", [=](auto& a) {
+        int i = element(arg(a, 0));
+        return text(i < 0 ? "" : page->read([i](auto& d) { return d.elements()[i].tag; }));
+    });
+    addFunction(native.get(), "parent", [=](auto& a) {
+        int i = element(arg(a, 0));
+        return number(i < 0 ? -1 : page->read([i](auto& d) { return d.elements()[i].parent; }));
+    });
+    addFunction(native.get(), "attribute", [=](auto& a) -> JSCValue* {
+        int i = element(arg(a, 0));
+        std::string name = stringOf(arg(a, 1));
+        auto found = page->read([&](const WebDocument& d) -> std::optional<std::string> {
+            if (i < 0 || !d.elements()[i].attributes.count(name))
+                return std::nullopt;
+            return d.elements()[i].attributes.at(name);
+        });
+        return found ? text(*found) : jsc_value_new_null(context);
+    });
+    addFunction(native.get(), "setAttribute", [=](auto& a) {
+        int i = element(arg(a, 0));
+        page->write([&](auto& d) { d.setAttribute(i, stringOf(arg(a, 1)), stringOf(arg(a, 2))); });
+        return nothing();
+    });
+    addFunction(native.get(), "value", [=](auto& a) {
+        int i = element(arg(a, 0));
+        return text(i < 0 ? "" : page->read([i](auto& d) { return d.elements()[i].value; }));
+    });
+    addFunction(native.get(), "setValue", [=](auto& a) {
+        int i = element(arg(a, 0));
+        page->write([&](auto& d) { d.setValue(i, stringOf(arg(a, 1))); });
+        return nothing();
+    });
+    addFunction(native.get(), "text", [=](auto& a) {
+        int i = element(arg(a, 0));
+        return text(page->read([i](auto& d) { return d.innerText(i); }));
+    });
+    addFunction(native.get(), "setText", [=](auto& a) {
+        int i = element(arg(a, 0));
+        page->write([&](auto& d) { d.setInnerText(i, stringOf(arg(a, 1))); });
+        return nothing();
+    });
+    addFunction(native.get(), "url", [=](auto&) { return text(page->url()); });
+    addFunction(native.get(), "resolve", [=](auto& a) {
+        std::optional<Url> base = Url::parse(page->url());
+        std::optional<Url> resolved = base ? base->resolve(stringOf(arg(a, 0))) : Url::parse(stringOf(arg(a, 0)));
+        return text(resolved ? resolved->absoluteString() : "");
+    });
+    addFunction(native.get(), "navigate", [this](auto& a) {
+        ScriptNavigation navigation{navigationKind(stringOf(arg(a, 0))), stringOf(arg(a, 1)), stringOf(arg(a, 2)),
+                                    stringOf(arg(a, 3))};
+        if (navigation.method.empty())
+            navigation.method = "GET";
+        if (host_.navigate)
+            host_.navigate(page_, std::move(navigation));
+        return jsc_value_new_undefined(context_);
+    });
+    addFunction(native.get(), "history", [this](auto& a) {
+        ScriptNavigation navigation;
+        navigation.kind = ScriptNavigation::Kind::History;
+        navigation.historyDelta = intOf(arg(a, 0));
+        if (navigation.historyDelta != 0 && host_.navigate)
+            host_.navigate(page_, std::move(navigation));
+        return jsc_value_new_undefined(context_);
+    });
+    addFunction(native.get(), "schedule", [this](auto& a) {
+        int timer = intOf(arg(a, 0));
+        auto delay = std::chrono::milliseconds(std::max(0, intOf(arg(a, 1))));
+        uint64_t page = page_;
+        timers_[timer] = thread_.postAfter(delay, [page, timer](ScriptRuntime& runtime) { runtime.fireTimer(page, timer); });
+        return jsc_value_new_undefined(context_);
+    });
+    addFunction(native.get(), "unschedule", [this](auto& a) {
+        auto found = timers_.find(intOf(arg(a, 0)));
+        if (found != timers_.end()) {
+            thread_.cancel(found->second);
+            timers_.erase(found);
+        }
+        return jsc_value_new_undefined(context_);
+    });
+    addFunction(native.get(), "log", [this](auto& a) {
+        if (host_.message)
+            host_.message(page_, stringOf(arg(a, 0)), stringOf(arg(a, 1)));
+        return jsc_value_new_undefined(context_);
+    });
+    addFunction(native.get(), "alert", [this](auto& a) {
+        if (host_.message)
+            host_.message(page_, "alert", stringOf(arg(a, 0)));
+        return jsc_value_new_undefined(context_);
+    });
+
+    Ref<JSCValue> builder(evaluateInPage(kWebDomScript, "corvel:dom"));
+    if (reportException() || !jsc_value_is_function(builder.get()))
+        return;
+    JSCValue* arguments[] = {native.get()};
+    hooks_ = jsc_value_function_callv(builder.get(), 1, arguments);
+    if (reportException() && hooks_)
+        g_object_unref(std::exchange(hooks_, nullptr));
+}
+
+void ScriptRuntime::fireTimer(uint64_t page, int timer)
+{
+    if (page != page_ || !timers_.erase(timer))
+        return;
+    Ref<JSCValue> id(jsc_value_new_number(context_, timer));
+    callHook("fire", {id.get()});
+}
+
+void ScriptRuntime::setObject(uint64_t page, const std::string& name, ScriptObject object)
+{
+    if (page != page_ || !context_)
+        return;
+    Ref<JSCValue> target(jsc_value_new_object(context_, nullptr, nullptr));
+    JSCContext* context = context_;
+    for (auto& [method, function] : object) {
+        addFunction(target.get(), method.c_str(), [context, function = std::move(function)](auto& arguments) {
+            std::vector<Value> values;
+            for (JSCValue* argument : arguments)
+                values.push_back(toValue(argument));
+            return toScript(context, function ? function(values) : Value());
+        });
+    }
+    jsc_context_set_value(context_, name.c_str(), target.get());
+}
+
+Value ScriptRuntime::evaluate(uint64_t page, const std::string& script)
+{
+    if (page != page_ || !context_)
+        return Value();
+    Ref<JSCValue> result(evaluateInPage(script, webPage_->url()));
+    if (reportException())
+        return Value();
+    return toValue(result.get());
+}
+
+std::string ScriptRuntime::evaluateToText(uint64_t page, const std::string& script)
+{
+    if (page != page_ || !context_)
+        return {};
+    Ref<JSCValue> result(evaluateInPage(script, webPage_->url()));
+    if (reportException())
+        return {};
+    return stringOf(result.get());
+}
+
+void ScriptRuntime::click(uint64_t page, int element)
+{
+    if (page != page_)
+        return;
+    Ref<JSCValue> index(jsc_value_new_number(context_, element));
+    callHook("click", {index.get()});
+}

@@ -1,0 +1,101 @@
+#include "platform/web/ScriptThread.h"
+
+#include "platform/web/ScriptRuntime.h"
+
+ScriptThread::ScriptThread(RuntimeFactory factory)
+    : thread_([this, factory = std::move(factory)]() mutable { run(std::move(factory)); })
+{
+}
+
+ScriptThread::~ScriptThread()
+{
+    stop();
+}
+
+bool ScriptThread::post(Task task)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return false;
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return true;
+}
+
+uint64_t ScriptThread::postAfter(std::chrono::milliseconds delay, Task task)
+{
+    uint64_t token = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return 0;
+        token = nextToken_++;
+        delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{token, std::move(task)});
+    }
+    wake_.notify_one();
+    return token;
+}
+
+void ScriptThread::cancel(uint64_t token)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(delayed_, [token](const auto& entry) { return entry.second.token == token; });
+}
+
+bool ScriptThread::isCurrent() const
+{
+    return std::this_thread::get_id() == thread_.get_id();
+}
+
+void ScriptThread::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        tasks_.clear();
+        delayed_.clear();
+    }
+    wake_.notify_one();
+    if (thread_.joinable() && !isCurrent())
+        thread_.join();
+}
+
+// Waits for the next task that is due; false once the thread is stopping.
+bool ScriptThread::nextTask(Task& task)
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (stopping_)
+            return false;
+        if (!tasks_.empty()) {
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+            return true;
+        }
+        if (!delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
+            task = std::move(delayed_.begin()->second.task);
+            delayed_.erase(delayed_.begin());
+            return true;
+        }
+        if (delayed_.empty())
+            wake_.wait(lock);
+        else
+            wake_.wait_until(lock, delayed_.begin()->first);
+    }
+}
+
+void ScriptThread::run(RuntimeFactory factory)
+{
+    std::unique_ptr<ScriptRuntime> runtime = factory(*this);
+    runtime_ = runtime.get();
+    Task task;
+    while (nextTask(task)) {
+        task(*runtime);
+        task = nullptr;  // what the task holds goes away on this thread
+    }
+    // The runtime, and with it every script value, ends on its own thread.
+    runtime_ = nullptr;
+    runtime.reset();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// ScriptThread is the thread on which one web view runs its pages' scripts. It owns the view's
+// ScriptRuntime, which it creates when the thread starts and destroys on the same thread when it
+// stops, so every JavaScriptCore call of the view happens on this thread and no other.
+//
+// Work arrives as tasks (post) and delayed tasks (postAfter, on real time, used for the pages'
+// timers); both can be posted from any thread and run one at a time in order of posting or due
+// time. stop() drops the work not yet run, waits for the task in hand, destroys the runtime and
+// joins; afterwards posting does nothing. The owner (the web view) must call stop() from another
+// thread before letting go of the ScriptThread.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class ScriptRuntime;
+
+class ScriptThread {
+public:
+    using Task = std::function<void(ScriptRuntime&)>;
+    // Makes the runtime on the new thread.
+    using RuntimeFactory = std::function<std::unique_ptr<ScriptRuntime>(ScriptThread&)>;
+
+    explicit ScriptThread(RuntimeFactory factory);
+    ~ScriptThread();
+    ScriptThread(const ScriptThread&) = delete;
+    ScriptThread& operator=(const ScriptThread&) = delete;
+
+    // Returns false when the thread has stopped and the task will never run.
+    bool post(Task task);
+    // Runs the task after `delay` of real time; returns a token for cancel(), 0 when stopped.
+    uint64_t postAfter(std::chrono::milliseconds delay, Task task);
+    void cancel(uint64_t token);
+
+    bool isCurrent() const;
+    // The runtime when called on this thread (to run script at once instead of posting), else null.
+    ScriptRuntime* currentRuntime() const { return isCurrent() ? runtime_ : nullptr; }
+    void stop();
+
+private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct Delayed {
+        uint64_t token;
+        Task task;
+    };
+
+    void run(RuntimeFactory factory);
+    bool nextTask(Task& task);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    std::multimap<TimePoint, Delayed> delayed_;
+    uint64_t nextToken_ = 1;
+    bool stopping_ = false;
+    ScriptRuntime* runtime_ = nullptr;  // touched on the thread only
+    std::thread thread_;
+};
