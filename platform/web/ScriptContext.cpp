@@ -20,25 +20,44 @@ void ScriptContext::setObject(const std::string& name, ScriptObject object)
     });
 }
 
-Value ScriptContext::evaluateScript(const std::string& script)
-{
-    std::shared_ptr<ScriptThread> thread = thread_.lock();
-    if (!thread)
-        return Value();
-    if (ScriptRuntime* runtime = thread->currentRuntime())
-        return runtime->evaluate(page_, script);
+namespace {
 
-    auto result = std::make_shared<std::promise<Value>>();
-    std::future<Value> answer = result->get_future();
-    thread->post([page = page_, script, result](ScriptRuntime& runtime) {
-        result->set_value(runtime.evaluate(page, script));
-    });
+// Runs `work` on the script thread and waits for its result; at once when already there. A default
+// result when the thread has stopped, or stops before the work runs.
+template <typename Result>
+Result runOnScriptThread(const std::weak_ptr<ScriptThread>& weakThread, std::function<Result(ScriptRuntime&)> work)
+{
+    std::shared_ptr<ScriptThread> thread = weakThread.lock();
+    if (!thread)
+        return Result();
+    if (ScriptRuntime* runtime = thread->currentRuntime())
+        return work(*runtime);
+
+    auto result = std::make_shared<std::promise<Result>>();
+    std::future<Result> answer = result->get_future();
+    thread->post([work = std::move(work), result](ScriptRuntime& runtime) { result->set_value(work(runtime)); });
     // Only the task holds the promise now: a task dropped by a stopping thread breaks it.
     result.reset();
     thread.reset();
     try {
         return answer.get();
     } catch (const std::future_error&) {
-        return Value();
+        return Result();
     }
+}
+
+}  // namespace
+
+Value ScriptContext::evaluateScript(const std::string& script)
+{
+    return runOnScriptThread<Value>(thread_, [page = page_, script](ScriptRuntime& runtime) {
+        return runtime.evaluate(page, script);
+    });
+}
+
+std::string ScriptContext::evaluateScriptToText(const std::string& script)
+{
+    return runOnScriptThread<std::string>(thread_, [page = page_, script](ScriptRuntime& runtime) {
+        return runtime.evaluateToText(page, script);
+    });
 }

@@ -40,6 +40,8 @@ public:
     // Runs script text in the page and gives its result converted as the arguments above are. From
     // another thread this waits for the script thread; on the script thread it runs at once.
     Value evaluateScript(const std::string& script);
+    // The same, with the result as JavaScript's own text of it ("" for undefined, null and failures).
+    std::string evaluateScriptToText(const std::string& script);
 
 private:
     std::weak_ptr<ScriptThread> thread_;
