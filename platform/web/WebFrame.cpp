@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/web/ScriptRuntime.h"
 #include "platform/web/ScriptThread.h"
+#include "platform/web/WebErrorCodes.h"
 #include "platform/web/WebPage.h"
 
 #include <algorithm>
@@ -12,8 +13,15 @@
 
 namespace {
 
-const char* const kUrlErrorDomain = "NSURLErrorDomain";
-const char* const kWebKitErrorDomain = "WebKitErrorDomain";
+NSError webError(const char* domain, long code, const std::string& text)
+{
+    return NSError{domain, code, Value::dictionary({{"NSLocalizedDescription", Value(text)}})};
+}
+
+NSError frameLoadInterrupted()
+{
+    return webError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted");
+}
 const int kMaximumRedirects = 20;
 const double kLoadTimeoutSeconds = 60;
 
@@ -162,7 +170,7 @@ void WebFrame::begin(Navigation navigation)
 {
     auto self = shared_from_this();
     if (!ask(navigation.request, navigation.type)) {
-        reportFailure({kWebKitErrorDomain, WebError::kFrameLoadInterrupted, "Frame load interrupted"});
+        reportFailure(frameLoadInterrupted());
         return;
     }
     cancelLoad();
@@ -183,7 +191,7 @@ void WebFrame::fetch(uint64_t load)
 {
     const URLRequest& request = load_->navigation.request;
     if (!Url::parse(request.url)) {
-        failLoad({kUrlErrorDomain, WebError::kBadURL, "bad URL"});
+        failLoad(webError(NSURLErrorDomain, NSURLErrorBadURL, "bad URL"));
         return;
     }
     HttpClient::Request http;
@@ -201,7 +209,7 @@ void WebFrame::fetch(uint64_t load)
         if (!frame || !frame->isCurrent(load))
             return;
         if (error) {
-            frame->failLoad({kUrlErrorDomain, error->code, error->text});
+            frame->failLoad(webError(NSURLErrorDomain, error->code, error->text));
             return;
         }
         frame->received(load, response->status, headerValue(response->headers, "Location"), response->body);
@@ -224,11 +232,11 @@ void WebFrame::redirect(uint64_t load, long status, const std::string& location)
     std::optional<Url> base = Url::parse(next.url);
     std::optional<Url> target = base ? base->resolve(location) : std::nullopt;
     if (!target) {
-        failLoad({kUrlErrorDomain, WebError::kBadURL, "bad redirect address"});
+        failLoad(webError(NSURLErrorDomain, NSURLErrorBadURL, "bad redirect address"));
         return;
     }
     if (++load_->redirects > kMaximumRedirects) {
-        failLoad({kUrlErrorDomain, WebError::kTooManyRedirects, "too many HTTP redirects"});
+        failLoad(webError(NSURLErrorDomain, NSURLErrorHTTPTooManyRedirects, "too many HTTP redirects"));
         return;
     }
     next.url = target->absoluteString();
@@ -240,7 +248,7 @@ void WebFrame::redirect(uint64_t load, long status, const std::string& location)
     if (!isCurrent(load))
         return;
     if (!allowed) {
-        failLoad({kWebKitErrorDomain, WebError::kFrameLoadInterrupted, "Frame load interrupted"});
+        failLoad(frameLoadInterrupted());
         return;
     }
     load_->navigation.request = next;
@@ -351,6 +359,8 @@ void WebFrame::scriptsFinished(uint64_t page)
         client_->didFinishLoad();
 }
 
+// A script's navigation has already come through the main queue, so it begins at once: one asked for
+// while its page is still loading cancels that load, as in a browser.
 void WebFrame::scriptNavigation(uint64_t page, const ScriptNavigation& navigation)
 {
     if (page != pageId_)
@@ -372,19 +382,19 @@ void WebFrame::scriptNavigation(uint64_t page, const ScriptNavigation& navigatio
         request.body = navigation.body;
         if (request.method == "POST")
             request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-        queue(Navigation{request, UIWebViewNavigationType::FormSubmitted, HistoryMove::Push, -1, std::nullopt});
+        begin(Navigation{request, UIWebViewNavigationType::FormSubmitted, HistoryMove::Push, -1, std::nullopt});
         return;
     }
     case Kind::Link:
-        queue(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::LinkClicked, HistoryMove::Push, -1,
+        begin(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::LinkClicked, HistoryMove::Push, -1,
                          std::nullopt});
         return;
     case Kind::Replace:
-        queue(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::Other, HistoryMove::Replace, -1,
+        begin(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::Other, HistoryMove::Replace, -1,
                          std::nullopt});
         return;
     case Kind::Assign:
-        queue(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::Other, HistoryMove::Push, -1,
+        begin(Navigation{URLRequest(navigation.url), UIWebViewNavigationType::Other, HistoryMove::Push, -1,
                          std::nullopt});
         return;
     }
@@ -394,10 +404,10 @@ void WebFrame::cancelLoad()
 {
     if (!load_)
         return;
-    failLoad({kUrlErrorDomain, WebError::kCancelled, "cancelled"});
+    failLoad(webError(NSURLErrorDomain, NSURLErrorCancelled, "cancelled"));
 }
 
-void WebFrame::failLoad(WebError error)
+void WebFrame::failLoad(NSError error)
 {
     if (load_ && load_->http)
         load_->http->cancel();
@@ -405,7 +415,7 @@ void WebFrame::failLoad(WebError error)
     reportFailure(error);
 }
 
-void WebFrame::reportFailure(const WebError& error)
+void WebFrame::reportFailure(const NSError& error)
 {
     auto self = shared_from_this();
     if (client_)

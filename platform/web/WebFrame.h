@@ -15,10 +15,10 @@
 // a transport error otherwise. A navigation the client refuses reports failure 102 and leaves the
 // page as it was.
 
+#include "platform/ui/NSError.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/URLRequest.h"
 #include "platform/web/WebDocument.h"
-#include "platform/web/WebError.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +43,7 @@ public:
         virtual bool shouldStartLoad(const URLRequest& request, UIWebViewNavigationType type) = 0;
         virtual void didStartLoad() = 0;
         virtual void didFinishLoad() = 0;
-        virtual void didFailLoad(const WebError& error) = 0;
+        virtual void didFailLoad(const NSError& error) = 0;
     };
 
     // Creation and lifetime
@@ -126,8 +126,8 @@ private:
     void scriptNavigation(uint64_t page, const ScriptNavigation& navigation);
     void goToHistory(int index, UIWebViewNavigationType type, HistoryMove move);
     void cancelLoad();
-    void failLoad(WebError error);
-    void reportFailure(const WebError& error);
+    void failLoad(NSError error);
+    void reportFailure(const NSError& error);
 
     Client* client_ = nullptr;
     std::shared_ptr<ScriptThread> thread_;

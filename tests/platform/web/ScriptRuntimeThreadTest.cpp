@@ -207,16 +207,22 @@ TEST_F(ScriptRuntimeThreadTest, TimersRunInDueOrderAndCanBeCleared)
 {
     ScriptContext context = load(R"(<script>
         var fired = [];
-        setTimeout(function () { fired.push('later'); console.log('done'); }, 30);
+        setTimeout(function () { fired.push('later'); console.log('timeout done'); }, 30);
         setTimeout(function (word) { fired.push(word); }, 0, 'soon');
         var cancelled = setTimeout(function () { fired.push('cancelled'); }, 10);
         clearTimeout(cancelled);
         var ticks = 0;
-        var interval = setInterval(function () { if (++ticks == 3) clearInterval(interval); }, 1);
+        var interval = setInterval(function () {
+            if (++ticks == 3) {
+                clearInterval(interval);
+                console.log('interval done');
+            }
+        }, 1);
     </script>)");
 
-    ASSERT_TRUE(reports_->waitFor([&] { return !reports_->messages.empty(); }));
-    EXPECT_EQ(context.evaluateScript("fired.join(',') + ' ' + ticks"), Value("soon,later 3"));
+    ASSERT_TRUE(reports_->waitFor([&] { return reports_->messages.size() == 2; }));
+    EXPECT_EQ(context.evaluateScript("fired.join(',')"), Value("soon,later"));
+    EXPECT_EQ(context.evaluateScript("ticks"), Value(3));
 }
 
 TEST_F(ScriptRuntimeThreadTest, ThrowingAndRunawayScriptsAreCutOffAndThePageCarriesOn)

@@ -1,0 +1,112 @@
+#pragma once
+
+// UIWebView: a view that shows web pages. It loads over the HTTP client with the shared cookies,
+// keeps its back/forward history, asks its delegate before every navigation (the first load, link
+// taps, form posts, each redirect hop, and location changes and history moves made by the page's
+// scripts) and reports start, finish and failure to it (NSURLErrorCancelled -999 when a newer load
+// or stopLoading cancels a load, WebKitErrorFrameLoadInterruptedByPolicyChange 102 when the delegate
+// refuses a navigation; the page shown stays). Pages are not laid out or drawn: the view keeps the
+// document that scripts read and write and what a person would see of it.
+//
+// The page's scripts run in a JavaScriptCore context on the view's own script thread. The app
+// reaches that context under the key path "documentView.webView.mainFrame.javaScriptContext" and
+// extends it with native objects, whose functions are then called on the script thread.
+//
+// Ownership and thread as for every view; the delegate is held weakly and told everything on the
+// main thread. Destroying the view stops its script thread; nothing is reported after that.
+
+#include "platform/ui/NSError.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UIView.h"
+#include "platform/web/ScriptContext.h"
+#include "platform/web/URLRequest.h"
+#include "platform/web/WebFrame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIWebView;
+
+class UIWebViewDelegate {
+public:
+    virtual ~UIWebViewDelegate() = default;
+    virtual bool webViewShouldStartLoadWithRequest(UIWebView*, const URLRequest&, UIWebViewNavigationType)
+    {
+        return true;
+    }
+    virtual void webViewDidStartLoad(UIWebView*) {}
+    virtual void webViewDidFinishLoad(UIWebView*) {}
+    virtual void webViewDidFailLoadWithError(UIWebView*, const NSError&) {}
+};
+
+class UIWebView : public UIView, private WebFrame::Client {
+public:
+    // The key path under which the page's script context is reached.
+    static constexpr const char* kScriptContextKeyPath = "documentView.webView.mainFrame.javaScriptContext";
+
+    // Creation and lifetime
+    explicit UIWebView(CGRect frame = {});
+    ~UIWebView() override;
+    UIWebView(const UIWebView&) = delete;
+    UIWebView& operator=(const UIWebView&) = delete;
+    // The longest a page's script may run before it is stopped, for every web view of the process;
+    // takes effect only before the first web view is made (returns whether it did). Default 10 s.
+    static bool setScriptTimeLimit(double seconds);
+
+    // Delegate and settings
+    std::weak_ptr<UIWebViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+    UIScrollView* scrollView() const { return scrollView_.get(); }
+
+    // Loading (asynchronous: the delegate is asked on a later turn of the main loop)
+    void loadRequest(const URLRequest& request) { frame_->loadRequest(request); }
+    void loadHTMLString(const std::string& html, const std::string& baseURL) { frame_->loadHTMLString(html, baseURL); }
+    void reload() { frame_->reload(); }
+    void stopLoading() { frame_->stopLoading(); }
+    bool isLoading() const { return frame_->isLoading(); }
+    URLRequest request() const { return frame_->request(); }
+
+    // History
+    bool canGoBack() const { return frame_->canGoBack(); }
+    bool canGoForward() const { return frame_->canGoForward(); }
+    void goBack() { frame_->goBack(); }
+    void goForward() { frame_->goForward(); }
+
+    // Scripts
+    // The page's script context for kScriptContextKeyPath, null for any other key path or before
+    // the first page.
+    std::shared_ptr<ScriptContext> valueForKeyPath(const std::string& keyPath) const;
+    // Runs script text in the page and waits for its result as text ("" for undefined and failures).
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script)
+    {
+        return frame_->stringByEvaluatingJavaScriptFromString(script);
+    }
+
+    // The page shown, and what a person does with it
+    std::string title() const { return frame_->title(); }
+    std::vector<WebVisibleItem> visibleItems() const { return frame_->visibleItems(); }
+    // Taps the link or button with this id, else the first with this label; false when none.
+    bool tapElement(const std::string& idOrLabel) { return frame_->tap(idOrLabel); }
+    // Types into the input with this id, replacing its value; false when none.
+    bool typeText(const std::string& id, const std::string& text) { return frame_->typeText(id, text); }
+    const std::vector<std::string>& alerts() const { return frame_->alerts(); }
+    const std::vector<std::string>& consoleMessages() const { return frame_->consoleMessages(); }
+
+    // Text tree: the title and what a person sees of the page, on one line.
+    std::string seenText() const override;
+    bool seenIncludesSubviews() const override { return false; }
+
+private:
+    bool shouldStartLoad(const URLRequest& request, UIWebViewNavigationType type) override;
+    void didStartLoad() override;
+    void didFinishLoad() override;
+    void didFailLoad(const NSError& error) override;
+
+    std::shared_ptr<WebFrame> frame_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    std::weak_ptr<UIWebViewDelegate> delegate_;
+    bool scalesPageToFit_ = false;
+};
