@@ -8,9 +8,6 @@ namespace {
 
 constexpr double margin = 16;
 
-// The bar's own title label, told apart from title views by its tag.
-constexpr long titleLabelTag = -44;
-
 } // namespace
 
 UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame)
@@ -157,8 +154,9 @@ void UINavigationBar::layoutSubviews()
     }
     std::shared_ptr<UIView> title = top_->titleView();
     if (!title) {
-        auto label = std::make_shared<UILabel>();
-        label->setTag(titleLabelTag);
+        if (!titleLabel_)
+            titleLabel_ = std::make_shared<UILabel>();
+        auto label = titleLabel_;
         label->setText(top_->title());
         label->setFont(titleAttributes_.font.value_or(UIFont::boldSystemFontOfSize(17)));
         label->setTextColor(titleAttributes_.foregroundColor.value_or(UIColor::blackColor()));

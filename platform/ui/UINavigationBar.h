@@ -14,7 +14,9 @@
 
 #include <functional>
 
+class UIBarButtonItem;
 class UIButton;
+class UILabel;
 class UINavigationItem;
 
 class UINavigationBar : public UIView {
@@ -57,7 +59,7 @@ private:
     friend class UINavigationItem;
     void forgetItem(UINavigationItem* item);
     void place(const std::shared_ptr<UIView>& view);
-    std::shared_ptr<UIView> viewForItem(const std::shared_ptr<class UIBarButtonItem>& item);
+    std::shared_ptr<UIView> viewForItem(const std::shared_ptr<UIBarButtonItem>& item);
 
     UITextAttributes titleAttributes_;
     std::shared_ptr<UIImage> backgroundImage_;
@@ -67,6 +69,7 @@ private:
     UINavigationItem* back_ = nullptr;
     std::function<void()> backAction_;
     std::shared_ptr<UIButton> backButton_;
+    std::shared_ptr<UILabel> titleLabel_;
     std::vector<std::pair<const UIBarButtonItem*, std::shared_ptr<UIView>>> itemViews_;
     std::vector<std::shared_ptr<UIView>> placed_;
     std::vector<UIView*> left_;

@@ -521,6 +521,8 @@ std::string UIView::descriptionLine() const
 {
     std::string line = className() + " (" + number(frame_.origin.x) + ", " + number(frame_.origin.y) + ", " +
                        number(frame_.size.width) + ", " + number(frame_.size.height) + ")";
+    if (controller_)
+        line += " view of " + controller_->className();
     std::string text = displayText();
     if (!text.empty())
         line += " \"" + text + "\"";
