@@ -379,9 +379,11 @@ void UIView::setNeedsLayout()
 void UIView::layoutIfNeeded()
 {
     if (needsLayout_) {
-        needsLayout_ = false;
         layoutSubviews();
         applyConstraints();
+        // Cleared after the view's own layout: the subviews it places there would otherwise mark it
+        // again and every layout pass would post the next one.
+        needsLayout_ = false;
     }
     auto children = subviews_;
     for (auto& child : children)
