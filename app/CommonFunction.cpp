@@ -1,6 +1,7 @@
 #include "app/CommonFunction.h"
 
 #include "app/AppConfig.h"
+#include "app/ProgressOverlayObject.h"
 #include "app/StorageCenter.h"
 #include "app/net/RequestSign.h"
 #include "platform/foundation/Clock.h"
@@ -9,7 +10,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
 #include "platform/sdk/AdvertisingIdentifier.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/web/WKProcessPool.h"
 
 #include <cstdint>
@@ -175,4 +180,66 @@ void CommonFunction::clearCookie()
     HttpCookieStorage& storage = HttpCookieStorage::shared();
     for (const auto& cookie : storage.cookies())
         storage.deleteCookie(cookie);
+}
+
+// App-wide overlays
+
+namespace {
+
+constexpr CGSize kDefaultPanelSize = {200, 20};
+
+// The view of the last screen in the stack of the navigation controller at the root of the
+// delegate's window: after start-up the tab shell, whose view covers the whole window.
+UIView* topScreenView()
+{
+    auto delegate = UIApplication::sharedApplication().delegate();
+    auto window = delegate ? delegate->window() : nullptr;
+    auto navigation = window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
+    if (!navigation || navigation->viewControllers().empty())
+        return nullptr;
+    return navigation->viewControllers().back()->view().get();
+}
+
+std::shared_ptr<ProgressOverlay> showTextPanel(const std::string& text)
+{
+    UIView* view = topScreenView();
+    if (!view)
+        return nullptr;
+    auto overlay = ProgressOverlay::showOn(view, true);
+    overlay->setMode(OverlayMode::TextOnly);
+    overlay->setTitleText(text);
+    return overlay;
+}
+
+} // namespace
+
+void CommonFunction::createAutoDimissTipsPanel(const std::string& text, double seconds, bool setDefaultSize)
+{
+    MainQueue::post([text, seconds, setDefaultSize] {
+        auto overlay = showTextPanel(text);
+        if (!overlay)
+            return;
+        if (setDefaultSize)
+            overlay->setMinimumSize(kDefaultPanelSize);
+        overlay->dismissAfter(seconds, true);
+    });
+}
+
+void CommonFunction::createTipsPanel(const std::string& text, const std::shared_ptr<Value>& container)
+{
+    if (text.empty() || !container)
+        return;
+    MainQueue::post([text, container] {
+        if (auto overlay = showTextPanel(text))
+            container->set("hud", Value(std::make_shared<ProgressOverlayObject>(overlay)));
+    });
+}
+
+void CommonFunction::hideTipsPanel(const std::shared_ptr<Value>& container)
+{
+    if (!container || !container->contains("hud"))
+        return;
+    if (auto entry = (*container)["hud"].asObjectOf<ProgressOverlayObject>())
+        entry->overlay()->dismiss(true);
+    container->remove("hud");
 }

@@ -54,5 +54,17 @@ public:
     static void logout();
     static void clearCookie();
 
+    // App-wide overlays, over the view of the top screen of the window's navigation controller, so
+    // that they stay while the user changes tabs or opens a screen. Each posts its work to the main
+    // queue and returns at once; nothing is shown while the window has no such screen.
+    // A one-line text hidden after `seconds`; `setDefaultSize` gives it a minimum of 200 x 20 points.
+    static void createAutoDimissTipsPanel(const std::string& text, double seconds, bool setDefaultSize);
+    // A one-line text that stays until hideTipsPanel; kept in `container` under "hud" (as a
+    // ProgressOverlayObject). Nothing happens for an empty text or without a container.
+    static void createTipsPanel(const std::string& text, const std::shared_ptr<Value>& container);
+    // Hides the overlay kept under "hud" and removes the entry, whatever it holds. Runs at once;
+    // main thread only.
+    static void hideTipsPanel(const std::shared_ptr<Value>& container);
+
     CommonFunction() = delete;
 };
