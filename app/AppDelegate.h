@@ -1,0 +1,67 @@
+#pragma once
+
+// The application's delegate: it launches the app (registrations with the notification system, the
+// messaging client, WeChat and usage analytics; the window with the start screen; the push that
+// launched the app), keeps the push token in the store and follows the application's life cycle,
+// telling the messaging client and keeping the in-background flag and the icon badge.
+//
+// It is also the listener of the messaging client's chat service; it hears messages but does not act
+// on them yet, as it does not yet route pushes, local notifications or return URLs.
+//
+// Ownership: the application creates it by class name ("AppDelegate", see registerClass) and owns
+// it; it owns the window. The chat service holds it weakly. Main thread only: the application calls
+// it from the main run loop and the chat service's callbacks arrive on the main queue.
+
+#include "platform/im/ImChatListener.h"
+#include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/UIResponder.h"
+
+#include <memory>
+#include <string>
+
+class UIWindow;
+
+class AppDelegate : public UIResponder, public UIApplicationDelegate, public ImChatListener {
+public:
+    // Makes "AppDelegate" known to the application loop.
+    static void registerClass();
+
+    AppDelegate() = default;
+
+    // Launch
+    bool applicationDidFinishLaunchingWithOptions(UIApplication* application, const Value& launchOptions) override;
+    // Badge, sound and alert notifications, then remote notifications.
+    void registerUserNotification(UIApplication* application);
+    // The messaging client: account keys, the launch options and this delegate as chat listener.
+    void registerImClient(UIApplication* application, const Value& launchOptions);
+
+    // Push token
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication* application,
+                                                                     const ::Data& token) override;
+    void applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication* application,
+                                                                     const NSError& error) override;
+    // The token as requests send it: its printed form "<0a0b0c0d 0e0f...>" without the brackets and
+    // the spaces, i.e. lowercase hexadecimal.
+    static std::string deviceTokenText(const ::Data& token);
+
+    // Life cycle
+    void applicationDidEnterBackground(UIApplication* application) override;
+    void applicationWillEnterForeground(UIApplication* application) override;
+    void applicationWillTerminate(UIApplication* application) override;
+    void applicationDidBecomeActive(UIApplication* application) override;
+
+    // Properties
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+    void setWindow(std::shared_ptr<UIWindow> window) { window_ = std::move(window); }
+    // True from entering the background until the app is active again.
+    bool isEnterBackground() const { return isEnterBackground_; }
+    void setIsEnterBackground(bool inBackground) { isEnterBackground_ = inBackground; }
+
+private:
+    void startAnalytics();
+    void makeWindow();
+    void storeLaunchPush(const Value& launchOptions);
+
+    std::shared_ptr<UIWindow> window_;
+    bool isEnterBackground_ = false;
+};

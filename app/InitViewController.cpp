@@ -1,0 +1,7 @@
+#include "app/InitViewController.h"
+
+InitViewController::InitViewController()
+{
+    setIsHideNavigationBar(true);
+    setIsHideNavigationLeftButton(true);
+}
