@@ -76,7 +76,7 @@ TEST_F(AppBaseViewControllerTest, BackButtonPopsOncePerTapOnTheIconOrAroundIt)
     window->layoutIfNeeded();
     UIView* firstContainer = first->navigationItem().leftBarButtonItems()[1]->customView().get();
     CGPoint corner = firstContainer->convertPointToView(CGPointMake(2, 2), nullptr);
-    EXPECT_EQ(user.tapAt(corner), firstContainer);
+    EXPECT_EQ(user.tapAt(corner).get(), firstContainer);
     EXPECT_EQ(first->backTaps, 1);
     EXPECT_EQ(navigation->topViewController(), root);
 }
@@ -294,7 +294,7 @@ TEST_F(AppBaseViewControllerTest, TouchOnTheScreenClosesTheKeyboard)
     root->view()->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
     SimulatedUser user;
-    EXPECT_EQ(user.tapAt(CGPointMake(300, 500)), root->view().get());
+    EXPECT_EQ(user.tapAt(CGPointMake(300, 500)), root->view());
     EXPECT_FALSE(field->isFirstResponder());
 }
 
