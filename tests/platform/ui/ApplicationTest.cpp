@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/SimulatedUser.h"
 
 namespace {
@@ -129,4 +130,12 @@ TEST_F(ApplicationTest, LocalNotificationsWithoutDateShowAtOnceOrWaitInTheList)
     EXPECT_EQ(app.scheduledLocalNotifications().size(), 1u);
     app.cancelAllLocalNotifications();
     EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+}
+
+TEST_F(ApplicationTest, TheProgramsEntryLaunchesByNameAndRunsTheLoopUntilQuit)
+{
+    MainQueue::post([] { RunLoop::main().quit(); });
+    EXPECT_EQ(UIApplicationMain(0, nullptr, "", "LoggingDelegate"), 0);
+    EXPECT_EQ(takeLog().front(), "launch::inactive");
+    EXPECT_EQ(UIApplicationMain(0, nullptr, "", "NoSuchDelegate"), 1);
 }

@@ -130,3 +130,26 @@ TEST_F(UiTest, BarItemsAreTappableAndHidingTheBackButtonRemovesIt)
     navigation->setNavigationBarHidden(true);
     EXPECT_FALSE(user.tapRightBarItem());
 }
+
+TEST_F(UiTest, TheNavigationDelegateHearsBeforeAndAfterTheScreensDo)
+{
+    struct Delegate : UINavigationControllerDelegate {
+        explicit Delegate(std::shared_ptr<EventLog> log) : log(std::move(log)) {}
+        void navigationControllerWillShowViewController(UINavigationController*, UIViewController*, bool animated) override
+        {
+            log->push_back(animated ? "willShow animated" : "willShow");
+        }
+        void navigationControllerDidShowViewController(UINavigationController*, UIViewController*, bool) override
+        {
+            log->push_back("didShow");
+        }
+        std::shared_ptr<EventLog> log;
+    };
+    auto navigation = std::make_shared<UINavigationController>(controller("A"));
+    auto delegate = std::make_shared<Delegate>(log);
+    navigation->setDelegate(delegate);
+    show(navigation);
+    navigation->pushViewController(controller("B"), true);
+    EXPECT_EQ(takeLog(), (EventLog{"willShow animated", "B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear",
+                                   "A.viewDidDisappear", "B.viewDidAppear", "didShow"}));
+}
