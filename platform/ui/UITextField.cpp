@@ -5,6 +5,13 @@
 
 UITextField::UITextField(CGRect frame) : UIControl(frame) {}
 
+UITextField::~UITextField()
+{
+    // Gone while typing: nothing types into the keyboard any more.
+    if (isFirstResponder())
+        UIKeyboard::shared().hide();
+}
+
 bool UITextField::becomeFirstResponder()
 {
     if (isFirstResponder())

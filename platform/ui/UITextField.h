@@ -32,6 +32,7 @@ public:
 class UITextField : public UIControl {
 public:
     explicit UITextField(CGRect frame = {});
+    ~UITextField() override;
 
     // Content and look
     const std::string& text() const { return text_; }

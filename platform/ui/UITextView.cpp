@@ -53,6 +53,13 @@ void UITextView::updateContentSize()
     setContentSize({bounds().width(), std::ceil(textHeight + textInset_.top + textInset_.bottom)});
 }
 
+UITextView::~UITextView()
+{
+    // Gone while typing: nothing types into the keyboard any more.
+    if (isFirstResponder())
+        UIKeyboard::shared().hide();
+}
+
 bool UITextView::becomeFirstResponder()
 {
     if (isFirstResponder())

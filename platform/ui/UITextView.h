@@ -29,6 +29,7 @@ public:
 class UITextView : public UIScrollView {
 public:
     explicit UITextView(CGRect frame = {});
+    ~UITextView() override;
 
     // Content and look
     const std::string& text() const { return text_; }

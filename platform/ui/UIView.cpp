@@ -227,6 +227,9 @@ void UIView::removeFromSuperview()
 
 void UIView::notifyMovedToWindow()
 {
+    // A text input that leaves the window gives up the keyboard, as on the phone.
+    if (isFirstResponder() && !window())
+        resignFirstResponder();
     didMoveToWindow();
     auto children = subviews_;
     for (auto& child : children)

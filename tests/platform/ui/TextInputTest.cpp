@@ -117,3 +117,22 @@ TEST_F(TextInputTest, TheUserCanShowAndHideTheKeyboardWithAHeight)
     user.hideKeyboard();
     EXPECT_EQ(keyboardEvents.size(), 2u);
 }
+
+TEST_F(TextInputTest, AnInputThatLeavesTheWindowOrGoesTakesTheKeyboardWithIt)
+{
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 100, 300, 30));
+    screen->view()->addSubview(field);
+    ASSERT_TRUE(user.tap(field.get()));
+    field->removeFromSuperview();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(UIKeyboard::shared().isVisible());
+
+    auto input = std::make_shared<UITextView>(CGRectMake(10, 600, 300, 36));
+    screen->view()->addSubview(input);
+    ASSERT_TRUE(user.tap(input.get()));
+    input->removeFromSuperview();
+    ASSERT_TRUE(input->becomeFirstResponder()) << "an input may also take the keyboard outside a window";
+    input.reset();
+    EXPECT_FALSE(UIKeyboard::shared().isVisible());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+}
