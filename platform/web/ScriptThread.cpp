@@ -79,10 +79,13 @@ bool ScriptThread::nextTask(Task& task)
             delayed_.erase(delayed_.begin());
             return true;
         }
-        if (delayed_.empty())
+        if (delayed_.empty()) {
             wake_.wait(lock);
-        else
-            wake_.wait_until(lock, delayed_.begin()->first);
+            continue;
+        }
+        // A copy: stop() or cancel() may drop the entry while we wait.
+        TimePoint due = delayed_.begin()->first;
+        wake_.wait_until(lock, due);
     }
 }
 

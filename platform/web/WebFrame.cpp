@@ -319,7 +319,9 @@ void WebFrame::fetchScripts(uint64_t load, const std::shared_ptr<WebPage>& page)
     }
     *remaining = linked.size();
     std::weak_ptr<WebFrame> weak = weak_from_this();
-    for (const auto& [slot, address] : linked) {
+    for (const auto& entry : linked) {
+        size_t slot = entry.first;
+        std::string address = entry.second;
         HttpClient::Request request;
         request.url = address;
         auto http = HttpClient::create();

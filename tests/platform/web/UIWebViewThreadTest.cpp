@@ -91,8 +91,8 @@ protected:
         redirect("/middle", "http://127.0.0.1:PORT/final", 301);
         redirect("/to-refused", "/refused", 302);
         page("/final", "<title>Final</title>");
-        server_.server.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
-            releaseSlow_.wait_for(10s);
+        server_.server.Get("/slow", [release = releaseSlow_](const httplib::Request&, httplib::Response& response) {
+            release.wait_for(10s);
             response.set_content("<title>Slow</title>", "text/html");
         });
         server_.start();
@@ -147,7 +147,7 @@ protected:
     std::promise<void> release_;
     std::shared_future<void> releaseSlow_ = release_.get_future().share();
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<UIWebView> webView_ = std::make_shared<UIWebView>(CGRect{0, 0, 375, 603});
+    std::shared_ptr<UIWebView> webView_ = std::make_shared<UIWebView>(CGRect{{0, 0}, {375, 603}});
 };
 
 TEST_F(UIWebViewThreadTest, DelegateIsAskedBeforeTheFirstLoadAndEachRedirectHop)
