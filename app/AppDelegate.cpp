@@ -132,3 +132,10 @@ void AppDelegate::applicationDidBecomeActive(UIApplication* application)
     application->setApplicationIconBadgeNumber(0);
     isEnterBackground_ = false;
 }
+
+// Pushes
+
+void AppDelegate::dealWithNotify(const Value& userInfo)
+{
+    handedNotifies_.push_back(userInfo);
+}

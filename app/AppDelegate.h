@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIWindow;
 
@@ -44,6 +45,12 @@ public:
     // the spaces, i.e. lowercase hexadecimal.
     static std::string deviceTokenText(const ::Data& token);
 
+    // Pushes
+    // The home page hands over the push that launched the app (nil when none) once it has loaded.
+    // Until pushes are routed, the payloads are only kept, in the order handed over.
+    void dealWithNotify(const Value& userInfo);
+    const std::vector<Value>& handedNotifies() const { return handedNotifies_; }
+
     // Life cycle
     void applicationDidEnterBackground(UIApplication* application) override;
     void applicationWillEnterForeground(UIApplication* application) override;
@@ -63,5 +70,6 @@ private:
     void storeLaunchPush(const Value& launchOptions);
 
     std::shared_ptr<UIWindow> window_;
+    std::vector<Value> handedNotifies_;
     bool isEnterBackground_ = false;
 };
