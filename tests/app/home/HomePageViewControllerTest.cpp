@@ -1,0 +1,395 @@
+#include "app/AppDelegate.h"
+#include "app/CommonFunction.h"
+#include "app/HomePageHeaderCell.h"
+#include "app/HomePageProductMainCell.h"
+#include "app/HomePageProductNormalCell.h"
+#include "app/HomePageRecommendCell.h"
+#include "app/HomePageRecommendHeaderView.h"
+#include "app/HomePageViewController.h"
+#include "app/PageOpener.h"
+#include "app/PlaceholderPageViewController.h"
+#include "app/StorageCenter.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/AnalyticsClient.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UIWindow.h"
+#include "service/TravelService.h"
+#include "support/LocalAppApi.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kIndexPath = TravelService::homePagePath;
+
+// The home screen in the first tab of a tab bar controller (a plain screen in the second), shown in
+// the key window, against the local travel service. The clock stands still unless a test moves it;
+// requests travel over real HTTP, hence "Thread" in the name.
+class HomePageScreenThreadTest : public ManualClockTest {
+protected:
+    void SetUp() override
+    {
+        ManualClockTest::SetUp();
+        UIApplication::sharedApplication().reset();
+        UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
+        UIApplication::sharedApplication().setDelegate(appDelegate);
+        AnalyticsClient::shared().reset();
+        // Each page screen records how many events had been sent when it was made.
+        PageOpener::setMaker([this](const std::string& url) {
+            eventsAtOpen.push_back(AnalyticsClient::shared().events().size());
+            return std::make_shared<PlaceholderPageViewController>(url);
+        });
+    }
+
+    void TearDown() override
+    {
+        PageOpener::setMaker({});
+        window.reset();
+        tabs.reset();
+        homeNavigation.reset();
+        home.reset();
+        UIApplication::sharedApplication().reset();
+        AnalyticsClient::shared().reset();
+        ManualClockTest::TearDown();
+    }
+
+    // Starts the app's home tab: the screen is made (reading the cache) and its view loads.
+    void start()
+    {
+        home = std::make_shared<HomePageViewController>();
+        homeNavigation = std::make_shared<UINavigationController>(home);
+        tabs = std::make_shared<UITabBarController>();
+        tabs->setViewControllers({homeNavigation, std::make_shared<UINavigationController>(std::make_shared<UIViewController>())});
+        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+
+    // Starts the app again from the stored data, as after a restart.
+    void restart()
+    {
+        window.reset();
+        tabs.reset();
+        homeNavigation.reset();
+        home.reset();
+        dataFolder.restart();
+        start();
+    }
+
+    // Runs the loop until the table shows and no load is under way.
+    bool waitUntilShown()
+    {
+        return spinUntil([&] {
+            return home->tableView()->superview() && !home->refreshHeader()->isRefreshing() &&
+                   !home->loadMoreFooter()->isRefreshing() && requestsSettled();
+        });
+    }
+
+    // Runs the work posted so far (overlay requests). The loop is never run until idle here: a window
+    // with a navigation bar keeps asking for layout passes.
+    void runPosted()
+    {
+        bool done = false;
+        MainQueue::post([&] { done = true; });
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+    }
+
+    bool requestsSettled() { return responses() == expectedRequests; }
+    size_t responses()
+    {
+        size_t count = 0;
+        for (const auto& received : api.server().received())
+            count += received.path == kIndexPath;
+        return count;
+    }
+
+    std::vector<std::string> eventIds()
+    {
+        std::vector<std::string> ids;
+        for (const auto& event : AnalyticsClient::shared().events())
+            ids.push_back(event.id);
+        return ids;
+    }
+
+    UITableView& table() { return *home->tableView(); }
+    UIView* overlayShown()
+    {
+        auto hud = home->hud();
+        return hud && hud->superview() && hud->isShowing() ? hud.get() : nullptr;
+    }
+
+    TempDataFolder dataFolder;
+    LocalAppApi api;
+    TravelService service{api.server()};
+    std::shared_ptr<AppDelegate> appDelegate = std::make_shared<AppDelegate>();
+    std::shared_ptr<HomePageViewController> home;
+    std::shared_ptr<UINavigationController> homeNavigation;
+    std::shared_ptr<UITabBarController> tabs;
+    std::shared_ptr<UIWindow> window;
+    SimulatedUser user;
+    std::vector<size_t> eventsAtOpen;
+    size_t expectedRequests = 1;
+};
+
+TEST_F(HomePageScreenThreadTest, FirstStartShowsTheSpinnerThenTheTableWithAnOddLastProductLeftOut)
+{
+    start();
+    runPosted();
+    EXPECT_FALSE(table().superview());
+    ASSERT_TRUE(overlayShown());
+    EXPECT_EQ(home->hud()->titleText(), "正在加载中...");
+    EXPECT_EQ(home->hud()->minimumSize(), (CGSize{200, 20}));
+    EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_view"}));
+    // No launch push was stored: it is handed over all the same, as nothing.
+    ASSERT_EQ(appDelegate->handedNotifies().size(), 1u);
+    EXPECT_TRUE(appDelegate->handedNotifies()[0].isNil());
+
+    ASSERT_TRUE(waitUntilShown());
+    runPosted();
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(table().superview(), home->view().get());
+    EXPECT_EQ(table().frame(), CGRectMake(0, 0, 375, 617));
+    EXPECT_EQ(table().separatorStyle(), UITableViewCellSeparatorStyle::None);
+    EXPECT_TRUE(home->refreshHeader()->lastUpdatedLabel().isHidden());
+    EXPECT_EQ(home->loadMoreFooter()->stateTitle(RefreshState::NoMoreData), "表着急，管家会给你推送更多好玩的文章滴~");
+
+    // Four banners, five recommended products in two rows, the first ten articles.
+    EXPECT_EQ(table().numberOfRowsInSection(0), 1);
+    EXPECT_EQ(table().numberOfRowsInSection(1), 2);
+    EXPECT_EQ(table().numberOfRowsInSection(2), 10);
+    auto banner = std::dynamic_pointer_cast<HomePageHeaderCell>(table().cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->imageList().size(), 4u);
+    auto secondRow = std::dynamic_pointer_cast<HomePageRecommendCell>(table().cellForRowAtIndexPath({1, 1}));
+    ASSERT_TRUE(secondRow);
+    EXPECT_EQ(secondRow->rightMainTitleLabel()->text(), home->homePageModel()->recommendList()[3]->title());
+    EXPECT_EQ(table().rectForRowAtIndexPath({1, 0}).height(), 156.328125);
+    EXPECT_TRUE(dynamic_cast<HomePageRecommendHeaderView*>(table().headerViewForSection(1)));
+    EXPECT_EQ(table().rectForHeaderInSection(2).height(), 41);
+}
+
+TEST_F(HomePageScreenThreadTest, ASecondStartShowsTheCacheAtOnceAndRefreshesIt)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    std::string firstTitle = home->homePageModel()->articleList()[0]->title();
+
+    restart();
+    expectedRequests = 2;
+    // Before any reply: the cached rows, the header refreshing, no spinner.
+    EXPECT_EQ(table().superview(), home->view().get());
+    EXPECT_TRUE(home->refreshHeader()->isRefreshing());
+    EXPECT_EQ(table().numberOfRowsInSection(2), 10);
+    runPosted();
+    EXPECT_FALSE(home->hud());
+
+    ASSERT_TRUE(waitUntilShown());
+    EXPECT_FALSE(home->hud());
+    EXPECT_EQ(home->homePageModel()->articleList()[0]->title(), firstTitle);
+    EXPECT_EQ(table().contentInset().top, 0);
+}
+
+TEST_F(HomePageScreenThreadTest, AFailedFirstLoadShowsTheErrorViewOverTheSpinnerAndATapRetries)
+{
+    service.failPath(kIndexPath, "服务繁忙");
+    start();
+    ASSERT_TRUE(spinUntil([&] { return home->errorView() && home->errorView()->superview(); }));
+    EXPECT_EQ(home->view()->subviews().back(), home->errorView());
+    EXPECT_TRUE(overlayShown());
+    EXPECT_FALSE(table().superview());
+
+    service.restorePath(kIndexPath);
+    expectedRequests = 2;
+    ASSERT_TRUE(user.tap(home->errorView().get()));
+    EXPECT_FALSE(home->errorView()->superview());
+    EXPECT_TRUE(overlayShown());
+
+    ASSERT_TRUE(waitUntilShown());
+    runPosted();
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(table().numberOfRowsInSection(2), 10);
+}
+
+TEST_F(HomePageScreenThreadTest, AFailedRefreshOverTheTableShowsItsTextForOneSecond)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+
+    for (std::string desc : {"服务繁忙", ""}) {
+        SCOPED_TRACE(desc);
+        service.failPath(kIndexPath, desc);
+        ++expectedRequests;
+        user.pullDown(&table(), 80);
+        EXPECT_TRUE(home->refreshHeader()->isRefreshing());
+        ASSERT_TRUE(waitUntilShown());
+        runPosted();
+
+        ASSERT_TRUE(overlayShown());
+        EXPECT_EQ(home->hud()->mode(), OverlayMode::TextOnly);
+        EXPECT_EQ(home->hud()->detailText(), desc);
+        EXPECT_FALSE(home->errorView() && home->errorView()->superview());
+        EXPECT_EQ(table().numberOfRowsInSection(2), 10);
+        Clock::advance(0.9);
+        runPosted();
+        EXPECT_TRUE(overlayShown());
+        Clock::advance(0.1);
+        EXPECT_TRUE(spinUntil([&] { return !overlayShown(); }));
+    }
+}
+
+TEST_F(HomePageScreenThreadTest, BannerTapsSendTheirIndexAndOpenTheSignedPage)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    AnalyticsClient::shared().reset();
+    auto banner = std::dynamic_pointer_cast<HomePageHeaderCell>(table().cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(banner && banner->photoScrollView());
+
+    banner->photoScrollView()->scrollToIndex(2, false);
+    ASSERT_TRUE(user.tap(&banner->photoScrollView()->scrollView()));
+    auto product = home->homePageModel()->topList()[2];
+    auto page = std::dynamic_pointer_cast<PlaceholderPageViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl(), CommonFunction::formatUrl(product->openUrl(), "", Value::dictionary({})));
+    EXPECT_NE(page->pageUrl().find("sign="), std::string::npos);
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    ASSERT_EQ(AnalyticsClient::shared().events().size(), 1u);
+    EXPECT_EQ(AnalyticsClient::shared().events()[0],
+              (AnalyticsEvent{"Corvel_Homepage_Banner_Click", {{"BannerID", "2"}}}));
+    EXPECT_EQ(eventsAtOpen, (std::vector<size_t>{1}));  // the event went first
+
+    // Back on the home screen, its bar look returns; a banner without a page only sends its event.
+    homeNavigation->navigationBar().setBackgroundImage(UIImage::imageNamed("navigationbar_bg.png"));
+    homeNavigation->popViewControllerAnimated(false);
+    EXPECT_EQ(homeNavigation->navigationBar().backgroundImage()->name(), "navigation_bg_transparent.png");
+    home->homePageModel()->topList()[0]->setOpenUrl("");
+    banner->photoScrollView()->scrollToIndex(0, false);
+    ASSERT_TRUE(user.tap(&banner->photoScrollView()->scrollView()));
+    EXPECT_EQ(homeNavigation->topViewController(), home);
+    EXPECT_EQ(AnalyticsClient::shared().events().back(),
+              (AnalyticsEvent{"Corvel_Homepage_Banner_Click", {{"BannerID", "0"}}}));
+}
+
+TEST_F(HomePageScreenThreadTest, ProductAndArticleTapsOpenTheirPagesThenSendTheirEvents)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    AnalyticsClient::shared().reset();
+
+    auto row = std::dynamic_pointer_cast<HomePageRecommendCell>(table().cellForRowAtIndexPath({1, 0}));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(user.tap(row->rightView().get()));
+    auto product = home->homePageModel()->recommendList()[1];
+    auto page = std::dynamic_pointer_cast<PlaceholderPageViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl(), CommonFunction::formatUrl(product->openUrl(), "", Value::dictionary({})));
+    EXPECT_EQ(AnalyticsClient::shared().events().back(),
+              (AnalyticsEvent{"Corvel_Homepage_Recommend_Click", {{"RecommendID", product->pid()}}}));
+    homeNavigation->popViewControllerAnimated(false);
+
+    auto article = home->homePageModel()->articleList()[3];
+    table().scrollToRowAtIndexPath({2, 3}, UITableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    auto cell = table().cellForRowAtIndexPath({2, 3});
+    ASSERT_TRUE(std::dynamic_pointer_cast<HomePageProductMainCell>(cell));  // "layout" 2 as a number
+    // Selecting the banner row opens nothing; the article row opens its page.
+    home->tableViewDidSelectRowAtIndexPath(&table(), {0, 0});
+    EXPECT_EQ(homeNavigation->topViewController(), home);
+    home->tableViewDidSelectRowAtIndexPath(&table(), {2, 3});
+    page = std::dynamic_pointer_cast<PlaceholderPageViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl(), CommonFunction::formatUrl(article->openUrl(), "", Value::dictionary({})));
+    EXPECT_EQ(AnalyticsClient::shared().events().back(),
+              (AnalyticsEvent{"Corvel_Article_Click", {{"ArticleID", article->aid()}, {"ArticleName", article->title()}}}));
+    // Each page was made before its event was sent.
+    EXPECT_EQ(eventsAtOpen, (std::vector<size_t>{0, 1}));
+}
+
+TEST_F(HomePageScreenThreadTest, AllSwitchesToTheBookingTab)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    AnalyticsClient::shared().reset();
+    ASSERT_TRUE(user.tapText("全部"));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_Recommend_All_Click"}));
+}
+
+TEST_F(HomePageScreenThreadTest, PagingToTheEndShowsTheNoMoreDataTextUntilARefreshSucceeds)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    AnalyticsClient::shared().reset();
+
+    // 26 articles: two further pages bring 10 and 6, the third none.
+    for (size_t expectedArticles : {20u, 26u, 26u}) {
+        ++expectedRequests;
+        user.scrollToEnd(&table());
+        EXPECT_TRUE(home->loadMoreFooter()->isRefreshing());
+        ASSERT_TRUE(waitUntilShown());
+        EXPECT_EQ(table().numberOfRowsInSection(2), long(expectedArticles));
+    }
+    EXPECT_EQ(home->loadMoreFooter()->state(), RefreshState::NoMoreData);
+    EXPECT_EQ(home->loadMoreFooter()->stateLabel().text(), "表着急，管家会给你推送更多好玩的文章滴~");
+    EXPECT_EQ(eventIds(), (std::vector<std::string>(3, "Corvel_Homepage_Move_Up")));
+    user.scrollToEnd(&table());
+    EXPECT_EQ(AnalyticsClient::shared().events().size(), 3u);
+
+    ++expectedRequests;
+    table().setContentOffset({0, 0});
+    user.pullDown(&table(), 80);
+    ASSERT_TRUE(waitUntilShown());
+    EXPECT_EQ(home->loadMoreFooter()->state(), RefreshState::Idle);
+    EXPECT_EQ(table().numberOfRowsInSection(2), 10);
+    ++expectedRequests;
+    user.scrollToEnd(&table());
+    EXPECT_TRUE(home->loadMoreFooter()->isRefreshing());
+    ASSERT_TRUE(waitUntilShown());
+}
+
+TEST_F(HomePageScreenThreadTest, TheContentSlidesUpUnderTheBarByAtMostFiftyPoints)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    struct Step {
+        double y, top;
+    };
+    for (Step step : {Step{30, -30}, Step{120, -50}, Step{-10, -50}, Step{10, -10}, Step{50, -50}, Step{-60, -50}}) {
+        SCOPED_TRACE(step.y);
+        table().setContentOffset({0, step.y});
+        EXPECT_EQ(table().contentInset().top, step.top);
+    }
+    EXPECT_EQ(table().contentInset().bottom, LoadMoreFooter::kHeight);
+}
+
+TEST_F(HomePageScreenThreadTest, TheLaunchPushIsHandedOverAndTheContentCheckedOnActivation)
+{
+    Value push = Value::dictionary({{"aps", Value::dictionary({{"alert", "新文章"}})}, {"url", "http://example.com/a"}, {"type", "4"}});
+    StorageCenter::sharedInstance().setAppObject(push, "lastRemotePush");
+    start();
+    ASSERT_EQ(appDelegate->handedNotifies().size(), 1u);
+    EXPECT_EQ(appDelegate->handedNotifies()[0], push);
+    EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("lastRemotePush"), push);
+    ASSERT_TRUE(waitUntilShown());
+
+    // The first page stored the content hash, so becoming active asks whether it changed.
+    NotificationCenter::defaultCenter().post(UIApplicationDidBecomeActiveNotification);
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& received : api.server().received()) {
+            if (received.path == TravelService::contentHashPath)
+                return true;
+        }
+        return false;
+    }));
+}
+
+} // namespace
