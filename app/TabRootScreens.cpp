@@ -1,8 +1,10 @@
 #include "app/TabRootScreens.h"
 
+#include "app/HomePageViewController.h"
+
 std::shared_ptr<UIViewController> makeHomeTabScreen()
 {
-    return TabPlaceholderViewController::withTitle("首页");
+    return std::make_shared<HomePageViewController>();
 }
 
 std::shared_ptr<UIViewController> makeBookTabScreen()

@@ -1,5 +1,6 @@
 #include "app/RootTabBarViewController.h"
 
+#include "app/HomePageViewController.h"
 #include "app/TabBarPointBadge.h"
 #include "app/TabPlaceholderViewController.h"
 #include "platform/sdk/AnalyticsClient.h"
@@ -52,11 +53,15 @@ protected:
         return ids;
     }
 
-    TabPlaceholderViewController* tabRoot(long index)
+    UIViewController* tabRoot(long index)
     {
         auto* navigation = dynamic_cast<UINavigationController*>(shell->viewControllers()[index].get());
-        return navigation ? dynamic_cast<TabPlaceholderViewController*>(navigation->viewControllers().front().get())
-                          : nullptr;
+        return navigation ? navigation->viewControllers().front().get() : nullptr;
+    }
+    // The root of a tab whose own screen is not written yet.
+    TabPlaceholderViewController* placeholderRoot(long index)
+    {
+        return dynamic_cast<TabPlaceholderViewController*>(tabRoot(index));
     }
 
     std::shared_ptr<UIWindow> window;
@@ -92,6 +97,7 @@ TEST_F(RootTabBarViewControllerTest, ThreeTabsEachInItsOwnNavigationControllerWi
         EXPECT_EQ(normal.foregroundColor, UIColor::colorWithRed(170 / 255.0, 170 / 255.0, 170 / 255.0, 1));
         EXPECT_EQ(selected.foregroundColor, UIColor::colorWithRed(51 / 255.0, 169 / 255.0, 225 / 255.0, 1));
     }
+    EXPECT_TRUE(dynamic_cast<HomePageViewController*>(tabRoot(0)));
     EXPECT_EQ(shell->selectedIndex(), 0);
     EXPECT_TRUE(outer->isNavigationBarHidden());
     EXPECT_TRUE(shell->navigationItem().hidesBackButton());
@@ -107,17 +113,18 @@ TEST_F(RootTabBarViewControllerTest, UserSelectionsAreReportedAndReloadTheUserCe
     ASSERT_TRUE(user.selectTab(2));
     ASSERT_TRUE(user.selectTab(2));  // the tab already shown: reported and reloaded again
     ASSERT_TRUE(user.selectTab(0));
-    EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Booking_Click", "Corvel_User_Center_Click",
-                                                    "Corvel_User_Center_Click", "Corvel_Homepage_view"}));
-    EXPECT_EQ(tabRoot(2)->reloadCount(), 2);
-    EXPECT_EQ(tabRoot(0)->reloadCount(), 0);
-    EXPECT_EQ(tabRoot(1)->reloadCount(), 0);
+    // The first event is the home screen's own, sent when its view loaded as the shell showed.
+    EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_view", "Corvel_Booking_Click",
+                                                    "Corvel_User_Center_Click", "Corvel_User_Center_Click",
+                                                    "Corvel_Homepage_view"}));
+    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 2);
+    EXPECT_EQ(placeholderRoot(1)->reloadCount(), 0);
 
     // Selections made by code are neither reported nor reload anything.
     shell->setSelectedIndex(2);
     shell->setSelectedIndex(1);
-    EXPECT_EQ(eventIds().size(), 4u);
-    EXPECT_EQ(tabRoot(2)->reloadCount(), 2);
+    EXPECT_EQ(eventIds().size(), 5u);
+    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 2);
 }
 
 TEST_F(RootTabBarViewControllerTest, TheUserCentreReloadsOnlyWhenItsPageIsOnTop)
@@ -130,7 +137,7 @@ TEST_F(RootTabBarViewControllerTest, TheUserCentreReloadsOnlyWhenItsPageIsOnTop)
     ASSERT_TRUE(SimulatedUser().selectTab(2));
     // Coming back to the tab shows the pushed screen, not the page: nothing to reload.
     EXPECT_EQ(navigation->topViewController(), pushed);
-    EXPECT_EQ(tabRoot(2)->reloadCount(), 1);
+    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 1);
 }
 
 TEST_F(RootTabBarViewControllerTest, RedPointFollowsChatAndContentNotifications)
