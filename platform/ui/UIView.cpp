@@ -97,9 +97,10 @@ CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const
 
 CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const
 {
+    // `origin` is where this view's own point (0, 0) lies in the window, its bounds origin included.
     CGPoint inWindow = view ? view->convertPointToView(point, nullptr) : point;
     CGPoint origin = convertPointToView({0, 0}, nullptr);
-    return {inWindow.x - origin.x + boundsOrigin_.x, inWindow.y - origin.y + boundsOrigin_.y};
+    return {inWindow.x - origin.x, inWindow.y - origin.y};
 }
 
 CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const
