@@ -124,6 +124,11 @@ void HttpClient::send(const Request& request, Completion completion)
     HttpWorker::shared().start(std::move(transfer));
 }
 
+size_t HttpClient::transfersInFlight()
+{
+    return HttpTransfer::liveCount();
+}
+
 void HttpClient::cancel()
 {
     for (const auto& held : impl_->transfers) {

@@ -72,6 +72,10 @@ public:
     // Cancels the transfers of this client; their callbacks are not called.
     void cancel();
 
+    // Transfers of the whole process that are in flight or whose callbacks have not run yet; the
+    // `corvel` program waits for none before it shows the screen. Callable from any thread.
+    static size_t transfersInFlight();
+
     // Releasing the client neither cancels its transfers nor stops their callbacks.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

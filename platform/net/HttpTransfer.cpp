@@ -3,9 +3,13 @@
 #include "platform/foundation/HttpCookieStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace {
+
+// Transfers made and not yet destroyed, whichever thread holds them.
+std::atomic<size_t> liveTransfers{0};
 
 // Foundation follows at most this many redirects before giving up.
 constexpr int maximumRedirects = 16;
@@ -72,13 +76,20 @@ HttpTransfer::HttpTransfer(HttpClient::Request request, double timeoutSeconds, H
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds)))
     , completion_(std::move(completion))
 {
+    ++liveTransfers;
 }
 
 HttpTransfer::~HttpTransfer()
 {
+    --liveTransfers;
     if (easy_)
         curl_easy_cleanup(easy_);
     curl_slist_free_all(headerList_);
+}
+
+size_t HttpTransfer::liveCount()
+{
+    return liveTransfers;
 }
 
 CURL* HttpTransfer::beginHop()

@@ -28,6 +28,9 @@ public:
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
+    // Transfers alive in the process: in flight, or finished with their callback not yet run.
+    static size_t liveCount();
+
     // Worker thread. The handle set up for the next hop, or null when the request cannot go out
     // (the error is then the outcome).
     CURL* beginHop();
