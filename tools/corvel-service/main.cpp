@@ -4,8 +4,7 @@
 //
 // Runs until interrupted (Ctrl-C) or terminated.
 
-#include "service/AppApiServer.h"
-#include "service/TravelService.h"
+#include "service/LocalService.h"
 
 #include <csignal>
 #include <cstdio>
@@ -46,17 +45,16 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    AppApiServer server;
-    TravelService travel(server);
-    if (!server.start(port)) {
+    LocalService service;
+    if (!service.start(port)) {
         std::fprintf(stderr, "corvel-service: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }
-    std::printf("corvel-service listening on http://%s\n", server.host().c_str());
+    std::printf("corvel-service listening on %s\n", service.webHost().c_str());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    server.stop();
+    service.stop();
     return 0;
 }

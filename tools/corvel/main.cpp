@@ -1,7 +1,81 @@
-#include <cstdio>
+// corvel: the Corvel app, headless, against the local travel service or given hosts. A person (or a
+// script) types commands that act as a user would, and sees the screen after each one.
+//
+//     corvel [--api-host HOST:PORT] [--web-host URL] [--port N] [--data DIR] [--fresh]
+//            [--screen WxH] [--script FILE] [--help]
 
-int main()
+#include "app/AppConfig.h"
+#include "app/main.h"
+#include "platform/ui/UIScreen.h"
+#include "service/LocalService.h"
+#include "service/console/Console.h"
+#include "service/console/CorvelDataFolder.h"
+#include "service/console/CorvelOptions.h"
+#include "tools/corvel/CommandReader.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+bool readScript(const std::string& path, std::vector<std::string>& lines)
 {
-    std::puts("Corvel: the app core is not built yet; nothing to show.");
-    return 0;
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return true;
+}
+
+// Points the app at the hosts given, and at the local service for those not given.
+bool chooseHosts(const CorvelOptions& options, LocalService& service)
+{
+    if (options.startsLocalService() && !service.start(options.port)) {
+        std::fprintf(stderr, "corvel: the local service cannot listen on 127.0.0.1:%d\n", options.port);
+        return false;
+    }
+    AppConfig::setAppApiHost(options.apiHost.empty() ? service.apiHost() : options.apiHost);
+    AppConfig::setMobileWebHost(options.webHost.empty() ? service.webHost() : options.webHost);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string problem;
+    auto options = CorvelOptions::parse(std::vector<std::string>(argv + 1, argv + argc), problem);
+    if (!options) {
+        std::fprintf(stderr, "corvel: %s\n\n%s", problem.c_str(), CorvelOptions::usage().c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(CorvelOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    std::vector<std::string> script;
+    if (!options->scriptFile.empty() && !readScript(options->scriptFile, script)) {
+        std::fprintf(stderr, "corvel: cannot read the script %s\n", options->scriptFile.c_str());
+        return 2;
+    }
+    if (!CorvelDataFolder::prepare(options->dataFolder, options->fresh, problem)) {
+        std::fprintf(stderr, "corvel: %s\n", problem.c_str());
+        return 1;
+    }
+    UIScreen::mainScreen().setBounds(CGRectMake(0, 0, options->screenWidth, options->screenHeight));
+    LocalService service;
+    if (!chooseHosts(*options, service))
+        return 1;
+
+    std::printf("Corvel (柯维尔): app API http://%s, web site %s, data in %s\n"
+                "Type `help` for the commands, `quit` to end.\n\n",
+                AppConfig::appApiHost().c_str(), AppConfig::mobileWebHost().c_str(), options->dataFolder.c_str());
+    std::fflush(stdout);
+
+    Console console;
+    CommandReader reader(console, std::move(script));
+    // The reader's first command runs once the application loop below has launched the app.
+    reader.start();
+    return corvelMain(argc, argv);
 }

@@ -1,0 +1,21 @@
+#include "service/LocalService.h"
+
+LocalService::LocalService()
+    : travel_(server_)
+{
+}
+
+LocalService::~LocalService()
+{
+    stop();
+}
+
+bool LocalService::start(int port)
+{
+    return server_.start(port);
+}
+
+void LocalService::stop()
+{
+    server_.stop();
+}

@@ -1,0 +1,317 @@
+#include "service/console/Console.h"
+
+#include "platform/foundation/Value.h"
+#include "platform/im/ImMessage.h"
+#include "platform/im/ImTextBody.h"
+#include "platform/im/ScriptedImService.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/PullRefreshHeader.h"
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "service/console/ConsoleScreen.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// The account that concierge messages come from.
+constexpr const char* kConciergeAccount = "corvel_customerservice";
+// The source application WeChat opens return URLs with.
+constexpr const char* kWeChatBundleId = "com.tencent.xin";
+
+std::string_view trimmed(std::string_view text)
+{
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<long> wholeNumber(std::string_view text)
+{
+    long value = 0;
+    auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (problem != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "0 3" as a section and a row.
+std::optional<NSIndexPath> indexPath(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string section, row, extra;
+    if (!(in >> section >> row) || (in >> extra))
+        return std::nullopt;
+    auto s = wholeNumber(section);
+    auto r = wholeNumber(row);
+    if (!s || !r)
+        return std::nullopt;
+    return NSIndexPath::indexPathForRow(*r, *s);
+}
+
+std::string rowCounts(const UITableView& table)
+{
+    if (table.numberOfSections() == 0)
+        return "the list has no rows";
+    std::string out = "the list has";
+    for (long section = 0; section < table.numberOfSections(); ++section) {
+        out += section == 0 ? " " : ", ";
+        out += std::to_string(table.numberOfRowsInSection(section)) + " rows in section " + std::to_string(section);
+    }
+    return out;
+}
+
+} // namespace
+
+Console::Console()
+{
+    addUserCommands();
+    addOutsideCommands();
+    addProgramCommands();
+}
+
+void Console::add(std::string name, std::string arguments, std::string summary, Handler run)
+{
+    bool takesArguments = !arguments.empty();
+    commands_.push_back({std::move(name), std::move(arguments), std::move(summary), std::move(run), takesArguments});
+}
+
+void Console::addUserCommands()
+{
+    add("tap", "TEXT", "tap what shows TEXT: a button, a label, a tab (whole texts first, then parts)", tapText);
+    add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the shown row with TEXT",
+        tapRow);
+    add("tab", "N | TITLE", "select a tab by number (from 0) or by title", selectTab);
+    add("back", "", "tap the back button of the bar", [](const std::string&) {
+        if (!SimulatedUser().tapBack())
+            return error("there is no back button on the screen");
+        return screenAfterwards();
+    });
+    add("refresh", "", "pull the list down and let go (pull to refresh)", [](const std::string&) {
+        return pullToRefresh();
+    });
+    add("end", "", "scroll the list to its end (loads more)", [](const std::string&) { return scrollToEnd(); });
+    add("background", "", "send the app to the background (the home button)", [](const std::string&) {
+        if (UIApplication::sharedApplication().applicationState() == UIApplicationState::Background)
+            return error("the app is already in the background");
+        SimulatedUser().sendAppToBackground();
+        return screenAfterwards();
+    });
+    add("foreground", "", "bring the app back from the background", [](const std::string&) {
+        if (UIApplication::sharedApplication().applicationState() != UIApplicationState::Background)
+            return error("the app is not in the background");
+        SimulatedUser().bringAppToForeground();
+        return screenAfterwards();
+    });
+}
+
+void Console::addOutsideCommands()
+{
+    add("push", "JSON", "a push arrives, e.g. push {\"aps\":{\"alert\":\"新文章\"},\"type\":\"4\",\"url\":\"...\"}",
+        [](const std::string& json) { return deliverPush(json, false); });
+    add("push-tap", "JSON", "the user taps a push (the app comes from the background)",
+        [](const std::string& json) { return deliverPush(json, true); });
+    add("notification-tap", "", "the user taps the latest notification of the app", [](const std::string&) {
+        return tapLocalNotification();
+    });
+    add("wechat", "URL", "WeChat returns to the app with URL", returnFromWeChat);
+    add("message", "TEXT", "the concierge sends the chat message TEXT", receiveChatMessage);
+}
+
+void Console::addProgramCommands()
+{
+    add("screen", "", "show the screen again", [](const std::string&) { return screenAfterwards(); });
+    add("tree", "", "show the controllers and views of the screen in full", [](const std::string&) {
+        return Answer{true, SimulatedUser().screenTree()};
+    });
+    add("help", "", "list the commands", [this](const std::string&) { return Answer{true, helpText()}; });
+    add("quit", "", "end the program", [this](const std::string&) {
+        quitRequested_ = true;
+        return Answer{};
+    });
+}
+
+const Console::Command* Console::find(const std::string& name) const
+{
+    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.name == name; });
+    return it == commands_.end() ? nullptr : &*it;
+}
+
+std::string Console::helpText() const
+{
+    size_t width = 0;
+    for (const auto& command : commands_)
+        width = std::max(width, command.name.size() + 1 + command.arguments.size());
+    std::string out = "Commands (texts need no quotes; lines beginning with # are comments):\n";
+    for (const auto& command : commands_) {
+        std::string head = command.name + (command.arguments.empty() ? "" : " " + command.arguments);
+        out += "  " + head + std::string(width - head.size() + 2, ' ') + command.summary + "\n";
+    }
+    return out;
+}
+
+Console::Answer Console::execute(std::string_view line)
+{
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#')
+        return {};
+    size_t space = line.find_first_of(" \t");
+    std::string name(line.substr(0, space));
+    std::string arguments(space == std::string_view::npos ? std::string_view() : trimmed(line.substr(space)));
+    const Command* command = find(name);
+    if (!command)
+        return error("unknown command \"" + name + "\"; `help` lists the commands");
+    if (command->takesArguments && arguments.empty())
+        return error("`" + name + "` needs " + command->arguments);
+    if (!command->takesArguments && !arguments.empty())
+        return error("`" + name + "` takes no arguments");
+    return command->run(arguments);
+}
+
+Console::Answer Console::screenAfterwards()
+{
+    ConsoleScreen::settle();
+    return {true, ConsoleScreen::report()};
+}
+
+Console::Answer Console::error(std::string text)
+{
+    return {false, "error: " + text + "\n"};
+}
+
+// The user's commands
+
+Console::Answer Console::tapText(const std::string& text)
+{
+    SimulatedUser user;
+    if (user.tapText(text))
+        return screenAfterwards();
+    if (UIView* view = ConsoleScreen::frontmostViewShowing(text)) {
+        if (!user.tap(view))
+            return error("\"" + text + "\" is covered by something else");
+        return screenAfterwards();
+    }
+    return error("nothing on the screen shows \"" + text + "\"");
+}
+
+Console::Answer Console::tapRow(const std::string& arguments)
+{
+    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
+    if (!table)
+        return error("there is no list on the screen");
+    UITableViewCell* cell = nullptr;
+    if (auto path = indexPath(arguments)) {
+        if (path->section < 0 || path->section >= table->numberOfSections() || path->row < 0 ||
+            path->row >= table->numberOfRowsInSection(path->section))
+            return error("no row " + arguments + ": " + rowCounts(*table));
+        table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::Middle, false);
+        table->layoutIfNeeded();
+        cell = table->cellForRowAtIndexPath(*path).get();
+    } else {
+        cell = ConsoleScreen::shownRowShowing(*table, arguments);
+    }
+    if (!cell)
+        return error("no shown row shows \"" + arguments + "\" (`end` scrolls on, `row S R` takes any row)");
+    if (!SimulatedUser().tap(cell))
+        return error("the row is covered by something else");
+    return screenAfterwards();
+}
+
+Console::Answer Console::selectTab(const std::string& arguments)
+{
+    SimulatedUser user;
+    UITabBarController* tabs = user.visibleTabBarController();
+    if (!tabs)
+        return error("there are no tabs on the screen");
+    const auto& items = tabs->tabBar().items();
+    std::optional<long> index = wholeNumber(arguments);
+    if (!index) {
+        auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->title() == arguments; });
+        if (it == items.end())
+            return error("no tab is called \"" + arguments + "\"");
+        index = long(it - items.begin());
+    }
+    if (*index < 0 || *index >= long(items.size()))
+        return error("there are " + std::to_string(items.size()) + " tabs, numbered from 0");
+    if (!user.selectTab(*index))
+        return error("the tab did not take the touch");
+    return screenAfterwards();
+}
+
+Console::Answer Console::pullToRefresh()
+{
+    UIScrollView* list = ConsoleScreen::frontmostList();
+    if (!list)
+        return error("there is no list on the screen");
+    SimulatedUser().pullDown(list, PullRefreshHeader::kHeight + 20);
+    return screenAfterwards();
+}
+
+Console::Answer Console::scrollToEnd()
+{
+    UIScrollView* list = ConsoleScreen::frontmostList();
+    if (!list)
+        return error("there is no list on the screen");
+    SimulatedUser().scrollToEnd(list, LoadMoreFooter::kHeight);
+    return screenAfterwards();
+}
+
+// The outside world's commands
+
+Console::Answer Console::deliverPush(const std::string& json, bool tapped)
+{
+    std::string problem;
+    Value payload = Value::fromJson(json, &problem);
+    if (!problem.empty())
+        return error("the push is not JSON: " + problem);
+    if (!payload.isDictionary())
+        return error("a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}");
+    UIApplication& app = UIApplication::sharedApplication();
+    if (tapped)
+        app.tapRemoteNotification(payload);
+    else
+        app.deliverRemoteNotification(payload);
+    return screenAfterwards();
+}
+
+Console::Answer Console::tapLocalNotification()
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    if (app.deliveredLocalNotifications().empty())
+        return error("the app has no notification waiting");
+    UILocalNotification latest = app.deliveredLocalNotifications().back();
+    app.tapLocalNotification(latest);
+    return screenAfterwards();
+}
+
+Console::Answer Console::returnFromWeChat(const std::string& url)
+{
+    bool taken = UIApplication::sharedApplication().deliverOpenURL(url, kWeChatBundleId);
+    Answer answer = screenAfterwards();
+    if (!taken)
+        answer.text = "the app did not take the URL\n" + answer.text;
+    return answer;
+}
+
+Console::Answer Console::receiveChatMessage(const std::string& text)
+{
+    auto message = std::make_shared<ImMessage>();
+    message->sender = kConciergeAccount;
+    message->bodies.push_back(std::make_shared<ImTextBody>(text));
+    ScriptedImService& service = ScriptedImService::shared();
+    bool waits = !service.isLoggedIn();
+    service.receiveMessage(std::move(message));
+    Answer answer = screenAfterwards();
+    if (waits)
+        answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
+    return answer;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// Console: the commands of the `corvel` program. Each command line acts on the running app as a
+// person would (taps, typing, scrolling, tabs, going back, alerts, sending the app to the background)
+// or as the outside world would (a push, a WeChat return URL, a chat message from the concierge).
+// Then the main loop runs until the app has settled (see ConsoleScreen::settle) and the console
+// answers with what the screen shows, or with an error that says what was wrong; an error changes
+// nothing, and the next command is taken as usual.
+//
+// Lines are "name arguments": the arguments are the rest of the line, trimmed, so texts need no
+// quotes. Blank lines and lines that begin with '#' are comments and answer nothing.
+//
+// Holds no app state of its own (the app lives in the platform's singletons); main thread only.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Console {
+public:
+    struct Answer {
+        bool ok = true;
+        std::string text;  // what to print: the screen, the help, or the error
+    };
+
+    Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    Answer execute(std::string_view line);
+    // True once `quit` has run.
+    bool quitRequested() const { return quitRequested_; }
+
+    // The command list as `help` prints it.
+    std::string helpText() const;
+
+private:
+    using Handler = std::function<Answer(const std::string& arguments)>;
+    struct Command {
+        std::string name;
+        std::string arguments;  // as help shows them; empty for none
+        std::string summary;
+        Handler run;
+        bool takesArguments = false;
+    };
+
+    void addUserCommands();
+    void addOutsideCommands();
+    void addProgramCommands();
+    void add(std::string name, std::string arguments, std::string summary, Handler run);
+    const Command* find(const std::string& name) const;
+
+    // The screen once the app has settled.
+    static Answer screenAfterwards();
+    static Answer error(std::string text);
+
+    // Commands with more than a line of work
+    static Answer tapText(const std::string& text);
+    static Answer tapRow(const std::string& arguments);
+    static Answer selectTab(const std::string& arguments);
+    static Answer pullToRefresh();
+    static Answer scrollToEnd();
+    static Answer deliverPush(const std::string& json, bool tapped);
+    static Answer tapLocalNotification();
+    static Answer returnFromWeChat(const std::string& url);
+    static Answer receiveChatMessage(const std::string& text);
+
+    std::vector<Command> commands_;
+    bool quitRequested_ = false;
+};

@@ -1,0 +1,147 @@
+#include "service/console/ConsoleScreen.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How long the app must stay quiet to count as settled: work that has just run may start a request
+// a moment later (a reply that leads to the next request, a page's script).
+constexpr std::chrono::milliseconds kQuietMoment{60};
+
+// URLs of UIApplication::openedURLs() already reported.
+size_t reportedOpenedURLs = 0;
+
+bool isQuiet()
+{
+    return HttpClient::transfersInFlight() == 0;
+}
+
+std::chrono::milliseconds timeLeft(SteadyClock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+bool isShown(const UIView& view)
+{
+    return !view.isHidden() && view.alpha() > 0.01;
+}
+
+void findLists(UIView& view, const CGRect& windowBounds, UIScrollView*& table, UIScrollView*& scroll)
+{
+    if (!isShown(view))
+        return;
+    if (auto* scrollView = dynamic_cast<UIScrollView*>(&view)) {
+        if (view.convertRectToView(view.bounds(), nullptr).intersects(windowBounds)) {
+            scroll = scrollView;
+            if (dynamic_cast<UITableView*>(scrollView))
+                table = scrollView;
+        }
+    }
+    for (const auto& child : view.subviews())
+        findLists(*child, windowBounds, table, scroll);
+}
+
+void findViewShowing(UIView& view, const std::string& text, UIView*& found)
+{
+    if (!isShown(view))
+        return;
+    if (view.displayText().find(text) != std::string::npos && view.isVisibleOnScreen())
+        found = &view;
+    for (const auto& child : view.subviews())
+        findViewShowing(*child, text, found);
+}
+
+void appendPhoneState(std::string& out)
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    if (app.applicationState() == UIApplicationState::Background)
+        out += "phone: the app is in the background\n";
+    if (app.applicationIconBadgeNumber() > 0)
+        out += "phone: icon badge " + std::to_string(app.applicationIconBadgeNumber()) + "\n";
+    for (const auto& notification : app.deliveredLocalNotifications())
+        out += "phone: notification \"" + notification.alertBody + "\"\n";
+    const auto& opened = app.openedURLs();
+    for (size_t i = std::min(reportedOpenedURLs, opened.size()); i < opened.size(); ++i)
+        out += "phone: the app opened " + opened[i] + "\n";
+    reportedOpenedURLs = opened.size();
+}
+
+} // namespace
+
+bool ConsoleScreen::settle(std::chrono::milliseconds limit)
+{
+    RunLoop& loop = RunLoop::main();
+    const auto deadline = SteadyClock::now() + limit;
+    for (;;) {
+        if (!loop.spinUntil(isQuiet, timeLeft(deadline)))
+            return false;
+        loop.runUntilIdle();
+        bool busyAgain = loop.spinUntil([] { return !isQuiet(); }, std::min(kQuietMoment, timeLeft(deadline)));
+        if (!busyAgain)
+            return isQuiet();
+    }
+}
+
+std::string ConsoleScreen::report()
+{
+    std::string out;
+    if (UIWindow::keyWindow())
+        out = SimulatedUser().screenText();
+    if (out.empty())
+        out = "(nothing on the screen)\n";
+    appendPhoneState(out);
+    return out;
+}
+
+UIScrollView* ConsoleScreen::frontmostList()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window)
+        return nullptr;
+    window->layoutIfNeeded();
+    UIScrollView* table = nullptr;
+    UIScrollView* scroll = nullptr;
+    findLists(*window, window->bounds(), table, scroll);
+    return table ? table : scroll;
+}
+
+UIView* ConsoleScreen::frontmostViewShowing(const std::string& text)
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window || text.empty())
+        return nullptr;
+    window->layoutIfNeeded();
+    UIView* found = nullptr;
+    findViewShowing(*window, text, found);
+    return found;
+}
+
+UITableViewCell* ConsoleScreen::shownRowShowing(UITableView& table, const std::string& text)
+{
+    for (const auto& cell : table.visibleCells()) {
+        if (showsText(*cell, text))
+            return cell.get();
+    }
+    return nullptr;
+}
+
+bool ConsoleScreen::showsText(const UIView& view, const std::string& text)
+{
+    if (!isShown(view))
+        return false;
+    if (view.displayText().find(text) != std::string::npos)
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [&](const auto& child) { return showsText(*child, text); });
+}

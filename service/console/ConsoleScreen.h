@@ -1,0 +1,37 @@
+#pragma once
+
+// What the `corvel` console reads of the running app: when it has settled, what a person sees of
+// it, and the views a command acts on (the frontmost list, a shown row). Main thread only.
+
+#include <chrono>
+#include <string>
+
+class UIScrollView;
+class UITableView;
+class UITableViewCell;
+class UIView;
+
+class ConsoleScreen {
+public:
+    // Runs the main loop until the app is quiet (no HTTP transfer in flight or waiting to call
+    // back, nothing posted) and stays so for a moment, or until `limit` of real time has passed;
+    // returns whether it became quiet. Timers that repeat (a carousel) do not keep it busy.
+    static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(3));
+
+    // What a person sees of the key window, then what the phone shows around the app: that it is in
+    // the background, its icon badge, the notifications waiting in the list, URLs it opened since the
+    // last call. "nothing on the screen" when there is no window yet.
+    static std::string report();
+
+    // The frontmost list on the screen: the last visible table view in the key window, else the
+    // last visible scroll view; null when there is none.
+    static UIScrollView* frontmostList();
+    // A shown row of `table` whose texts contain `text`; null when none does.
+    static UITableViewCell* shownRowShowing(UITableView& table, const std::string& text);
+    // The frontmost visible view whose own text contains `text`; null when none does.
+    static UIView* frontmostViewShowing(const std::string& text);
+    // Whether `view` or a visible view in it shows a text that contains `text`.
+    static bool showsText(const UIView& view, const std::string& text);
+
+    ConsoleScreen() = delete;
+};

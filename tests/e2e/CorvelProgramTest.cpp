@@ -1,0 +1,147 @@
+#include "ProgramRun.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CorvelProgramTest : public ::testing::Test {
+protected:
+    // Runs corvel on its own data folder with the script `lines` and no further input.
+    ProgramRun corvel(const std::string& script, std::vector<std::string> options = {"--fresh"})
+    {
+        fs::path file = fs::path(temp.path()) / "script.txt";
+        std::ofstream(file) << script;
+        options.insert(options.end(), {"--data", dataFolder.string(), "--script", file.string()});
+        return ProgramRun::start(builtProgram("corvel"), options);
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder = fs::path(temp.path()) / "corvel";
+};
+
+} // namespace
+
+TEST_F(CorvelProgramTest, HelpAndWrongOptions)
+{
+    ProgramRun help = ProgramRun::start(builtProgram("corvel"), {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: corvel [options]\n")) << help.out;
+    EXPECT_NE(help.out.find("--fresh"), std::string::npos);
+
+    ProgramRun wrong = ProgramRun::start(builtProgram("corvel"), {"--screen", "wide"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.starts_with("corvel: --screen takes WIDTHxHEIGHT")) << wrong.err;
+    EXPECT_NE(wrong.err.find("usage: corvel"), std::string::npos);
+
+    ProgramRun noScript = ProgramRun::start(builtProgram("corvel"), {"--script", "/nonexistent/road.txt"});
+    EXPECT_EQ(noScript.exitCode, 2);
+    EXPECT_EQ(noScript.err, "corvel: cannot read the script /nonexistent/road.txt\n");
+}
+
+TEST_F(CorvelProgramTest, AScriptRunsLineByLineAndErrorsDoNotStopIt)
+{
+    ProgramRun run = corvel("# a comment\n"
+                            "fly to the moon\n"
+                            "background\n"
+                            "foreground\n"
+                            "help\n"
+                            "quit\n"
+                            "background\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("data in " + dataFolder.string()), std::string::npos) << run.out;
+
+    auto answers = run.answers();
+    std::vector<std::string> commands;
+    for (const auto& [command, answer] : answers)
+        commands.push_back(command);
+    EXPECT_EQ(commands, (std::vector<std::string>{"", "# a comment", "fly to the moon", "background", "foreground",
+                                                  "help", "quit"}))
+        << "nothing runs after quit";
+    EXPECT_EQ(run.answerTo("# a comment"), "");
+    EXPECT_EQ(run.answerTo("fly to the moon"), "error: unknown command \"fly\"; `help` lists the commands\n\n");
+    EXPECT_NE(run.answerTo("background").find("phone: the app is in the background"), std::string::npos);
+    EXPECT_EQ(run.answerTo("foreground").find("phone: the app is in the background"), std::string::npos);
+    EXPECT_NE(run.answerTo("help").find("  tap TEXT "), std::string::npos);
+    EXPECT_TRUE(fs::exists(dataFolder / ".corvel-data"));
+}
+
+TEST_F(CorvelProgramTest, TheEndOfInputEndsTheProgramAndStdinFollowsTheScript)
+{
+    fs::path file = fs::path(temp.path()) / "script.txt";
+    std::ofstream(file) << "background\n";
+    ProgramRun run = ProgramRun::start(builtProgram("corvel"),
+                                       {"--fresh", "--data", dataFolder.string(), "--script", file.string()},
+                                       "foreground\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    auto answers = run.answers();
+    ASSERT_EQ(answers.size(), 3u) << run.out;
+    EXPECT_EQ(answers[1].first, "background");
+    EXPECT_EQ(answers[2].first, "foreground");
+}
+
+TEST_F(CorvelProgramTest, AFreshStartRefusesSomeoneElsesFolder)
+{
+    fs::create_directories(dataFolder);
+    std::ofstream(dataFolder / "notes.txt") << "mine";
+    ProgramRun run = corvel("quit\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("was not made by corvel"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dataFolder / "notes.txt"));
+}
+
+// corvel-service runs until it is told to stop, answering the app API on the port it prints.
+TEST(CorvelServiceTest, ListensOnTheGivenPortAndStopsOnSigterm)
+{
+    // Everything the child needs is made before the fork: it only execs.
+    const std::string program = builtProgram("corvel-service");
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        execl(program.c_str(), program.c_str(), "--port", "0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    FILE* out = fdopen(output[0], "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    std::string banner(line);
+    const std::string prefix = "corvel-service listening on http://127.0.0.1:";
+    ASSERT_TRUE(banner.starts_with(prefix)) << banner;
+
+    // An unsigned request is answered with the error envelope of a missing parameter.
+    std::string host = banner.substr(std::string("corvel-service listening on ").size());
+    std::string url = host.substr(0, host.find('\n')) + "/api/index/index.json";
+    Value reply;
+    bool answered = false;
+    HttpClient::create()->get(url, Value(), [&](const Value& r) { reply = r, answered = true; },
+                              [&](const HttpError& e) { ADD_FAILURE() << e.description(), answered = true; });
+    EXPECT_TRUE(spinUntil([&] { return answered; }));
+    EXPECT_EQ(reply["e"]["code"].description(), "1001");
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::fclose(out);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

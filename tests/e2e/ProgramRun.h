@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs the built programs (`corvel`, `corvel-service`) as a person would, for the end-to-end tests:
+// with a script, an input, a data folder; and reads back what they printed, command by command.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The path of a program built beside the tests (build/corvel for build/tests/test_e2e).
+std::string builtProgram(const std::string& name);
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    // Runs `program` with `arguments` and `input` as standard input, stopped after `seconds`.
+    static ProgramRun start(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& input = {}, int seconds = 60);
+
+    // What `corvel` printed after each command, in order: the command (without "> ") and its answer.
+    // The screen printed at start comes first, under the command "".
+    std::vector<std::pair<std::string, std::string>> answers() const;
+    // The answer to the first command `command` at or after position `from`; empty when none.
+    std::string answerTo(const std::string& command, size_t from = 0) const;
+};

@@ -1,0 +1,338 @@
+#include "service/console/Console.h"
+
+#include "platform/im/ImTextBody.h"
+#include "platform/im/ScriptedImService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/PullRefreshHeader.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITabBarItem.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/net/LocalServer.h"
+#include "service/console/ConsoleScreen.h"
+#include "support/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<UILabel> label(const std::string& text, CGRect frame)
+{
+    auto view = std::make_shared<UILabel>(frame);
+    view->setText(text);
+    return view;
+}
+
+// A screen with one list: 2 sections of 20 rows ("行 S-R"), pull to refresh and load more.
+// Selecting a row pushes a screen that names the row.
+class ListScreen : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
+public:
+    void viewDidLoad() override
+    {
+        setTitle("列表");
+        table = std::make_shared<UITableView>(view()->bounds());
+        table->registerClass([](const std::string& id) {
+            return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, id);
+        }, "Row");
+        auto self = std::static_pointer_cast<ListScreen>(shared_from_this());
+        table->setDataSource(self);
+        table->setDelegate(self);
+        table->setRefreshHeaderSlot(PullRefreshHeader::create([this] { ++refreshes; }));
+        table->setLoadMoreFooterSlot(LoadMoreFooter::create([this] { ++loadMores; }));
+        view()->addSubview(table);
+    }
+    long numberOfSectionsInTableView(UITableView*) override { return 2; }
+    long tableViewNumberOfRowsInSection(UITableView*, long) override { return 20; }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* t, NSIndexPath path) override
+    {
+        auto cell = t->dequeueReusableCellWithIdentifierForIndexPath("Row", path);
+        cell->textLabel()->setText("行 " + path.description());
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UITableView*, NSIndexPath path) override
+    {
+        auto detail = std::make_shared<UIViewController>();
+        detail->setTitle("详情");
+        detail->view()->addSubview(label("选了 " + path.description(), CGRectMake(20, 100, 300, 30)));
+        navigationController()->pushViewController(detail, false);
+    }
+
+    std::shared_ptr<UITableView> table;
+    int refreshes = 0;
+    int loadMores = 0;
+};
+
+// A screen with a button that counts its taps in a label, and a label for chat messages.
+class CounterScreen : public UIViewController, public ImChatListener {
+public:
+    void viewDidLoad() override
+    {
+        counter = label("点了 0 次", CGRectMake(20, 100, 300, 30));
+        lastMessage = label("没有消息", CGRectMake(20, 140, 300, 30));
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame(CGRectMake(20, 200, 120, 44));
+        button->setTitle("加一", UIControlStateNormal);
+        button->addTarget(this, [this](UIControl*) { counter->setText("点了 " + std::to_string(++taps) + " 次"); },
+                          UIControlEventTouchUpInside);
+        view()->addSubview(counter);
+        view()->addSubview(lastMessage);
+        view()->addSubview(button);
+    }
+    void onMessageReceived(const std::shared_ptr<ImMessage>& message) override
+    {
+        auto* text = dynamic_cast<ImTextBody*>(message->bodies.front().get());
+        lastMessage->setText(message->sender + ": " + (text ? text->text() : "?"));
+    }
+
+    std::shared_ptr<UILabel> counter;
+    std::shared_ptr<UILabel> lastMessage;
+    int taps = 0;
+};
+
+class RecordingDelegate : public UIApplicationDelegate {
+public:
+    void applicationDidReceiveRemoteNotification(UIApplication* app, const Value& payload) override
+    {
+        pushes.push_back({payload, app->applicationState()});
+    }
+    bool applicationOpenURLOptions(UIApplication*, const std::string& url, const Value& options) override
+    {
+        urls.push_back(url + " from " + options["UIApplicationOpenURLOptionsSourceApplicationKey"].asString());
+        return url.starts_with("wx");
+    }
+
+    std::vector<std::pair<Value, UIApplicationState>> pushes;
+    std::vector<std::string> urls;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UIApplication::sharedApplication().reset();
+        UIApplication::sharedApplication().setDelegate(delegate);
+        ScriptedImService::shared().reset();
+        UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
+        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        list = std::make_shared<ListScreen>();
+        counter = std::make_shared<CounterScreen>();
+        list->setTabBarItem(std::make_shared<UITabBarItem>("列表", nullptr, nullptr));
+        counter->setTabBarItem(std::make_shared<UITabBarItem>("计数", nullptr, nullptr));
+        auto tabs = std::make_shared<UITabBarController>();
+        tabs->setViewControllers({std::make_shared<UINavigationController>(list), counter});
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        ScriptedImService::shared().addListener(counter);
+    }
+    void TearDown() override
+    {
+        ScriptedImService::shared().reset();
+        UIApplication::sharedApplication().reset();
+        RunLoop::main().runUntilIdle();
+    }
+
+    // Runs `line`, expects it to succeed and returns what it printed.
+    std::string run(const std::string& line)
+    {
+        Console::Answer answer = console.execute(line);
+        EXPECT_TRUE(answer.ok) << line << "\n" << answer.text;
+        return answer.text;
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<ListScreen> list;
+    std::shared_ptr<CounterScreen> counter;
+    Console console;
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"fly away", "unknown command \"fly\"; `help` lists the commands"},
+        {"tap", "`tap` needs TEXT"},
+        {"back now", "`back` takes no arguments"},
+        {"tap 不存在的字", "nothing on the screen shows \"不存在的字\""},
+        {"row 5 0", "no row 5 0: the list has 20 rows in section 0, 20 rows in section 1"},
+        {"row 0 -1", "no row 0 -1"},
+        {"row 不存在的行", "no shown row shows \"不存在的行\""},
+        {"tab 2", "there are 2 tabs, numbered from 0"},
+        {"tab 我的", "no tab is called \"我的\""},
+        {"back", "there is no back button on the screen"},
+        {"foreground", "the app is not in the background"},
+        {"push {\"aps\":", "the push is not JSON"},
+        {"push [1, 2]", "a push is a JSON object"},
+        {"notification-tap", "the app has no notification waiting"},
+    };
+    for (const Case& c : cases) {
+        Console::Answer answer = console.execute(c.line);
+        EXPECT_FALSE(answer.ok) << c.line;
+        EXPECT_TRUE(answer.text.starts_with(std::string("error: ") + c.error)) << c.line << "\n" << answer.text;
+    }
+    EXPECT_EQ(list->navigationController()->viewControllers().size(), 1u);
+    EXPECT_TRUE(delegate->pushes.empty());
+    EXPECT_FALSE(console.quitRequested());
+}
+
+TEST_F(ConsoleTest, CommentsAndBlankLinesAnswerNothingAndQuitEnds)
+{
+    for (const char* line : {"", "   ", "# tap 加一"}) {
+        Console::Answer answer = console.execute(line);
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.text, "");
+    }
+    EXPECT_EQ(console.execute("  quit  ").text, "");
+    EXPECT_TRUE(console.quitRequested());
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
+{
+    std::string help = run("help");
+    for (const char* entry : {"tap TEXT", "row S R | TEXT", "tab N | TITLE", "back", "refresh", "end", "background",
+                              "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL",
+                              "message TEXT", "screen", "tree", "help", "quit"})
+        EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
+}
+
+TEST_F(ConsoleTest, TabsRowsAndBackWalkTheScreensAndPrintThem)
+{
+    std::string screen = run("screen");
+    EXPECT_NE(screen.find("行 0.0"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("列表"), std::string::npos);
+
+    // A row far down is scrolled into view and tapped; the pushed screen is printed.
+    screen = run("row 1 7");
+    EXPECT_NE(screen.find("选了 1.7"), std::string::npos) << screen;
+    screen = run("back");
+    EXPECT_EQ(screen.find("选了"), std::string::npos) << screen;
+
+    // By a part of a shown row's text.
+    EXPECT_NE(run("row 1.8").find("选了 1.8"), std::string::npos);
+    run("back");
+
+    EXPECT_NE(run("tab 计数").find("点了 0 次"), std::string::npos);
+    EXPECT_NE(run("tab 0").find("行 "), std::string::npos);
+    EXPECT_NE(run("tab 1").find("点了 0 次"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TapTakesWholeTextsThenParts)
+{
+    run("tab 计数");
+    EXPECT_NE(run("tap 加一").find("点了 1 次"), std::string::npos);
+    // Part of a label's text: the touch lands on the label (which takes no touches) and nothing
+    // else happens, but it is not an error.
+    EXPECT_NE(run("tap 点了").find("点了 1 次"), std::string::npos);
+    EXPECT_NE(run("tap 加").find("点了 2 次"), std::string::npos);
+    // A tab's title.
+    EXPECT_NE(run("tap 列表").find("行 0.0"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, PullAndScrollToEndReachTheListsRefreshComponents)
+{
+    run("refresh");
+    EXPECT_EQ(list->refreshes, 1);
+    run("end");
+    EXPECT_EQ(list->loadMores, 1);
+}
+
+TEST_F(ConsoleTest, BackgroundAndForegroundShowThePhonesState)
+{
+    std::string screen = run("background");
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Background);
+    EXPECT_NE(screen.find("phone: the app is in the background"), std::string::npos) << screen;
+    EXPECT_FALSE(console.execute("background").ok);
+
+    UILocalNotification notification;
+    notification.alertBody = "当地管家:你好";
+    UIApplication::sharedApplication().setApplicationIconBadgeNumber(1);
+    UIApplication::sharedApplication().presentLocalNotificationNow(notification);
+    screen = run("screen");
+    EXPECT_NE(screen.find("phone: icon badge 1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("phone: notification \"当地管家:你好\""), std::string::npos) << screen;
+
+    screen = run("notification-tap");
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
+    EXPECT_EQ(screen.find("phone: notification"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("in the background"), std::string::npos) << screen;
+}
+
+TEST_F(ConsoleTest, PushesReturnUrlsAndChatMessagesComeFromOutside)
+{
+    run(R"(push {"aps": {"alert": "新文章"}, "type": "4", "url": "http://x/a.html"})");
+    ASSERT_EQ(delegate->pushes.size(), 1u);
+    EXPECT_EQ(delegate->pushes[0].first["aps"]["alert"].asString(), "新文章");
+    EXPECT_EQ(delegate->pushes[0].second, UIApplicationState::Active);
+
+    run("background");
+    run(R"(push-tap {"url": "http://x/b.html"})");
+    ASSERT_EQ(delegate->pushes.size(), 2u);
+    EXPECT_EQ(delegate->pushes[1].first["url"].asString(), "http://x/b.html");
+    EXPECT_EQ(delegate->pushes[1].second, UIApplicationState::Inactive);
+    EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
+
+    EXPECT_FALSE(run("wechat wx5c1e0d8a93b27f46://pay/?returnKey=k&ret=0").starts_with("the app did not take"));
+    EXPECT_TRUE(run("wechat other://x").starts_with("the app did not take the URL\n"));
+    EXPECT_EQ(delegate->urls, (std::vector<std::string>{"wx5c1e0d8a93b27f46://pay/?returnKey=k&ret=0 from com.tencent.xin",
+                                                        "other://x from com.tencent.xin"}));
+
+    run("tab 计数");
+    std::string screen = run("message 您好，我是管家");
+    EXPECT_TRUE(screen.starts_with("the message waits on the service until the app logs in to it\n")) << screen;
+    EXPECT_NE(screen.find("没有消息"), std::string::npos) << screen;
+    ScriptedImService::shared().loginAsync("visitor", "secret", nullptr);
+    EXPECT_NE(run("screen").find("corvel_customerservice: 您好，我是管家"), std::string::npos);
+    EXPECT_NE(run("message 还在吗").find("corvel_customerservice: 还在吗"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TheScreenIsPrintedOnceTheRepliesHaveCome)
+{
+    LocalServer server;
+    server.server.Get("/count", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"count": 41})", "application/json");
+    });
+    server.start();
+    run("tab 计数");
+    std::shared_ptr<HttpClient> client = HttpClient::create();
+    auto* button = counter->view()->subviews().back().get();
+    static_cast<UIButton*>(button)->addTarget(this, [&](UIControl*) {
+        client->get(server.url("/count"), Value(), [this](const Value& reply) {
+            counter->counter->setText("服务器说 " + reply["count"].description());
+        }, nullptr);
+    }, UIControlEventTouchUpInside);
+
+    EXPECT_NE(run("tap 加一").find("服务器说 41"), std::string::npos);
+    EXPECT_EQ(HttpClient::transfersInFlight(), 0u);
+}
+
+TEST_F(ConsoleTest, SettlingGivesUpAtItsLimitWhileAReplyIsLate)
+{
+    LocalServer server;
+    Semaphore release;
+    server.server.Get("/late", [&](const httplib::Request&, httplib::Response& response) {
+        release.wait(std::chrono::seconds(10));
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    bool answered = false;
+    auto client = HttpClient::create();
+    client->get(server.url("/late"), Value(), [&](const Value&) { answered = true; }, nullptr);
+
+    EXPECT_FALSE(ConsoleScreen::settle(std::chrono::milliseconds(200)));
+    EXPECT_FALSE(answered);
+    release.signal();
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_TRUE(answered);
+}

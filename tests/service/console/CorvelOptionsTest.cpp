@@ -1,0 +1,122 @@
+#include "service/console/CorvelDataFolder.h"
+#include "service/console/CorvelOptions.h"
+
+#include "platform/foundation/DataFolder.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+TEST(CorvelOptionsTest, ReadsEveryOption)
+{
+    std::string error;
+    auto options = CorvelOptions::parse({"--api-host", "10.0.0.2:8080", "--web-host", "https://m.corvel.com/",
+                                         "--data", "/tmp/x", "--fresh", "--screen", "320x568", "--script", "road.txt"},
+                                        error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->apiHost, "10.0.0.2:8080");
+    EXPECT_EQ(options->webHost, "https://m.corvel.com");
+    EXPECT_FALSE(options->startsLocalService());
+    EXPECT_EQ(options->dataFolder, "/tmp/x");
+    EXPECT_TRUE(options->fresh);
+    EXPECT_EQ(options->screenWidth, 320);
+    EXPECT_EQ(options->screenHeight, 568);
+    EXPECT_EQ(options->scriptFile, "road.txt");
+
+    options = CorvelOptions::parse({"--port", "9000"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->port, 9000);
+    EXPECT_TRUE(options->startsLocalService());
+    EXPECT_EQ(options->screenWidth, 375);
+    EXPECT_EQ(options->screenHeight, 667);
+}
+
+TEST(CorvelOptionsTest, WrongOptionsSayWhatIsWrong)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--colour"}, "unknown option \"--colour\""},
+        {{"--data"}, "--data needs a value"},
+        {{"--port", "70000"}, "--port takes a number from 0 to 65535, not \"70000\""},
+        {{"--port", "80x"}, "--port takes a number"},
+        {{"--screen", "375"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--screen", "0x667"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--api-host", "http://127.0.0.1:8080"}, "--api-host takes HOST:PORT"},
+        {{"--api-host", "127.0.0.1"}, "--api-host takes HOST:PORT"},
+        {{"--web-host", "127.0.0.1:8080"}, "--web-host takes an http:// or https:// address"},
+        {{"--api-host", "a:1", "--web-host", "http://a:1", "--port", "8"}, "--port is for the local service"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(CorvelOptions::parse(c.arguments, error)) << c.arguments.front();
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
+}
+
+TEST(CorvelOptionsTest, TheDataFolderLivesInTheUsersStateDirectory)
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string saved = state ? state : "";
+    setenv("XDG_STATE_HOME", "/home/u/.state", 1);
+    EXPECT_EQ(CorvelOptions::defaultDataFolder(), "/home/u/.state/corvel");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(CorvelOptions::defaultDataFolder(), std::string(std::getenv("HOME")) + "/.local/state/corvel");
+    if (state)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+}
+
+class CorvelDataFolderTest : public ::testing::Test {
+protected:
+    void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+    TempDataFolder temp;
+    fs::path folder = fs::path(temp.path()) / "corvel";
+    std::string error;
+};
+
+TEST_F(CorvelDataFolderTest, KeepsTheStoreBetweenRunsAndEmptiesItOnlyWhenFresh)
+{
+    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
+    EXPECT_EQ(DataFolder::path(), folder.string());
+    EXPECT_TRUE(fs::exists(folder / CorvelDataFolder::markerName));
+    fs::create_directories(folder / "caches");
+    write(folder / "caches" / "home.json", "{}");
+
+    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
+    EXPECT_TRUE(fs::exists(folder / "caches" / "home.json"));
+
+    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), true, error)) << error;
+    EXPECT_FALSE(fs::exists(folder / "caches"));
+    EXPECT_TRUE(fs::exists(folder / CorvelDataFolder::markerName)) << "still corvel's after a fresh start";
+}
+
+TEST_F(CorvelDataFolderTest, AFreshStartNeverEmptiesSomeoneElsesFolder)
+{
+    fs::create_directories(folder);
+    write(folder / "thesis.txt", "years of work");
+
+    EXPECT_FALSE(CorvelDataFolder::prepare(folder.string(), true, error));
+    EXPECT_NE(error.find("was not made by corvel"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(folder / "thesis.txt"));
+
+    // Used without --fresh it stays someone else's: no marker makes it emptiable later.
+    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
+    EXPECT_FALSE(fs::exists(folder / CorvelDataFolder::markerName));
+    EXPECT_FALSE(CorvelDataFolder::prepare(folder.string(), true, error));
+    EXPECT_TRUE(fs::exists(folder / "thesis.txt"));
+}
+
+TEST_F(CorvelDataFolderTest, AFolderThatCannotBeMadeIsAnError)
+{
+    write(fs::path(temp.path()) / "file", "x");
+    EXPECT_FALSE(CorvelDataFolder::prepare((fs::path(temp.path()) / "file" / "corvel").string(), false, error));
+    EXPECT_NE(error.find("cannot make the data folder"), std::string::npos) << error;
+}

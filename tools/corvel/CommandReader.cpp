@@ -1,0 +1,78 @@
+#include "tools/corvel/CommandReader.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIApplication.h"
+#include "service/console/ConsoleScreen.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+CommandReader::CommandReader(Console& console, std::vector<std::string> scriptLines)
+    : console_(console)
+    , scriptLines_(std::move(scriptLines))
+{
+}
+
+CommandReader::~CommandReader()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CommandReader::start()
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+void CommandReader::run()
+{
+    if (!runOnMainThread("screen", false))
+        return;
+    for (const std::string& line : scriptLines_) {
+        if (!runOnMainThread(line, true))
+            return;
+    }
+    const bool terminal = isatty(STDIN_FILENO);
+    std::string line;
+    for (;;) {
+        if (terminal) {
+            std::fputs("corvel> ", stdout);
+            std::fflush(stdout);
+        }
+        if (!std::getline(std::cin, line))
+            break;
+        if (!runOnMainThread(line, !terminal))
+            return;
+    }
+    MainQueue::post(endTheApp);
+}
+
+bool CommandReader::runOnMainThread(const std::string& line, bool echo)
+{
+    Semaphore done;
+    bool goOn = true;
+    MainQueue::post([&] {
+        if (echo)
+            std::printf("> %s\n", line.c_str());
+        Console::Answer answer = console_.execute(line);
+        std::fputs(answer.text.c_str(), stdout);
+        if (!answer.text.empty())
+            std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (console_.quitRequested()) {
+            goOn = false;
+            endTheApp();
+        }
+        done.signal();
+    });
+    done.wait();
+    return goOn;
+}
+
+void CommandReader::endTheApp()
+{
+    UIApplication::sharedApplication().terminate();
+    ConsoleScreen::settle(std::chrono::seconds(1));
+    RunLoop::main().quit();
+}
