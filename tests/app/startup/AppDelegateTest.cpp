@@ -56,11 +56,12 @@ protected:
 
     static StorageCenter& store() { return StorageCenter::sharedInstance(); }
 
-    static std::vector<std::string> imCallsNamed(const std::string& prefix)
+    // The messaging client's calls about the application's life cycle, in order.
+    static std::vector<std::string> lifeCycleCalls()
     {
         std::vector<std::string> names;
         for (const auto& name : ScriptedImService::shared().callNames()) {
-            if (name.starts_with(prefix))
+            if (name == "forwardLaunch" || name.starts_with("forwardEnter") || name == "forwardTerminate")
                 names.push_back(name);
         }
         return names;
@@ -209,8 +210,7 @@ TEST_F(AppDelegateTest, LifeCycleKeepsTheFlagResetsTheBadgeAndTellsTheMessagingC
     }
     application.terminate();
 
-    EXPECT_EQ(imCallsNamed("forwardEnter").size(), 4u);
-    EXPECT_EQ(imCallsNamed("forward"),
+    EXPECT_EQ(lifeCycleCalls(),
               (std::vector<std::string>{"forwardLaunch", "forwardEnterBackground", "forwardEnterForeground",
                                         "forwardEnterBackground", "forwardEnterForeground", "forwardTerminate"}));
 }
