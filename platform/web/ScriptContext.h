@@ -11,7 +11,9 @@
 // argument is simply not in the list, undefined is nil, null is Value::null(), booleans, numbers
 // (integral ones as integers), strings as such, arrays and plain objects as Value arrays and
 // dictionaries (through JSON: functions and undefined members are left out). What a function
-// returns goes back to the script the same way (nil as undefined).
+// returns goes back to the script the same way (nil as undefined); a C++ exception it throws reaches
+// the script as an Error. A native function must never wait for the main thread: the main thread
+// may itself be waiting in evaluateScript.
 
 #include "platform/foundation/Value.h"
 

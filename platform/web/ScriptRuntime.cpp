@@ -259,6 +259,22 @@ void ScriptRuntime::addFunction(JSCValue* object, const char* name, NativeCall c
 void ScriptRuntime::installDom()
 {
     Ref<JSCValue> native(jsc_value_new_object(context_, nullptr, nullptr));
+    addDocumentFunctions(native.get());
+    addWindowFunctions(native.get());
+
+    Ref<JSCValue> builder(evaluateInPage(kWebDomScript, "corvel:dom"));
+    if (reportException() || !jsc_value_is_function(builder.get()))
+        return;
+    JSCValue* arguments[] = {native.get()};
+    hooks_ = jsc_value_function_callv(builder.get(), 1, arguments);
+    if (reportException() && hooks_)
+        g_object_unref(std::exchange(hooks_, nullptr));
+}
+
+// What the DOM reads and writes of the page's document. Element indexes from scripts are checked
+// before use: a stale or forged one reads as nothing.
+void ScriptRuntime::addDocumentFunctions(JSCValue* native)
+{
     JSCContext* context = context_;
     std::shared_ptr<WebPage> page = webPage_;
     auto text = [context](std::string value) { return jsc_value_new_string(context, value.c_str()); };
@@ -272,7 +288,6 @@ void ScriptRuntime::installDom()
         }
         return array.release();
     };
-    // Element indexes from scripts are checked before use: a stale or forged one reads as nothing.
     auto element = [page](JSCValue* value) {
         int index = intOf(value);
         return page->read([index](const WebDocument& d) { return index >= 0 && index < int(d.elements().size()); })
@@ -280,15 +295,15 @@ void ScriptRuntime::installDom()
                    : -1;
     };
 
-    addFunction(native.get(), "title", [=](auto&) { return text(page->read([](auto& d) { return d.title(); })); });
-    addFunction(native.get(), "setTitle", [=](auto& a) {
+    addFunction(native, "title", [=](auto&) { return text(page->read([](auto& d) { return d.title(); })); });
+    addFunction(native, "setTitle", [=](auto& a) {
         page->write([&](auto& d) { d.setTitle(stringOf(arg(a, 0))); });
         return nothing();
     });
-    addFunction(native.get(), "byId", [=](auto& a) {
+    addFunction(native, "byId", [=](auto& a) {
         return number(page->read([&](auto& d) { return d.elementById(stringOf(arg(a, 0))); }));
     });
-    addFunction(native.get(), "byTag", [=](auto& a) {
+    addFunction(native, "byTag", [=](auto& a) {
         std::string tag = stringOf(arg(a, 0));
         int within = element(arg(a, 1));
         return indexes(page->read([&](const WebDocument& d) {
@@ -300,7 +315,7 @@ void ScriptRuntime::installDom()
             return found;
         }));
     });
-    addFunction(native.get(), "byName", [=](auto& a) {
+    addFunction(native, "byName", [=](auto& a) {
         std::string name = stringOf(arg(a, 0));
         return indexes(page->read([&](const WebDocument& d) {
             std::vector<int> found;
@@ -311,15 +326,15 @@ void ScriptRuntime::installDom()
             return found;
         }));
     });
-    addFunction(native.get(), "tag", [=](auto& a) {
+    addFunction(native, "tag", [=](auto& a) {
         int i = element(arg(a, 0));
         return text(i < 0 ? "" : page->read([i](auto& d) { return d.elements()[i].tag; }));
     });
-    addFunction(native.get(), "parent", [=](auto& a) {
+    addFunction(native, "parent", [=](auto& a) {
         int i = element(arg(a, 0));
         return number(i < 0 ? -1 : page->read([i](auto& d) { return d.elements()[i].parent; }));
     });
-    addFunction(native.get(), "attribute", [=](auto& a) -> JSCValue* {
+    addFunction(native, "attribute", [=](auto& a) -> JSCValue* {
         int i = element(arg(a, 0));
         std::string name = stringOf(arg(a, 1));
         auto found = page->read([&](const WebDocument& d) -> std::optional<std::string> {
@@ -329,36 +344,43 @@ void ScriptRuntime::installDom()
         });
         return found ? text(*found) : jsc_value_new_null(context);
     });
-    addFunction(native.get(), "setAttribute", [=](auto& a) {
+    addFunction(native, "setAttribute", [=](auto& a) {
         int i = element(arg(a, 0));
         page->write([&](auto& d) { d.setAttribute(i, stringOf(arg(a, 1)), stringOf(arg(a, 2))); });
         return nothing();
     });
-    addFunction(native.get(), "value", [=](auto& a) {
+    addFunction(native, "value", [=](auto& a) {
         int i = element(arg(a, 0));
         return text(i < 0 ? "" : page->read([i](auto& d) { return d.elements()[i].value; }));
     });
-    addFunction(native.get(), "setValue", [=](auto& a) {
+    addFunction(native, "setValue", [=](auto& a) {
         int i = element(arg(a, 0));
         page->write([&](auto& d) { d.setValue(i, stringOf(arg(a, 1))); });
         return nothing();
     });
-    addFunction(native.get(), "text", [=](auto& a) {
+    addFunction(native, "text", [=](auto& a) {
         int i = element(arg(a, 0));
         return text(page->read([i](auto& d) { return d.innerText(i); }));
     });
-    addFunction(native.get(), "setText", [=](auto& a) {
+    addFunction(native, "setText", [=](auto& a) {
         int i = element(arg(a, 0));
         page->write([&](auto& d) { d.setInnerText(i, stringOf(arg(a, 1))); });
         return nothing();
     });
-    addFunction(native.get(), "url", [=](auto&) { return text(page->url()); });
-    addFunction(native.get(), "resolve", [=](auto& a) {
+}
+
+// What the window asks of the view: its address, navigations, timers, the console and alerts.
+void ScriptRuntime::addWindowFunctions(JSCValue* native)
+{
+    std::shared_ptr<WebPage> page = webPage_;
+    auto text = [context = context_](std::string value) { return jsc_value_new_string(context, value.c_str()); };
+    addFunction(native, "url", [=](auto&) { return text(page->url()); });
+    addFunction(native, "resolve", [=](auto& a) {
         std::optional<Url> base = Url::parse(page->url());
         std::optional<Url> resolved = base ? base->resolve(stringOf(arg(a, 0))) : Url::parse(stringOf(arg(a, 0)));
         return text(resolved ? resolved->absoluteString() : "");
     });
-    addFunction(native.get(), "navigate", [this](auto& a) {
+    addFunction(native, "navigate", [this](auto& a) {
         ScriptNavigation navigation{navigationKind(stringOf(arg(a, 0))), stringOf(arg(a, 1)), stringOf(arg(a, 2)),
                                     stringOf(arg(a, 3))};
         if (navigation.method.empty())
@@ -367,7 +389,7 @@ void ScriptRuntime::installDom()
             host_.navigate(page_, std::move(navigation));
         return jsc_value_new_undefined(context_);
     });
-    addFunction(native.get(), "history", [this](auto& a) {
+    addFunction(native, "history", [this](auto& a) {
         ScriptNavigation navigation;
         navigation.kind = ScriptNavigation::Kind::History;
         navigation.historyDelta = intOf(arg(a, 0));
@@ -375,14 +397,15 @@ void ScriptRuntime::installDom()
             host_.navigate(page_, std::move(navigation));
         return jsc_value_new_undefined(context_);
     });
-    addFunction(native.get(), "schedule", [this](auto& a) {
+    addFunction(native, "schedule", [this](auto& a) {
         int timer = intOf(arg(a, 0));
         auto delay = std::chrono::milliseconds(std::max(0, intOf(arg(a, 1))));
         uint64_t page = page_;
-        timers_[timer] = thread_.postAfter(delay, [page, timer](ScriptRuntime& runtime) { runtime.fireTimer(page, timer); });
+        timers_[timer] =
+            thread_.postAfter(delay, [page, timer](ScriptRuntime& runtime) { runtime.fireTimer(page, timer); });
         return jsc_value_new_undefined(context_);
     });
-    addFunction(native.get(), "unschedule", [this](auto& a) {
+    addFunction(native, "unschedule", [this](auto& a) {
         auto found = timers_.find(intOf(arg(a, 0)));
         if (found != timers_.end()) {
             thread_.cancel(found->second);
@@ -390,24 +413,16 @@ void ScriptRuntime::installDom()
         }
         return jsc_value_new_undefined(context_);
     });
-    addFunction(native.get(), "log", [this](auto& a) {
+    addFunction(native, "log", [this](auto& a) {
         if (host_.message)
             host_.message(page_, stringOf(arg(a, 0)), stringOf(arg(a, 1)));
         return jsc_value_new_undefined(context_);
     });
-    addFunction(native.get(), "alert", [this](auto& a) {
+    addFunction(native, "alert", [this](auto& a) {
         if (host_.message)
             host_.message(page_, "alert", stringOf(arg(a, 0)));
         return jsc_value_new_undefined(context_);
     });
-
-    Ref<JSCValue> builder(evaluateInPage(kWebDomScript, "corvel:dom"));
-    if (reportException() || !jsc_value_is_function(builder.get()))
-        return;
-    JSCValue* arguments[] = {native.get()};
-    hooks_ = jsc_value_function_callv(builder.get(), 1, arguments);
-    if (reportException() && hooks_)
-        g_object_unref(std::exchange(hooks_, nullptr));
 }
 
 void ScriptRuntime::fireTimer(uint64_t page, int timer)

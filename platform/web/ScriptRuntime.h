@@ -82,6 +82,8 @@ private:
 
     void closePage();
     void installDom();
+    void addDocumentFunctions(JSCValue* native);
+    void addWindowFunctions(JSCValue* native);
     void addFunction(JSCValue* object, const char* name, NativeCall call);
     JSCValue* evaluateInPage(const std::string& script, const std::string& url);
     void callHook(const char* name, std::vector<JSCValue*> arguments);

@@ -41,12 +41,15 @@ const char* typeName(UIWebViewNavigationType type)
 // and refuses the addresses that contain one of `refused`.
 class RecordingDelegate : public UIWebViewDelegate {
 public:
-    bool webViewShouldStartLoadWithRequest(UIWebView*, const URLRequest& request, UIWebViewNavigationType type) override
+    bool webViewShouldStartLoadWithRequest(UIWebView* webView, const URLRequest& request,
+                                           UIWebViewNavigationType type) override
     {
         EXPECT_TRUE(isMainThread());
         std::string path = request.url.substr(request.url.find('/', 7));
         events.push_back("ask " + path + " " + typeName(type));
         requests.push_back(request);
+        if (rewrite)
+            return rewrite(webView, request);
         for (const std::string& part : refused) {
             if (request.url.find(part) != std::string::npos)
                 return false;
@@ -75,6 +78,7 @@ public:
     std::vector<URLRequest> requests;
     std::vector<std::string> refused;
     std::function<void(UIWebView*)> onFinish;
+    std::function<bool(UIWebView*, const URLRequest&)> rewrite;  // answers in place of `refused`
 };
 
 class UIWebViewThreadTest : public ::testing::Test {
@@ -227,6 +231,36 @@ TEST_F(UIWebViewThreadTest, ARefusedNavigationFailsWith102AndKeepsThePage)
     EXPECT_EQ(webView_->title(), "A");
     EXPECT_FALSE(webView_->canGoBack());
     EXPECT_FALSE(webView_->isLoading());
+}
+
+// The page screen's way with addresses it must rewrite: from inside the question it stops the view,
+// loads another request and refuses the one asked about.
+TEST_F(UIWebViewThreadTest, ADelegateMayStopAndLoadAnotherRequestFromInsideTheQuestion)
+{
+    delegate_->rewrite = [](UIWebView* webView, const URLRequest& request) {
+        if (request.url.find("platform") != std::string::npos)
+            return true;
+        URLRequest rewritten = request;
+        rewritten.url += "?platform=1";
+        webView->stopLoading();
+        webView->loadRequest(rewritten);
+        return false;
+    };
+    webView_->loadRequest(URLRequest(server_.url("/a")));
+    ASSERT_TRUE(settle(2));
+    std::vector<std::string> expected = {"ask /a other", "fail 102", "ask /a?platform=1 other", "start", "finish"};
+    EXPECT_EQ(takeEvents(), expected);
+
+    // On a redirect hop the load in flight is the one stopped: it ends with -999 and nothing more.
+    delegate_->rewrite = [previous = delegate_->rewrite](UIWebView* webView, const URLRequest& request) {
+        return request.url.find("/start") != std::string::npos || previous(webView, request);
+    };
+    webView_->loadRequest(URLRequest(server_.url("/start")));
+    ASSERT_TRUE(settle(3));  // /middle redirects on to /final, rewritten the same way
+    expected = {"ask /start other", "start", "ask /middle other", "fail -999", "ask /middle?platform=1 other",
+                "start", "ask /final other", "fail -999", "ask /final?platform=1 other", "start", "finish"};
+    EXPECT_EQ(takeEvents(), expected);
+    EXPECT_EQ(path(), "/final?platform=1");
 }
 
 TEST_F(UIWebViewThreadTest, ANewerLoadOrStopLoadingCancelsTheLoadInFlightWithMinus999)
