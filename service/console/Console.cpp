@@ -11,6 +11,7 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/web/UIWebView.h"
 #include "service/console/ConsoleScreen.h"
 
 #include <algorithm>
@@ -87,9 +88,28 @@ void Console::add(std::string name, std::string arguments, std::string summary, 
 
 void Console::addUserCommands()
 {
-    add("tap", "TEXT", "tap what shows TEXT: a button, a label, a tab (whole texts first, then parts)", tapText);
+    add("tap", "TEXT", "tap what shows TEXT: a button, a label, a tab, a link or button of the page", tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the shown row with TEXT",
         tapRow);
+    add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
+        if (!SimulatedUser().typeText(text))
+            return error("nothing takes typing: tap a text field first");
+        return screenAfterwards();
+    });
+    add("send", "", "press the keyboard's Send key", [](const std::string&) {
+        if (!SimulatedUser().pressSend())
+            return error("there is no keyboard to press Send on");
+        return screenAfterwards();
+    });
+    add("fill", "INPUT TEXT", "type TEXT into the page's input INPUT (its id), replacing what it holds",
+        typeIntoPage);
+    add("alert", "TITLE", "choose the action TITLE of the alert, action sheet or menu shown",
+        [](const std::string& title) {
+            SimulatedUser user;
+            if (!user.chooseAlertAction(title) && !user.chooseMenuItem(title))
+                return error("no alert or menu shows the action \"" + title + "\"");
+            return screenAfterwards();
+        });
     add("tab", "N | TITLE", "select a tab by number (from 0) or by title", selectTab);
     add("back", "", "tap the back button of the bar", [](const std::string&) {
         if (!SimulatedUser().tapBack())
@@ -195,12 +215,33 @@ Console::Answer Console::tapText(const std::string& text)
     SimulatedUser user;
     if (user.tapText(text))
         return screenAfterwards();
+    if (UIWebView* page = ConsoleScreen::frontmostWebView(); page && page->tapElement(text)) {
+        // The click runs on the page's script thread: a script of our own queued behind it returns
+        // once the click has run, and what it started (a navigation, bridge calls) is then posted.
+        page->stringByEvaluatingJavaScriptFromString("0");
+        return screenAfterwards();
+    }
     if (UIView* view = ConsoleScreen::frontmostViewShowing(text)) {
         if (!user.tap(view))
             return error("\"" + text + "\" is covered by something else");
         return screenAfterwards();
     }
     return error("nothing on the screen shows \"" + text + "\"");
+}
+
+Console::Answer Console::typeIntoPage(const std::string& arguments)
+{
+    size_t space = arguments.find_first_of(" \t");
+    if (space == std::string::npos)
+        return error("`fill` needs INPUT TEXT");
+    std::string input = arguments.substr(0, space);
+    std::string text(trimmed(std::string_view(arguments).substr(space)));
+    UIWebView* page = ConsoleScreen::frontmostWebView();
+    if (!page)
+        return error("there is no web page on the screen");
+    if (!page->typeText(input, text))
+        return error("the page has no input \"" + input + "\"");
+    return screenAfterwards();
 }
 
 Console::Answer Console::tapRow(const std::string& arguments)

@@ -57,6 +57,7 @@ private:
 
     // Commands with more than a line of work
     static Answer tapText(const std::string& text);
+    static Answer typeIntoPage(const std::string& arguments);
     static Answer tapRow(const std::string& arguments);
     static Answer selectTab(const std::string& arguments);
     static Answer pullToRefresh();

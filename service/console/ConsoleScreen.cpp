@@ -7,6 +7,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
 
 #include <algorithm>
 
@@ -21,9 +22,20 @@ constexpr std::chrono::milliseconds kQuietMoment{60};
 // URLs of UIApplication::openedURLs() already reported.
 size_t reportedOpenedURLs = 0;
 
+bool anyWebViewLoading(const UIView& view)
+{
+    if (auto* web = dynamic_cast<const UIWebView*>(&view); web && web->isLoading())
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [](const auto& child) { return anyWebViewLoading(*child); });
+}
+
 bool isQuiet()
 {
-    return HttpClient::transfersInFlight() == 0;
+    if (HttpClient::transfersInFlight() > 0)
+        return false;
+    const auto& windows = UIWindow::allWindows();
+    return std::none_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
 }
 
 std::chrono::milliseconds timeLeft(SteadyClock::time_point deadline)
@@ -52,11 +64,24 @@ void findLists(UIView& view, const CGRect& windowBounds, UIScrollView*& table, U
         findLists(*child, windowBounds, table, scroll);
 }
 
+template <typename Kind>
+void findLast(UIView& view, Kind*& found)
+{
+    if (!isShown(view))
+        return;
+    if (auto* match = dynamic_cast<Kind*>(&view))
+        found = match;
+    for (const auto& child : view.subviews())
+        findLast(*child, found);
+}
+
 void findViewShowing(UIView& view, const std::string& text, UIView*& found)
 {
     if (!isShown(view))
         return;
-    if (view.displayText().find(text) != std::string::npos && view.isVisibleOnScreen())
+    // The seen text also holds what a view shows besides its own text (a field's placeholder).
+    bool shows = view.displayText().find(text) != std::string::npos || view.seenText().find(text) != std::string::npos;
+    if (shows && view.isVisibleOnScreen())
         found = &view;
     for (const auto& child : view.subviews())
         findViewShowing(*child, text, found);
@@ -124,6 +149,16 @@ UIView* ConsoleScreen::frontmostViewShowing(const std::string& text)
     window->layoutIfNeeded();
     UIView* found = nullptr;
     findViewShowing(*window, text, found);
+    return found;
+}
+
+UIWebView* ConsoleScreen::frontmostWebView()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window)
+        return nullptr;
+    UIWebView* found = nullptr;
+    findLast(*window, found);
     return found;
 }
 

@@ -10,11 +10,12 @@ class UIScrollView;
 class UITableView;
 class UITableViewCell;
 class UIView;
+class UIWebView;
 
 class ConsoleScreen {
 public:
     // Runs the main loop until the app is quiet (no HTTP transfer in flight or waiting to call
-    // back, nothing posted) and stays so for a moment, or until `limit` of real time has passed;
+    // back, no web view loading, nothing posted) and stays so for a moment, or until `limit` of real time has passed;
     // returns whether it became quiet. Timers that repeat (a carousel) do not keep it busy.
     static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(3));
 
@@ -26,9 +27,11 @@ public:
     // The frontmost list on the screen: the last visible table view in the key window, else the
     // last visible scroll view; null when there is none.
     static UIScrollView* frontmostList();
+    // The frontmost web view on the screen; null when there is none.
+    static UIWebView* frontmostWebView();
     // A shown row of `table` whose texts contain `text`; null when none does.
     static UITableViewCell* shownRowShowing(UITableView& table, const std::string& text);
-    // The frontmost visible view whose own text contains `text`; null when none does.
+    // The frontmost visible view whose own text (or seen text) contains `text`; null when none does.
     static UIView* frontmostViewShowing(const std::string& text);
     // Whether `view` or a visible view in it shows a text that contains `text`.
     static bool showsText(const UIView& view, const std::string& text);

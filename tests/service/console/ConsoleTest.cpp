@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/UITabBarItem.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/net/LocalServer.h"
 #include "service/console/ConsoleScreen.h"
@@ -69,14 +71,15 @@ public:
     int loadMores = 0;
 };
 
-// A screen with a button that counts its taps in a label, and a label for chat messages.
-class CounterScreen : public UIViewController, public ImChatListener {
+// A screen with a button that counts its taps in a label, a label for chat messages, a field whose
+// Send key puts its text in that label, and a button that asks before it clears the counter.
+class CounterScreen : public UIViewController, public ImChatListener, public UITextFieldDelegate {
 public:
     void viewDidLoad() override
     {
         counter = label("点了 0 次", CGRectMake(20, 100, 300, 30));
         lastMessage = label("没有消息", CGRectMake(20, 140, 300, 30));
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button = UIButton::buttonWithType(UIButtonType::Custom);
         button->setFrame(CGRectMake(20, 200, 120, 44));
         button->setTitle("加一", UIControlStateNormal);
         button->addTarget(this, [this](UIControl*) { counter->setText("点了 " + std::to_string(++taps) + " 次"); },
@@ -84,6 +87,28 @@ public:
         view()->addSubview(counter);
         view()->addSubview(lastMessage);
         view()->addSubview(button);
+
+        field = std::make_shared<UITextField>(CGRectMake(20, 260, 300, 40));
+        field->setPlaceholder("说点什么");
+        field->setDelegate(std::static_pointer_cast<CounterScreen>(shared_from_this()));
+        view()->addSubview(field);
+
+        auto ask = UIButton::buttonWithType(UIButtonType::Custom);
+        ask->setFrame(CGRectMake(20, 320, 120, 44));
+        ask->setTitle("清零", UIControlStateNormal);
+        ask->addTarget(this, [this](UIControl*) {
+            auto alert = UIAlertController::alertControllerWithTitle("确定要清零吗", "", UIAlertControllerStyle::Alert);
+            alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
+            alert->addAction(UIAlertAction::actionWithTitle("清零", UIAlertActionStyle::Destructive,
+                                                            [this](UIAlertAction*) { counter->setText("已清零"); }));
+            presentViewController(alert, true);
+        }, UIControlEventTouchUpInside);
+        view()->addSubview(ask);
+    }
+    bool textFieldShouldReturn(UITextField* sender) override
+    {
+        lastMessage->setText("发出: " + sender->text());
+        return true;
     }
     void onMessageReceived(const std::shared_ptr<ImMessage>& message) override
     {
@@ -93,6 +118,8 @@ public:
 
     std::shared_ptr<UILabel> counter;
     std::shared_ptr<UILabel> lastMessage;
+    std::shared_ptr<UITextField> field;
+    std::shared_ptr<UIButton> button;
     int taps = 0;
 };
 
@@ -176,6 +203,11 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"push {\"aps\":", "the push is not JSON"},
         {"push [1, 2]", "a push is a JSON object"},
         {"notification-tap", "the app has no notification waiting"},
+        {"type 你好", "nothing takes typing: tap a text field first"},
+        {"send", "there is no keyboard to press Send on"},
+        {"alert 确定", "no alert or menu shows the action \"确定\""},
+        {"fill name Ann", "there is no web page on the screen"},
+        {"fill name", "`fill` needs INPUT TEXT"},
     };
     for (const Case& c : cases) {
         Console::Answer answer = console.execute(c.line);
@@ -201,7 +233,8 @@ TEST_F(ConsoleTest, CommentsAndBlankLinesAnswerNothingAndQuitEnds)
 TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
 {
     std::string help = run("help");
-    for (const char* entry : {"tap TEXT", "row S R | TEXT", "tab N | TITLE", "back", "refresh", "end", "background",
+    for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
+                              "tab N | TITLE", "back", "refresh", "end", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL",
                               "message TEXT", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
@@ -238,6 +271,21 @@ TEST_F(ConsoleTest, TapTakesWholeTextsThenParts)
     EXPECT_NE(run("tap 加").find("点了 2 次"), std::string::npos);
     // A tab's title.
     EXPECT_NE(run("tap 列表").find("行 0.0"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TypingSendingAndAlerts)
+{
+    run("tab 计数");
+    EXPECT_NE(run("tap 说点什么").find("[说点什么]"), std::string::npos);
+    EXPECT_NE(run("type 你好").find("[你好]"), std::string::npos);
+    EXPECT_NE(run("send").find("发出: 你好"), std::string::npos);
+
+    std::string screen = run("tap 清零");
+    EXPECT_NE(screen.find("确定要清零吗"), std::string::npos) << screen;
+    EXPECT_FALSE(console.execute("alert 好的").ok);
+    screen = run("alert 清零");
+    EXPECT_NE(screen.find("已清零"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("确定要清零吗"), std::string::npos) << screen;
 }
 
 TEST_F(ConsoleTest, PullAndScrollToEndReachTheListsRefreshComponents)
@@ -306,8 +354,7 @@ TEST_F(ConsoleTest, TheScreenIsPrintedOnceTheRepliesHaveCome)
     server.start();
     run("tab 计数");
     std::shared_ptr<HttpClient> client = HttpClient::create();
-    auto* button = counter->view()->subviews().back().get();
-    static_cast<UIButton*>(button)->addTarget(this, [&](UIControl*) {
+    counter->button->addTarget(this, [&](UIControl*) {
         client->get(server.url("/count"), Value(), [this](const Value& reply) {
             counter->counter->setText("服务器说 " + reply["count"].description());
         }, nullptr);

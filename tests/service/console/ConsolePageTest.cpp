@@ -1,0 +1,80 @@
+#include "service/console/Console.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/LocalServer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/web/UIWebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One screen that shows a web page of a local server.
+class ConsolePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UIApplication::sharedApplication().reset();
+        page("/a", R"html(<title>A</title>
+            <input id="name" value="">
+            <button onclick="document.title = 'Hello ' + document.getElementById('name').value">Greet</button>
+            <a href="/b">Next</a>)html");
+        page("/b", "<title>B</title><p>Second page</p>");
+        server.start();
+        auto screen = std::make_shared<UIViewController>();
+        web = std::make_shared<UIWebView>(UIScreen::mainScreen().bounds());
+        screen->view()->addSubview(web);
+        window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        web->loadRequest(URLRequest(server.url("/a")));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        web.reset();
+        UIApplication::sharedApplication().reset();
+        RunLoop::main().runUntilIdle();
+    }
+
+    void page(const std::string& path, const std::string& html)
+    {
+        server.server.Get(path, [html](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html");
+        });
+    }
+    std::string run(const std::string& line)
+    {
+        Console::Answer answer = console.execute(line);
+        EXPECT_TRUE(answer.ok) << line << "\n" << answer.text;
+        return answer.text;
+    }
+
+    LocalServer server;
+    std::shared_ptr<UIWebView> web;
+    std::shared_ptr<UIWindow> window;
+    Console console;
+};
+
+} // namespace
+
+TEST_F(ConsolePageTest, FillsInputsAndTapsButtonsAndLinksOfThePageShown)
+{
+    std::string screen = run("screen");
+    EXPECT_NE(screen.find("web \"A\""), std::string::npos) << "the screen waits for the page\n" << screen;
+
+    EXPECT_NE(run("fill name Ann Lee").find("name=\"Ann Lee\""), std::string::npos);
+    // The button's script has run before the screen is shown.
+    EXPECT_NE(run("tap Greet").find("web \"Hello Ann Lee\""), std::string::npos);
+    // And the page a link opens has loaded.
+    screen = run("tap Next");
+    EXPECT_NE(screen.find("web \"B\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Second page"), std::string::npos) << screen;
+
+    Console::Answer missing = console.execute("fill name Ann");
+    EXPECT_EQ(missing.text, "error: the page has no input \"name\"\n");
+    EXPECT_EQ(console.execute("tap Greet").text, "error: nothing on the screen shows \"Greet\"\n");
+}
