@@ -194,8 +194,9 @@ TEST_F(AppDelegateTest, NewTokenReplacesTheStoredOneAndFailureRemovesIt)
 
 TEST_F(AppDelegateTest, LifeCycleKeepsTheFlagResetsTheBadgeAndTellsTheMessagingClient)
 {
-    auto delegate = launch();
     UIApplication& application = UIApplication::sharedApplication();
+    application.setApplicationIconBadgeNumber(4);  // left from the last run
+    auto delegate = launch();
     SimulatedUser user;
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
 
