@@ -44,17 +44,17 @@ void RemoteImageLoader::loadImage(const std::shared_ptr<UIImageView>& imageView,
     if (!imageView)
         return;
     imageView->setImage(std::move(placeholder));
-    uint64_t ticket = nextTicket_++;
-    latest_[imageView.get()] = ticket;
+    Load load{nextTicket_++, imageView.get(), imageView};
+    latest_[load.key] = load.ticket;
     if (url.empty()) {
-        deliver(ticket, imageView, nullptr, completion);
+        deliver(load, nullptr, completion);
         return;
     }
     if (auto image = cachedImage(url)) {
-        deliver(ticket, imageView, std::move(image), completion);
+        deliver(load, std::move(image), completion);
         return;
     }
-    fetch(url, ticket, imageView, std::move(completion));
+    fetch(url, std::move(load), std::move(completion));
 }
 
 void RemoteImageLoader::cancelLoad(const UIImageView* imageView)
@@ -62,14 +62,13 @@ void RemoteImageLoader::cancelLoad(const UIImageView* imageView)
     latest_.erase(imageView);
 }
 
-void RemoteImageLoader::fetch(const std::string& url, uint64_t ticket, std::weak_ptr<UIImageView> view,
-                              Completion completion)
+void RemoteImageLoader::fetch(const std::string& url, Load load, Completion completion)
 {
     auto client = HttpClient::create();
     HttpClient::Request request;
     request.url = url;
     // The client lives in the callback until the reply has run.
-    client->send(request, [this, client, url, ticket, view = std::move(view),
+    client->send(request, [this, client, url, load = std::move(load),
                            completion = std::move(completion)](const HttpClient::Response* response, const HttpError*) {
         std::shared_ptr<UIImage> image;
         if (response && response->status >= 200 && response->status < 300)
@@ -78,18 +77,18 @@ void RemoteImageLoader::fetch(const std::string& url, uint64_t ticket, std::weak
             remember(url, image, response->body.size());
             writeToDisk(url, response->body);
         }
-        deliver(ticket, view, std::move(image), completion);
+        deliver(load, std::move(image), completion);
     });
 }
 
-void RemoteImageLoader::deliver(uint64_t ticket, const std::weak_ptr<UIImageView>& view,
-                                std::shared_ptr<UIImage> image, const Completion& completion)
+void RemoteImageLoader::deliver(const Load& load, std::shared_ptr<UIImage> image, const Completion& completion)
 {
-    auto shown = view.lock();
-    auto latest = shown ? latest_.find(shown.get()) : latest_.end();
-    if (latest != latest_.end() && latest->second == ticket) {
+    // Only the latest load of a view touches it; a view that went meanwhile is skipped.
+    auto latest = latest_.find(load.key);
+    if (latest != latest_.end() && latest->second == load.ticket) {
         latest_.erase(latest);
-        if (image)
+        auto shown = load.view.lock();
+        if (shown && image)
             shown->setImage(image);
     }
     if (completion)

@@ -57,9 +57,14 @@ public:
 private:
     RemoteImageLoader() = default;
 
-    void fetch(const std::string& url, uint64_t ticket, std::weak_ptr<UIImageView> view, Completion completion);
-    void deliver(uint64_t ticket, const std::weak_ptr<UIImageView>& view, std::shared_ptr<UIImage> image,
-                 const Completion& completion);
+    // One load into one image view.
+    struct Load {
+        uint64_t ticket = 0;
+        const UIImageView* key = nullptr;  // the view's address, which may outlive the view
+        std::weak_ptr<UIImageView> view;
+    };
+    void fetch(const std::string& url, Load load, Completion completion);
+    void deliver(const Load& load, std::shared_ptr<UIImage> image, const Completion& completion);
 
     // Memory cache: most recently used first.
     struct Entry {
