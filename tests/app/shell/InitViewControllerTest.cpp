@@ -39,7 +39,8 @@ Offer offer(int type, int interval, std::string versionNum = "10400")
     return made;
 }
 
-class InitViewControllerTest : public ManualClockTest {
+// The check goes over HTTP (the worker thread), hence "Thread" in the name.
+class InitViewControllerThreadTest : public ManualClockTest {
 protected:
     void SetUp() override
     {
@@ -124,7 +125,7 @@ protected:
     int answers = 0;
 };
 
-TEST_F(InitViewControllerTest, FirstStartShowsTheWelcomePagesAndStoresTheirVersionAtOnce)
+TEST_F(InitViewControllerThreadTest, FirstStartShowsTheWelcomePagesAndStoresTheirVersionAtOnce)
 {
     auto screen = start().lock();
     ASSERT_TRUE(screen);
@@ -159,7 +160,7 @@ TEST_F(InitViewControllerTest, FirstStartShowsTheWelcomePagesAndStoresTheirVersi
     EXPECT_EQ(app->window_->rootViewController()->childViewControllers().front(), screen);
 }
 
-TEST_F(InitViewControllerTest, TheButtonsFollowThePages)
+TEST_F(InitViewControllerThreadTest, TheButtonsFollowThePages)
 {
     auto screen = start().lock();
     ASSERT_TRUE(screen);
@@ -180,7 +181,7 @@ TEST_F(InitViewControllerTest, TheButtonsFollowThePages)
     ASSERT_TRUE(spinUntil([&] { return answers == 1; }));
 }
 
-TEST_F(InitViewControllerTest, EitherButtonHandsOverToTheTabShell)
+TEST_F(InitViewControllerThreadTest, EitherButtonHandsOverToTheTabShell)
 {
     for (const char* button : {"跳过", "立即进入"}) {
         SCOPED_TRACE(button);
@@ -200,7 +201,7 @@ TEST_F(InitViewControllerTest, EitherButtonHandsOverToTheTabShell)
     }
 }
 
-TEST_F(InitViewControllerTest, StoredWelcomeVersionDecidesBetweenPagesAndLaunchImage)
+TEST_F(InitViewControllerThreadTest, StoredWelcomeVersionDecidesBetweenPagesAndLaunchImage)
 {
     struct Case {
         Value stored;
@@ -238,7 +239,7 @@ TEST_F(InitViewControllerTest, StoredWelcomeVersionDecidesBetweenPagesAndLaunchI
     }
 }
 
-TEST_F(InitViewControllerTest, DailyCheckOncePerDayWithTheLaunchImageAndOnEveryWelcomeStart)
+TEST_F(InitViewControllerThreadTest, DailyCheckOncePerDayWithTheLaunchImageAndOnEveryWelcomeStart)
 {
     StorageCenter::sharedInstance().setAppObject("10304", "firstOpenApp");
 
@@ -266,7 +267,7 @@ TEST_F(InitViewControllerTest, DailyCheckOncePerDayWithTheLaunchImageAndOnEveryW
     EXPECT_EQ(stored("lastCheckOnlineDate"), Value("2026-12-13"));
 }
 
-TEST_F(InitViewControllerTest, AFailedCheckStillStoresTheDayAndHandsOver)
+TEST_F(InitViewControllerThreadTest, AFailedCheckStillStoresTheDayAndHandsOver)
 {
     StorageCenter::sharedInstance().setAppObject("10304", "firstOpenApp");
     service.catalogue().setVersionOffer(offer(2, 0));
@@ -279,7 +280,7 @@ TEST_F(InitViewControllerTest, AFailedCheckStillStoresTheDayAndHandsOver)
     EXPECT_TRUE(stored("last_version_notice").isNil());
 }
 
-TEST_F(InitViewControllerTest, TheOfferSheet)
+TEST_F(InitViewControllerThreadTest, TheOfferSheet)
 {
     StorageCenter::sharedInstance().setAppObject("10304", "firstOpenApp");
     Offer ordinary = offer(1, 3);
@@ -306,7 +307,7 @@ TEST_F(InitViewControllerTest, TheOfferSheet)
     EXPECT_EQ(sheet(), nullptr);
 }
 
-TEST_F(InitViewControllerTest, OffersAcrossDays)
+TEST_F(InitViewControllerThreadTest, OffersAcrossDays)
 {
     struct Scenario {
         const char* what;
@@ -355,7 +356,7 @@ TEST_F(InitViewControllerTest, OffersAcrossDays)
     }
 }
 
-TEST_F(InitViewControllerTest, ForcedOfferOnASecondSameDayStartIsNotCheckedAgain)
+TEST_F(InitViewControllerThreadTest, ForcedOfferOnASecondSameDayStartIsNotCheckedAgain)
 {
     StorageCenter::sharedInstance().setAppObject("10304", "firstOpenApp");
     service.catalogue().setVersionOffer(offer(2, 0));
@@ -364,7 +365,7 @@ TEST_F(InitViewControllerTest, ForcedOfferOnASecondSameDayStartIsNotCheckedAgain
     EXPECT_EQ(checks(), 1u);
 }
 
-TEST_F(InitViewControllerTest, AnAnswerAfterTheUserSkippedStillStoresTheDayAndOffers)
+TEST_F(InitViewControllerThreadTest, AnAnswerAfterTheUserSkippedStillStoresTheDayAndOffers)
 {
     service.catalogue().setVersionOffer(offer(1, 0));
     {
@@ -381,7 +382,7 @@ TEST_F(InitViewControllerTest, AnAnswerAfterTheUserSkippedStillStoresTheDayAndOf
     EXPECT_EQ(shown->title(), "检测到新版本1.4.0");
 }
 
-TEST_F(InitViewControllerTest, WelcomePagesPresentTheOfferOverThemselves)
+TEST_F(InitViewControllerThreadTest, WelcomePagesPresentTheOfferOverThemselves)
 {
     service.catalogue().setVersionOffer(offer(3, 0));
     auto screen = start().lock();
