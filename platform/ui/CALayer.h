@@ -20,6 +20,8 @@ public:
     void setShadowColor(UIColor color) { shadowColor_ = color; }
     double shadowOpacity() const { return shadowOpacity_; }
     void setShadowOpacity(double opacity) { shadowOpacity_ = opacity; }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double radius) { shadowRadius_ = radius; }
     CGSize shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
 
@@ -30,5 +32,6 @@ private:
     bool masksToBounds_ = false;
     UIColor shadowColor_ = UIColor::blackColor();
     double shadowOpacity_ = 0;
+    double shadowRadius_ = 3;
     CGSize shadowOffset_{0, -3};
 };

@@ -23,6 +23,8 @@ NSTextAttributes NSAttributedString::attributesAtIndex(long index) const
             merged.foregroundColor = run.attributes.foregroundColor;
         if (run.attributes.lineSpacing)
             merged.lineSpacing = run.attributes.lineSpacing;
+        if (run.attributes.strikethrough)
+            merged.strikethrough = run.attributes.strikethrough;
     }
     return merged;
 }
