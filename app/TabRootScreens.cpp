@@ -1,5 +1,6 @@
 #include "app/TabRootScreens.h"
 
+#include "app/BookViewController.h"
 #include "app/HomePageViewController.h"
 
 std::shared_ptr<UIViewController> makeHomeTabScreen()
@@ -9,7 +10,7 @@ std::shared_ptr<UIViewController> makeHomeTabScreen()
 
 std::shared_ptr<UIViewController> makeBookTabScreen()
 {
-    return TabPlaceholderViewController::withTitle("预订");
+    return std::make_shared<BookViewController>();
 }
 
 std::shared_ptr<MyTabScreen> makeMyTabScreen()

@@ -118,7 +118,6 @@ TEST_F(RootTabBarViewControllerTest, UserSelectionsAreReportedAndReloadTheUserCe
                                                     "Corvel_User_Center_Click", "Corvel_User_Center_Click",
                                                     "Corvel_Homepage_view"}));
     EXPECT_EQ(placeholderRoot(2)->reloadCount(), 2);
-    EXPECT_EQ(placeholderRoot(1)->reloadCount(), 0);
 
     // Selections made by code are neither reported nor reload anything.
     shell->setSelectedIndex(2);
