@@ -473,6 +473,7 @@ std::shared_ptr<UIView> BookViewController::makePanel(const std::string& title, 
     const double buttonWidth = (width - 60) / 3;
     double contentBottom = kChoiceHeight;
     std::weak_ptr<BookViewController> weak = sharedAs<BookViewController>();
+    auto chosen = chooseType == departCityType ? &BookViewController::chooseDepartCityCb : &BookViewController::chooseMarkCb;
     const Value::Array& list = items.asArray();
     for (size_t i = 0; i < list.size(); ++i) {
         const double x = 15 + double(i % 3) * (buttonWidth + 15);
@@ -483,30 +484,23 @@ std::shared_ptr<UIView> BookViewController::makePanel(const std::string& title, 
         button->titleLabel().setFont(UIFont::systemFontOfSize(15));
         button->setTitleColor(BookColors::textGrey(), UIControlStateNormal);
         button->setTitleColor(BookColors::accentBlue(), UIControlStateSelected);
+        button->addTarget(
+            this,
+            [weak, chosen](UIControl* sender) {
+                if (auto screen = weak.lock())
+                    (screen.get()->*chosen)(static_cast<UIButton*>(sender));
+            },
+            UIControlEventTouchUpInside);
         scroll->addSubview(button);
         if (chooseType == departCityType) {
             const Value& city = list[i];
             button->setTag(long(BookValueReading::integerValue(city["id"])));
             button->setTitle(city["name"].asString(), UIControlStateNormal);
-            button->addTarget(
-                this,
-                [weak](UIControl* sender) {
-                    if (auto screen = weak.lock())
-                        screen->chooseDepartCityCb(static_cast<UIButton*>(sender));
-                },
-                UIControlEventTouchUpInside);
             if (button->tag() == 0)
                 setButtonChoosed(button.get(), departCityType);
         } else {
             const std::string mark = BookValueReading::optionalText(list[i]).value_or("");
             button->setTitle(mark, UIControlStateNormal);
-            button->addTarget(
-                this,
-                [weak](UIControl* sender) {
-                    if (auto screen = weak.lock())
-                        screen->chooseMarkCb(static_cast<UIButton*>(sender));
-                },
-                UIControlEventTouchUpInside);
             if (mark == kAll)
                 setButtonChoosed(button.get(), markType);
         }
@@ -548,15 +542,22 @@ void BookViewController::setButtonUnchoosed(UIButton* button)
     button->layer().setBorderColor(BookColors::panelGrey());
 }
 
+std::string BookViewController::takeChoice(UIButton* button, int chooseType, UIView* panel,
+                                           const std::shared_ptr<UILabel>& label, const std::string& allText)
+{
+    setButtonChoosed(button, chooseType);
+    if (panel)
+        panel->setHidden(true);
+    const std::string title = button->titleForState(UIControlStateNormal);
+    setCondLabelText(label, title == kAll ? allText : title);
+    return title;
+}
+
 void BookViewController::chooseDepartCityCb(UIButton* button)
 {
     if (!button)
         return;
-    setButtonChoosed(button, departCityType);
-    if (departCityView_)
-        departCityView_->setHidden(true);
-    const std::string title = button->titleForState(UIControlStateNormal);
-    setCondLabelText(departCityCondLabel_, title == kAll ? kDepartCityTitle : title);
+    const std::string title = takeChoice(button, departCityType, departCityView_.get(), departCityCondLabel_, kDepartCityTitle);
     AnalyticsClient::shared().trackEvent("Corvel_List_Depart_City_Click",
                                          {{"DepartCityID", std::to_string(button->tag())}, {"DepartCityName", title}});
     startRefreshing();
@@ -566,11 +567,7 @@ void BookViewController::chooseMarkCb(UIButton* button)
 {
     if (!button)
         return;
-    setButtonChoosed(button, markType);
-    if (markView_)
-        markView_->setHidden(true);
-    const std::string title = button->titleForState(UIControlStateNormal);
-    setCondLabelText(markCondLabel_, title == kAll ? kMarkTitle : title);
+    const std::string title = takeChoice(button, markType, markView_.get(), markCondLabel_, kMarkTitle);
     AnalyticsClient::shared().trackEvent("Corvel_List_TypeName_Click", {{"TypeID", title}});
     startRefreshing();
 }

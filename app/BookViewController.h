@@ -99,7 +99,11 @@ private:
                                          void (BookViewController::*tapped)());
     static void layoutCondItem(UIView& item);
     void setCondLabelText(const std::shared_ptr<UILabel>& label, const std::string& text);
-    // Builds a panel of choice buttons, one per item, titled by `titleOf`.
+    // Marks a panel's chosen button, closes the panel and shows the choice in the bar ("全部" as the
+    // item's own name); returns the button's title.
+    std::string takeChoice(UIButton* button, int chooseType, UIView* panel, const std::shared_ptr<UILabel>& label,
+                           const std::string& allText);
+    // Builds a panel of choice buttons, one per item (departure cities or type marks).
     std::shared_ptr<UIView> makePanel(const std::string& title, const Value& items, int chooseType);
     // Shows `panel` in front, hides the other two covers and the list.
     void showCover(UIView* panel);

@@ -16,3 +16,13 @@ LocalAppApi::~LocalAppApi()
     server_.stop();
     AppConfig::resetHosts();
 }
+
+std::vector<Value> LocalAppApi::queriesOn(const std::string& path) const
+{
+    std::vector<Value> queries;
+    for (const AppApiServer::Received& received : server_.received()) {
+        if (received.path == path)
+            queries.push_back(received.query);
+    }
+    return queries;
+}

@@ -10,6 +10,9 @@
 
 #include "service/AppApiServer.h"
 
+#include <string>
+#include <vector>
+
 class LocalAppApi {
 public:
     LocalAppApi();  // throws std::runtime_error when no port can be had
@@ -18,6 +21,8 @@ public:
     LocalAppApi& operator=(const LocalAppApi&) = delete;
 
     AppApiServer& server() { return server_; }
+    // The queries the server received on `path`, in order.
+    std::vector<Value> queriesOn(const std::string& path) const;
 
 private:
     AppApiServer server_;

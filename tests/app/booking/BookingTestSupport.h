@@ -7,6 +7,7 @@
 
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
+#include "support/NotificationLog.h"
 #include "support/TempDataFolder.h"
 
 #include "app/PageOpener.h"
@@ -95,35 +96,6 @@ private:
     bool released_ = false;
 };
 
-// Every post of the given names, in order, while the log lives.
-class NotificationLog {
-public:
-    NotificationLog(std::initializer_list<std::string> names)
-    {
-        for (const std::string& name : names) {
-            NotificationCenter::defaultCenter().addObserver(owner_, name, [this](const Notification& notification) {
-                posts.push_back(notification);
-            });
-        }
-    }
-    size_t count(const std::string& name) const
-    {
-        size_t n = 0;
-        for (const Notification& notification : posts)
-            n += notification.name == name;
-        return n;
-    }
-    bool waitFor(const std::string& name, size_t times = 1)
-    {
-        return spinUntil([&] { return count(name) >= times; });
-    }
-
-    std::vector<Notification> posts;
-
-private:
-    std::shared_ptr<int> owner_ = std::make_shared<int>(0);
-};
-
 class BookingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,15 +142,7 @@ protected:
     void layout() { delegate->window_->layoutIfNeeded(); }
 
     // The queries the server received on `path`, in order.
-    std::vector<Value> queriesOn(const std::string& path)
-    {
-        std::vector<Value> queries;
-        for (const AppApiServer::Received& received : api.server().received()) {
-            if (received.path == path)
-                queries.push_back(received.query);
-        }
-        return queries;
-    }
+    std::vector<Value> queriesOn(const std::string& path) { return api.queriesOn(path); }
 
     std::vector<std::string> eventIds() const
     {
