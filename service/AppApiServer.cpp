@@ -4,7 +4,11 @@
 
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +48,46 @@ AppApiServer::Reply errorReply(int code, std::string desc)
     return reply;
 }
 
+const char* contentTypeOf(const std::filesystem::path& file)
+{
+    std::string extension = file.extension().string();
+    if (extension == ".js")
+        return "application/javascript; charset=utf-8";
+    if (extension == ".css")
+        return "text/css; charset=utf-8";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".jpg")
+        return "image/jpeg";
+    return "text/html; charset=utf-8";
+}
+
+// The file that `path` names under `folder`, or nothing. ".." and hidden names are refused so that a
+// request can't read beyond the folder.
+std::optional<std::filesystem::path> pageFile(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.empty() || path.front() != '/' || path.find("/.") != std::string::npos)
+        return std::nullopt;
+    std::filesystem::path file = std::filesystem::path(folder) / path.substr(1);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error))
+        return file;
+    if (file.has_extension())
+        return std::nullopt;
+    file += ".html";
+    if (std::filesystem::is_regular_file(file, error))
+        return file;
+    return std::nullopt;
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 struct AppApiServer::Impl {
@@ -54,6 +98,30 @@ struct AppApiServer::Impl {
     mutable std::mutex mutex;
     std::map<std::string, Handler> handlers;
     std::vector<Received> received;
+    std::string pagesFolder;
+    std::vector<PageRequest> pageRequests;
+
+    // Answers a page request from the pages folder; false when the path names no page.
+    bool servePage(const httplib::Request& request, httplib::Response& response)
+    {
+        std::string folder;
+        {
+            std::lock_guard lock(mutex);
+            folder = pagesFolder;
+        }
+        std::optional<std::filesystem::path> file = pageFile(folder, request.path);
+        if (!file)
+            return false;
+        Value query = Value::Dictionary{};
+        for (const auto& [key, value] : request.params)
+            query.set(key, value);
+        {
+            std::lock_guard lock(mutex);
+            pageRequests.push_back({request.method, request.path, query, request.body});
+        }
+        response.set_content(readFile(*file), contentTypeOf(*file));
+        return true;
+    }
 
     Reply answer(const std::string& path, const std::map<std::string, std::string>& parameters)
     {
@@ -118,7 +186,13 @@ AppApiServer::AppApiServer()
     // One request per connection: a kept-alive connection would hold stop() up until it times out.
     impl_->server.set_keep_alive_max_count(1);
     impl_->server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-        impl_->serve(request, response);
+        if (!impl_->servePage(request, response))
+            impl_->serve(request, response);
+    });
+    // Only pages take POST (their forms); the app API is GET only.
+    impl_->server.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!impl_->servePage(request, response))
+            response.status = 404;
     });
 }
 
@@ -131,6 +205,23 @@ void AppApiServer::handle(const std::string& path, Handler handler)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->handlers[path] = std::move(handler);
+}
+
+void AppApiServer::servePages(const std::string& folder)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->pagesFolder = folder;
+}
+
+std::string AppApiServer::defaultPagesFolder()
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "web").string();
+}
+
+std::vector<AppApiServer::PageRequest> AppApiServer::pageRequests() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->pageRequests;
 }
 
 bool AppApiServer::start(int port)

@@ -11,6 +11,10 @@
 //
 // Handlers run on the server's own threads, several at once: they must not touch the app's main
 // thread state. Register them before or after start(); the server owns them until it is destroyed.
+//
+// The server also serves the mobile web site's pages and their scripts as files from a folder
+// (servePages): a GET or POST whose path names a file there is answered with that file and no
+// signature check, since pages are opened by web views, not signed by the app.
 
 #include "platform/foundation/Value.h"
 
@@ -49,6 +53,21 @@ public:
 
     // Replaces any handler of `path` ("/api/index/index.json").
     void handle(const std::string& path, Handler handler);
+
+    // One page request as the server saw it.
+    struct PageRequest {
+        std::string method;  // "GET" or "POST"
+        std::string path;
+        Value query;  // decoded parameters
+        std::string body;
+    };
+
+    // Serves the files under `folder` (see above); a path without an extension also finds the file
+    // of that name with ".html". Paths that leave the folder are refused.
+    void servePages(const std::string& folder);
+    // The folder of the service's own pages, beside this source.
+    static std::string defaultPagesFolder();
+    std::vector<PageRequest> pageRequests() const;
 
     // Listens on 127.0.0.1:`port`, or on a free port when `port` is 0; false when it can't.
     bool start(int port = 0);
