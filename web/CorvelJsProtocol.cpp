@@ -1,0 +1,155 @@
+#include "web/CorvelJsProtocol.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using Call = std::function<void(CorvelJsProtocol&, const std::vector<Value>&)>;
+
+// A number as script writes it: integers without a point, others in the shortest form that reads
+// back ("0.5", "1e+21").
+std::string numberText(double number)
+{
+    if (std::isnan(number))
+        return "NaN";
+    if (std::isinf(number))
+        return number > 0 ? "Infinity" : "-Infinity";
+    if (number == std::trunc(number) && std::fabs(number) < 1e21)
+        return std::to_string(int64_t(number));
+    char text[32];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, number);
+        if (std::strtod(text, nullptr) == number)
+            break;
+    }
+    return text;
+}
+
+std::string scriptText(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Nil:
+    case Value::Type::Null:
+        return "";
+    case Value::Type::String:
+        return value.asString();
+    case Value::Type::Boolean:
+        return value.asBool() ? "true" : "false";
+    case Value::Type::Integer:
+        return std::to_string(value.asInteger());
+    case Value::Type::Double:
+        return numberText(value.asDouble());
+    case Value::Type::Array: {
+        std::string joined;
+        for (size_t i = 0; i < value.count(); ++i) {
+            if (i > 0)
+                joined += ',';
+            joined += scriptText(value.at(i));
+        }
+        return joined;
+    }
+    default:
+        return "[object Object]";
+    }
+}
+
+// A script number as the 64-bit integer it converts to: truncated towards zero, saturated at the
+// ends, and 0 for NaN.
+int64_t truncated(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(number);
+}
+
+// Script's Number() of a text: surrounding white space ignored, the empty text 0, anything that
+// is not a number NaN (so 0 here).
+int64_t integerOfText(const std::string& text)
+{
+    size_t begin = text.find_first_not_of(" \t\n\r");
+    if (begin == std::string::npos)
+        return 0;
+    std::string trimmed = text.substr(begin, text.find_last_not_of(" \t\n\r") + 1 - begin);
+    char* stop = nullptr;
+    double number = std::strtod(trimmed.c_str(), &stop);
+    if (stop != trimmed.c_str() + trimmed.size())
+        return 0;
+    return truncated(number);
+}
+
+ScriptFunction exported(const std::weak_ptr<CorvelJsProtocol>& weak, Call call)
+{
+    return [weak, call = std::move(call)](const std::vector<Value>& arguments) -> Value {
+        std::shared_ptr<CorvelJsProtocol> target = weak.lock();
+        if (!target)
+            return {};
+        call(*target, arguments);
+        // The page may be the last to hold the screen for a moment: its destruction must not happen
+        // here, on the script thread that the screen's web view would have to stop.
+        MainQueue::post([target = std::move(target)] {});
+        return {};
+    };
+}
+
+} // namespace
+
+std::string CorvelJsProtocol::textArgument(const std::vector<Value>& arguments, size_t index)
+{
+    return index < arguments.size() ? scriptText(arguments[index]) : std::string();
+}
+
+int64_t CorvelJsProtocol::integerArgument(const std::vector<Value>& arguments, size_t index)
+{
+    if (index >= arguments.size())
+        return 0;
+    const Value& value = arguments[index];
+    if (value.isString())
+        return integerOfText(value.asString());
+    if (value.isDouble())
+        return truncated(value.asDouble());
+    return value.isNumber() ? value.asInteger() : 0;
+}
+
+ScriptObject CorvelJsProtocol::scriptObject(std::weak_ptr<CorvelJsProtocol> target)
+{
+    auto text = textArgument;
+    ScriptObject object;
+    object["setTopbarTitle"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.setTopbarTitle(text(a, 0));
+    });
+    object["setBackCurrentTargetMsg"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.setBack(integerArgument(a, 0), text(a, 1), text(a, 2), text(a, 3));
+    });
+    object["shareFriendTitleDescriptionUrlImageCopylink"] =
+        exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+            bridge.shareFriendTitle(text(a, 0), text(a, 1), text(a, 2), text(a, 3), text(a, 4));
+        });
+    object["shareUrlTitleDescImage"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.share(text(a, 0), text(a, 1), text(a, 2), text(a, 3), text(a, 4));
+    });
+    object["setUserInfo"] = exported(target, [](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.setUserInfo(a.empty() ? Value() : a[0]);
+    });
+    object["logout"] = exported(target, [](CorvelJsProtocol& bridge, const std::vector<Value>&) { bridge.logout(); });
+    object["payType"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.pay(a.empty() ? Value() : a[0], text(a, 1));
+    });
+    object["setNavRightContentActionTypeActionContent"] =
+        exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+            bridge.setNavRight(text(a, 0), text(a, 1), text(a, 2), text(a, 3));
+        });
+    object["setPageType"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
+        bridge.setPageType(text(a, 0));
+    });
+    return object;
+}

@@ -1,0 +1,60 @@
+#include "web/MyViewController.h"
+
+#include "app/AppConfig.h"
+#include "app/CommonFunction.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+
+namespace {
+
+constexpr double kTabBarHeight = 50;
+
+} // namespace
+
+MyViewController::MyViewController()
+{
+    setNewPageTargetType(NewPageTargetNewPage);
+    setIsHideNavigationLeftButton(true);
+    setIsForbiddenDownScroll(true);
+    CGRect screen = UIScreen::mainScreen().bounds();
+    setWebviewRect(CGRectMake(0, 0, screen.width(), screen.height() - kTabBarHeight));
+    setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), "/Ucenter/index.html", Value()));
+}
+
+void MyViewController::viewDidLoad()
+{
+    WebViewController::viewDidLoad();
+}
+
+void MyViewController::didReceiveMemoryWarning()
+{
+    WebViewController::didReceiveMemoryWarning();
+}
+
+void MyViewController::openNewPageWithUrl(const std::string& address)
+{
+    UINavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    // Logging in or out on the new page changes what the user centre shows: it loads again, as its
+    // own first load so that it stays in the tab.
+    auto self = sharedAs<MyViewController>();
+    Block reloadUserCentre = [self] {
+        self->setIsFirstLoad(true);
+        self->reloadSourceUrl();
+    };
+    auto page = std::make_shared<WebViewController>();
+    page->setPageUrl(address);
+    page->setHidesBottomBarWhenPushed(true);
+    page->setLoginSuccessBlock(reloadUserCentre);
+    page->setLogoutBlock(reloadUserCentre);
+    navigation->pushViewController(page, true);
+}
+
+void MyViewController::reloadPage()
+{
+    if (isFirstLoad() || !webview() || webview()->isLoading())
+        return;
+    setIsFirstLoad(true);
+    reloadSourceUrl();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The tab "我的": the user centre page. Its first page stays in the tab; every link the page follows
+// opens in a new page screen pushed over the tab, and when that screen's page logs in or out, the
+// screen closes and the user centre loads again. The tab shell calls reloadPage whenever the tab is
+// selected.
+//
+// The user centre's address is signed once, when the screen is made, and reused for every reload.
+//
+// Main thread, ownership as for WebViewController.
+
+#include "web/WebViewController.h"
+
+class MyViewController : public WebViewController {
+public:
+    MyViewController();
+
+    void viewDidLoad() override;
+    void didReceiveMemoryWarning() override;
+
+    void openNewPageWithUrl(const std::string& address) override;
+    // Loads the user centre again, unless its first page is still to come or a load is under way.
+    void reloadPage();
+};
