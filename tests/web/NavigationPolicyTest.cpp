@@ -51,7 +51,7 @@ TEST_F(NavigationPolicyTest, RefusesBlankEmptyAndAnalyticsAddressesBeforeTheUrlR
     EXPECT_FALSE(spinnerShown(*page));
     EXPECT_FALSE(page->webview()->isLoading());
     EXPECT_EQ(api.server().pageRequests().size(), requestsBefore);
-    EXPECT_EQ(AnalyticsWebBridge::handled(),
+    EXPECT_EQ(AnalyticsWebBridge::handledUrls(),
               std::vector<std::string>{"corvelanalytics://" + host + "/track?event=浏览"});
 }
 
@@ -80,8 +80,8 @@ TEST_F(NavigationPolicyTest, FirstPageWithoutParametersIsLoadedSigned)
 
 TEST_F(NavigationPolicyTest, RewriteKeepsMethodAndBodyOfAForm)
 {
-    auto page = open(site("/Order/book.html?platform=ios"), [](WebViewController& p) { return p.title() == "填写订单"; });
-    ASSERT_TRUE(page->webview()->tap("submit"));
+    auto page = openTitled("/Order/book.html?platform=ios", "填写订单");
+    ASSERT_TRUE(page->webview()->tapElement("submit"));
     ASSERT_TRUE(titled(*page, "我的订单"));
 
     auto requests = requestsFor("/Order/index");
@@ -111,7 +111,7 @@ TEST_F(NavigationPolicyTest, InPlaceNavigationDropsThePreviousPagesBarButton)
     auto page = open(site("/Product/detail.html?platform=ios"),
                      [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     auto shareButton = page->navigationItem().rightBarButtonItem();
-    ASSERT_TRUE(page->webview()->tap("book"));
+    ASSERT_TRUE(page->webview()->tapElement("book"));
     ASSERT_TRUE(titled(*page, "填写订单"));
     auto item = page->navigationItem().rightBarButtonItem();
     ASSERT_TRUE(item && item->customView());
@@ -137,7 +137,7 @@ TEST_F(NavigationPolicyTest, FailedLoadShowsErrorViewWhoseTapLoadsTheFirstPageAg
 {
     auto page = open(site("/Ucenter/index.html?platform=ios"));
     api.server().stop();  // the service goes away: the next page cannot be reached
-    ASSERT_TRUE(page->webview()->tap("account"));
+    ASSERT_TRUE(page->webview()->tapElement("account"));
     ASSERT_TRUE(spinUntil([&] { return errorViewShown(*page); }));
     drain();
     EXPECT_FALSE(spinnerShown(*page));

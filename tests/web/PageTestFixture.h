@@ -81,6 +81,12 @@ protected:
         return page;
     }
 
+    // Opens a page of the local site and waits until it has set its bar title to `title`.
+    std::shared_ptr<WebViewController> openTitled(const std::string& path, const std::string& title)
+    {
+        return open(site(path), [title](WebViewController& p) { return p.title() == title; });
+    }
+
     static bool loaded(WebViewController& page)
     {
         return page.webview() && !page.webview()->isLoading() && page.jsContext();
@@ -115,7 +121,7 @@ protected:
     static bool spinnerShown(WebViewController& page)
     {
         auto hud = page.hud();
-        return hud && hud->superview() && !hud->isDismissed();
+        return hud && hud->superview() && hud->isShowing();
     }
 
     TempDataFolder dataFolder;

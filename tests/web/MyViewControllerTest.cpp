@@ -1,0 +1,119 @@
+#include "PageTestFixture.h"
+
+#include "app/StorageCenter.h"
+#include "web/MyViewController.h"
+
+namespace {
+
+class MyViewControllerTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        my = std::make_shared<MyViewController>();
+        tab = std::make_shared<UINavigationController>(my);
+        window->setRootViewController(tab);
+    }
+
+    void TearDown() override
+    {
+        tab.reset();
+        my.reset();
+        PageTest::TearDown();
+    }
+
+    bool userCentreShown() { return titled(*my, "我的"); }
+
+    std::shared_ptr<WebViewController> pushedPage()
+    {
+        if (tab->viewControllers().size() != 2)
+            return nullptr;
+        return std::dynamic_pointer_cast<WebViewController>(tab->topViewController());
+    }
+
+    std::shared_ptr<MyViewController> my;
+    std::shared_ptr<UINavigationController> tab;
+};
+
+TEST_F(MyViewControllerTest, FirstPageStaysInTheTabAndLinksOpenNewScreens)
+{
+    EXPECT_EQ(my->pageUrl().rfind(site("/Ucenter/index.html?"), 0), 0u);
+    EXPECT_NE(my->pageUrl().find("platform="), std::string::npos);
+    ASSERT_TRUE(userCentreShown());
+    EXPECT_TRUE(my->navigationItem().leftBarButtonItems().empty()) << "the tab has no back or close button";
+    EXPECT_EQ(my->webviewRect().size.height, 667 - 50 - my->webviewRect().origin.y - 44 - 20);
+    EXPECT_FALSE(my->webview()->scrollView()->bounces());
+    const std::string userCentre = my->webview()->request().url;
+
+    ASSERT_TRUE(my->webview()->tapElement("orders"));
+    ASSERT_TRUE(spinUntil([&] { return pushedPage() != nullptr; }));
+    auto orders = pushedPage();
+    EXPECT_TRUE(orders->hidesBottomBarWhenPushed());
+    EXPECT_EQ(orders->pageUrl().rfind(site("/Order/index?"), 0), 0u) << "the link was signed before it opened";
+    ASSERT_TRUE(titled(*orders, "我的订单"));
+    EXPECT_TRUE(orders->loginSuccessBlock());
+    EXPECT_TRUE(orders->logoutBlock());
+
+    // The tab's own web view never left the user centre.
+    EXPECT_EQ(my->webview()->request().url, userCentre);
+    EXPECT_FALSE(my->webview()->isLoading());
+    EXPECT_EQ(requestsFor("/Order/index").size(), 1u);
+    EXPECT_EQ(requestsFor("/Ucenter/index.html").size(), 1u);
+}
+
+TEST_F(MyViewControllerTest, ReloadPageWaitsForTheFirstPageAndForTheLoadInHand)
+{
+    my->view();  // the first load starts
+    my->reloadPage();
+    ASSERT_TRUE(userCentreShown());
+    EXPECT_EQ(requestsFor("/Ucenter/index.html").size(), 1u) << "no reload before the first page";
+
+    my->reloadPage();
+    EXPECT_TRUE(my->webview()->isLoading());
+    my->reloadPage();  // a load is under way
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/Ucenter/index.html").size() == 2 && !my->webview()->isLoading(); }));
+    drain();
+    auto requests = requestsFor("/Ucenter/index.html");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].query["sign"], requests[0].query["sign"]) << "the address is signed once";
+    EXPECT_EQ(tab->viewControllers().size(), 1u) << "the reload counts as the first load and stays";
+    EXPECT_FALSE(my->isFirstLoad());
+}
+
+TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCentre)
+{
+    struct Case {
+        std::string name;
+        std::string link;
+        std::string title;
+        std::function<void(WebViewController&)> act;
+    };
+    const Case cases[] = {
+        {"log-out", "account", "账户设置", [](WebViewController& page) { ASSERT_TRUE(page.webview()->tapElement("logout")); }},
+        {"log-in", "login", "登录",
+         [](WebViewController& page) {
+             ASSERT_TRUE(page.webview()->typeText("mobile", "13800000001"));
+             ASSERT_TRUE(page.webview()->typeText("password", "secret"));
+             ASSERT_TRUE(page.webview()->tapElement("submit"));
+         }},
+    };
+    ASSERT_TRUE(userCentreShown());
+    size_t loads = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(my->webview()->tapElement(c.link));
+        ASSERT_TRUE(spinUntil([&] { return pushedPage() != nullptr; }));
+        auto page = pushedPage();
+        ASSERT_TRUE(titled(*page, c.title));
+
+        c.act(*page);
+        ASSERT_TRUE(spinUntil([&] { return tab->topViewController() == my; })) << "the page closes";
+        ++loads;
+        ASSERT_TRUE(spinUntil([&] { return requestsFor("/Ucenter/index.html").size() == loads; }));
+        ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && !my->isFirstLoad(); }));
+        EXPECT_EQ(tab->viewControllers().size(), 1u) << "the user centre reloads in the tab";
+    }
+    EXPECT_EQ(StorageCenter::sharedInstance().getUserObjectForKey("hxAccount"), Value("corvel_u1001"));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "PageTestFixture.h"
+
+#include "app/StorageCenter.h"
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIButton.h"
+#include "web/ShareInfoModel.h"
+#include "web/ShareView.h"
+
+namespace {
+
+class ScriptBridgeTest : public PageTest {
+protected:
+    std::shared_ptr<WebViewController> openLogin(WebViewController::Block continuation)
+    {
+        auto page = std::make_shared<WebViewController>();
+        page->setPageUrl(site("/User/login.html"));
+        page->setLoginSuccessBlock(std::move(continuation));
+        navigation->pushViewController(page, false);
+        EXPECT_TRUE(titled(*page, "登录"));
+        return page;
+    }
+
+    void logIn(WebViewController& page, const std::string& mobile)
+    {
+        ASSERT_TRUE(page.webview()->typeText("mobile", mobile));
+        ASSERT_TRUE(page.webview()->typeText("password", "secret"));
+        ASSERT_TRUE(page.webview()->tapElement("submit"));
+    }
+
+    std::string pageText(WebViewController& page, const std::string& id)
+    {
+        return page.jsContext()->evaluateScriptToText("document.getElementById('" + id + "').innerText");
+    }
+
+    UIButton* rightButton(WebViewController& page)
+    {
+        auto item = page.navigationItem().rightBarButtonItem();
+        return item ? dynamic_cast<UIButton*>(item->customView().get()) : nullptr;
+    }
+
+    // A person's tap on the right bar button, once the bar has laid it out.
+    bool tapRightButton(WebViewController& page)
+    {
+        drain();
+        return SimulatedUser().tap(rightButton(page));
+    }
+
+    StorageCenter& store = StorageCenter::sharedInstance();
+};
+
+TEST_F(ScriptBridgeTest, LoginPageHandsOverTheUser)
+{
+    struct Case {
+        std::string name;
+        std::string mobile;
+        bool withContinuation;
+        bool stored;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"messaging account and continuation", "13800000001", true, true, true},
+        {"messaging account without continuation", "13800000001", false, true, false},
+        {"no messaging account", "13800000002", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.removeUserInfo();
+        int continued = 0;
+        auto page = openLogin(c.withContinuation ? WebViewController::Block([&] { ++continued; }) : nullptr);
+        logIn(*page, c.mobile);
+        ASSERT_TRUE(spinUntil([&] { return pageText(*page, "message") == "登录成功"; }));
+        drain();
+
+        EXPECT_EQ(navigation->topViewController() == root, c.closed);
+        EXPECT_EQ(continued, c.closed ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(store.getUserObjectForKey("userid"), Value("1001"));
+            EXPECT_EQ(store.getUserObjectForKey("username"), Value("traveller1001"));
+            EXPECT_EQ(store.getUserObjectForKey("phone"), Value("13800000001"));
+            EXPECT_EQ(store.getUserObjectForKey("hxAccount"), Value("corvel_u1001"));
+            EXPECT_EQ(store.getUserObjectForKey("hxPassword"), Value("im-pass-1001"));
+            EXPECT_EQ(store.getUserObjectForKey("appTicket"), Value("tk-1001"));
+            EXPECT_EQ(store.getUserObjectForKey("token"), Value("tok-1001"));
+        } else {
+            EXPECT_TRUE(store.getUserObjectForKey("userid").isNil());
+            EXPECT_TRUE(store.getUserObjectForKey("hxAccount").isNil());
+        }
+        navigation->setViewControllers({root});
+        drain();
+    }
+}
+
+TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)
+{
+    int continued = 0;
+    auto page = openLogin([&] { ++continued; });
+    page->jsContext()->evaluateScript("cvapi.setUserInfo('13800000001'); cvapi.setUserInfo(null); "
+                                      "cvapi.setUserInfo([{im_account: 'x'}]);");
+    drain();
+    EXPECT_TRUE(store.getUserObjectForKey("hxAccount").isNil());
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(continued, 0);
+}
+
+TEST_F(ScriptBridgeTest, LogoutDropsTheUserAndClosesOnlyWithAContinuation)
+{
+    store.setUserObject("1001", "userid");
+    auto account = openTitled("/User/index.html?platform=ios", "账户设置");
+    ASSERT_TRUE(account->webview()->tapElement("logout"));
+    ASSERT_TRUE(spinUntil([&] { return store.getUserObjectForKey("userid").isNil(); }));
+    drain();
+    EXPECT_EQ(navigation->topViewController(), account);
+
+    store.setUserObject("1001", "userid");
+    int continued = 0;
+    account->setLogoutBlock([&] { ++continued; });
+    ASSERT_TRUE(account->webview()->tapElement("logout"));
+    ASSERT_TRUE(spinUntil([&] { return continued == 1; }));
+    EXPECT_TRUE(store.getUserObjectForKey("userid").isNil());
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
+TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
+{
+    auto product = open(site("/Product/detail.html?platform=ios&pid=1001"),
+                        [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
+    const std::string address = product->webview()->request().url;
+    EXPECT_EQ(product->pageViewType(), PageViewTypeProduct);
+    EXPECT_EQ(product->title(), "分享产品") << "the bar shows the navigation title, not the shared one";
+    ASSERT_NE(product->shareInfo(), nullptr);
+    EXPECT_EQ(product->shareInfo()->title(), "清迈古城七日游");
+    EXPECT_EQ(product->shareInfo()->desc(), "含往返机票、酒店与当地管家服务");
+    EXPECT_EQ(product->shareInfo()->openUrl(), address);
+    EXPECT_EQ(product->shareInfo()->linkUrl(), address);
+    EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/product1001.png"));
+
+    // The page's right button replaced the share button; its script runs on a tap.
+    ASSERT_NE(rightButton(*product), nullptr);
+    EXPECT_EQ(rightButton(*product)->currentTitle(), "咨询");
+    ASSERT_TRUE(tapRightButton(*product));
+    EXPECT_EQ(pageText(*product, "consulted"), "已发起咨询");
+
+    // An unknown page type keeps the product type.
+    product->jsContext()->evaluateScript("cvapi.setPageType('somethingElse')");
+    drain();
+    EXPECT_EQ(product->pageViewType(), PageViewTypeProduct);
+}
+
+TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
+{
+    auto article = openTitled("/Article/detail.html?platform=ios", "旅行攻略");
+    article->jsContext()->evaluateScript("cvapi.shareUrlTitleDescImage('分享', 'http://s/1', '标题', '描述', 'http://s/1.png')");
+    drain();
+    ASSERT_NE(rightButton(*article), nullptr);
+    EXPECT_EQ(rightButton(*article)->frame().size.width, 25);
+    EXPECT_EQ(rightButton(*article)->frame().size.height, 20);
+    EXPECT_EQ(rightButton(*article)->currentBackgroundImage()->name(), "shareIcon");
+    ASSERT_TRUE(tapRightButton(*article));
+    EXPECT_EQ(ShareView::info()["title"], Value("标题"));
+    EXPECT_EQ(ShareView::info()["url"], Value("http://s/1"));
+    EXPECT_EQ(ShareView::info()["copylink"], Value("http://s/1"));
+
+    // The page's own share button opens the sheet at once with its record.
+    ASSERT_TRUE(article->webview()->tapElement("share"));
+    ASSERT_TRUE(spinUntil([] { return ShareView::info()["title"] == Value("清迈雨季出行指南"); }));
+    EXPECT_EQ(ShareView::info()["description"], Value("雨季的清迈游人少"));
+    EXPECT_EQ(ShareView::info()["image"], Value(site("/images/article2001.png")));
+    EXPECT_EQ(article->pageViewType(), PageViewTypeArticle);
+}
+
+TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
+{
+    auto product = open(site("/Product/detail.html?platform=ios&pid=1001"),
+                        [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
+    ASSERT_TRUE(product->webview()->tapElement("consult"));  // the page now also offers a booking link
+    ASSERT_TRUE(spinUntil([&] { return !product->rightNavigationButtonLink().empty(); }));
+    EXPECT_EQ(rightButton(*product)->currentTitle(), "预订");
+
+    // A call that does not show the button changes nothing.
+    product->jsContext()->evaluateScript("cvapi.setNavRightContentActionTypeActionContent('0', '别的', '1', 'http://x/')");
+    drain();
+    EXPECT_EQ(rightButton(*product)->currentTitle(), "预订");
+    EXPECT_EQ(product->rightNavigationButtonLink(), site("/Order/book.html?pid=1001"));
+
+    ASSERT_TRUE(tapRightButton(*product));
+    EXPECT_EQ(pageText(*product, "consulted"), "已发起咨询");
+    drain();
+    EXPECT_FALSE(product->webview()->isLoading());
+    EXPECT_TRUE(requestsFor("/Order/book.html").empty());
+}
+
+TEST_F(ScriptBridgeTest, RightButtonLinkLoadsSignedInTheSameScreen)
+{
+    auto article = openTitled("/Article/detail.html?platform=ios", "旅行攻略");
+    article->jsContext()->evaluateScript(
+        "cvapi.setNavRightContentActionTypeActionContent('1', '订单', '1', siteUrl('/Order/index?oid=42'))");
+    drain();
+    ASSERT_TRUE(tapRightButton(*article));
+    ASSERT_TRUE(titled(*article, "我的订单"));
+    auto requests = requestsFor("/Order/index");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query["oid"].asString(), "42");
+    EXPECT_TRUE(requests[0].query.contains("sign"));
+    EXPECT_EQ(navigation->topViewController(), article);
+}
+
+TEST_F(ScriptBridgeTest, PaymentStartIsRecordedOnTheMainQueue)
+{
+    auto order = openTitled("/Order/index?platform=ios&oid=30007", "我的订单");
+    ASSERT_TRUE(order->webview()->tapElement("pay"));
+    ASSERT_TRUE(spinUntil([&] { return order->lastPayType() == "weixin"; }));
+    EXPECT_EQ(order->lastPayInfo()["oid"], Value("30007"));
+    EXPECT_EQ(order->lastPayInfo()["noncestr"], Value("5K8264ILTKCH16CQ2502SI8ZNMTM67VS"));
+}
+
+} // namespace
