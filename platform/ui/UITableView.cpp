@@ -227,7 +227,14 @@ void UITableView::placeCell(NSIndexPath indexPath, const std::shared_ptr<UITable
     bool isNew = cell->superview() != this;
     if (isNew) {
         cell->setSelected(selected_.count(indexPath) > 0);
-        insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
+        // Cells lie behind the section headers, in row order, so that the tree and what a person
+        // sees read from the top row down.
+        long index = backgroundView_ ? 1 : 0;
+        for (const auto& [path, shown] : visible_) {
+            if (path < indexPath && shown && shown != cell && shown->superview() == this)
+                ++index;
+        }
+        insertSubviewAtIndex(cell, index);
         if (auto delegate = delegate_.lock())
             delegate->tableViewWillDisplayCellForRowAtIndexPath(this, cell.get(), indexPath);
     }

@@ -120,6 +120,8 @@ void Console::addUserCommands()
         return pullToRefresh();
     });
     add("end", "", "scroll the list to its end (loads more)", [](const std::string&) { return scrollToEnd(); });
+    add("swipe", "left | right", "swipe the pages shown sideways (welcome pages, a carousel)",
+        [](const std::string& direction) { return swipe(direction); });
     add("background", "", "send the app to the background (the home button)", [](const std::string&) {
         if (UIApplication::sharedApplication().applicationState() == UIApplicationState::Background)
             return error("the app is already in the background");
@@ -258,10 +260,10 @@ Console::Answer Console::tapRow(const std::string& arguments)
         table->layoutIfNeeded();
         cell = table->cellForRowAtIndexPath(*path).get();
     } else {
-        cell = ConsoleScreen::shownRowShowing(*table, arguments);
+        cell = ConsoleScreen::rowShowing(*table, arguments);
     }
     if (!cell)
-        return error("no shown row shows \"" + arguments + "\" (`end` scrolls on, `row S R` takes any row)");
+        return error("no row of the list shows \"" + arguments + "\" (`end` loads more)");
     if (!SimulatedUser().tap(cell))
         return error("the row is covered by something else");
     return screenAfterwards();
@@ -294,6 +296,19 @@ Console::Answer Console::pullToRefresh()
     if (!list)
         return error("there is no list on the screen");
     SimulatedUser().pullDown(list, PullRefreshHeader::kHeight + 20);
+    return screenAfterwards();
+}
+
+Console::Answer Console::swipe(const std::string& direction)
+{
+    if (direction != "left" && direction != "right")
+        return error("swipe takes left (to the next page) or right (back)");
+    UIScrollView* pager = ConsoleScreen::frontmostPager();
+    if (!pager)
+        return error("nothing on the screen pages sideways");
+    double width = pager->bounds().width();
+    CGPoint offset = pager->contentOffset();
+    SimulatedUser().scroll(pager, {offset.x + (direction == "left" ? width : -width), offset.y});
     return screenAfterwards();
 }
 

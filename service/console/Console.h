@@ -62,6 +62,7 @@ private:
     static Answer selectTab(const std::string& arguments);
     static Answer pullToRefresh();
     static Answer scrollToEnd();
+    static Answer swipe(const std::string& direction);
     static Answer deliverPush(const std::string& json, bool tapped);
     static Answer tapLocalNotification();
     static Answer returnFromWeChat(const std::string& url);

@@ -10,6 +10,7 @@
 #include "platform/web/UIWebView.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -150,6 +151,46 @@ UIView* ConsoleScreen::frontmostViewShowing(const std::string& text)
     UIView* found = nullptr;
     findViewShowing(*window, text, found);
     return found;
+}
+
+UIScrollView* ConsoleScreen::frontmostPager()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window)
+        return nullptr;
+    window->layoutIfNeeded();
+    UIScrollView* pager = nullptr;
+    std::function<void(UIView&)> visit = [&](UIView& view) {
+        if (!isShown(view))
+            return;
+        if (auto* scroll = dynamic_cast<UIScrollView*>(&view);
+            scroll && scroll->contentSize().width > scroll->bounds().width() && view.isVisibleOnScreen())
+            pager = scroll;
+        for (const auto& child : view.subviews())
+            visit(*child);
+    };
+    visit(*window);
+    return pager;
+}
+
+UITableViewCell* ConsoleScreen::rowShowing(UITableView& table, const std::string& text)
+{
+    if (UITableViewCell* shown = shownRowShowing(table, text))
+        return shown;
+    const CGPoint start = table.contentOffset();
+    for (long section = 0; section < table.numberOfSections(); ++section) {
+        for (long row = 0; row < table.numberOfRowsInSection(section); ++row) {
+            NSIndexPath path = NSIndexPath::indexPathForRow(row, section);
+            table.scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
+            table.layoutIfNeeded();
+            auto cell = table.cellForRowAtIndexPath(path);
+            if (cell && showsText(*cell, text))
+                return cell.get();
+        }
+    }
+    table.setContentOffset(start);
+    table.layoutIfNeeded();
+    return nullptr;
 }
 
 UIWebView* ConsoleScreen::frontmostWebView()

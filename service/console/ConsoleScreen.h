@@ -27,6 +27,12 @@ public:
     // The frontmost list on the screen: the last visible table view in the key window, else the
     // last visible scroll view; null when there is none.
     static UIScrollView* frontmostList();
+    // The frontmost view that pages sideways (a carousel, welcome pages): the last visible scroll
+    // view whose content is wider than it; null when there is none.
+    static UIScrollView* frontmostPager();
+    // Scrolls `table` row by row until a row whose texts contain `text` is shown, and returns its
+    // cell; null, with the table where it was, when no row has it.
+    static UITableViewCell* rowShowing(UITableView& table, const std::string& text);
     // The frontmost web view on the screen; null when there is none.
     static UIWebView* frontmostWebView();
     // A shown row of `table` whose texts contain `text`; null when none does.

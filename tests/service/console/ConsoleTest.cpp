@@ -195,7 +195,9 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"tap 不存在的字", "nothing on the screen shows \"不存在的字\""},
         {"row 5 0", "no row 5 0: the list has 20 rows in section 0, 20 rows in section 1"},
         {"row 0 -1", "no row 0 -1"},
-        {"row 不存在的行", "no shown row shows \"不存在的行\""},
+        {"row 不存在的行", "no row of the list shows \"不存在的行\""},
+        {"swipe up", "swipe takes left (to the next page) or right (back)"},
+        {"swipe left", "nothing on the screen pages sideways"},
         {"tab 2", "there are 2 tabs, numbered from 0"},
         {"tab 我的", "no tab is called \"我的\""},
         {"back", "there is no back button on the screen"},
@@ -215,6 +217,7 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         EXPECT_TRUE(answer.text.starts_with(std::string("error: ") + c.error)) << c.line << "\n" << answer.text;
     }
     EXPECT_EQ(list->navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(list->table->contentOffset().y, 0) << "a row searched for in vain leaves the list where it was";
     EXPECT_TRUE(delegate->pushes.empty());
     EXPECT_FALSE(console.quitRequested());
 }
@@ -234,7 +237,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
 {
     std::string help = run("help");
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
-                              "tab N | TITLE", "back", "refresh", "end", "background",
+                              "tab N | TITLE", "back", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL",
                               "message TEXT", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
@@ -251,9 +254,14 @@ TEST_F(ConsoleTest, TabsRowsAndBackWalkTheScreensAndPrintThem)
     EXPECT_NE(screen.find("选了 1.7"), std::string::npos) << screen;
     screen = run("back");
     EXPECT_EQ(screen.find("选了"), std::string::npos) << screen;
+    // Rows read from the top down, however their cells came and went while scrolling.
+    size_t above = screen.find("行 1.6"), tapped = screen.find("行 1.7"), below = screen.find("行 1.8");
+    EXPECT_TRUE(above < tapped && tapped < below && below != std::string::npos) << screen;
 
-    // By a part of a shown row's text.
+    // By a part of a row's text, shown or further down.
     EXPECT_NE(run("row 1.8").find("选了 1.8"), std::string::npos);
+    run("back");
+    EXPECT_NE(run("row 行 1.19").find("选了 1.19"), std::string::npos);
     run("back");
 
     EXPECT_NE(run("tab 计数").find("点了 0 次"), std::string::npos);

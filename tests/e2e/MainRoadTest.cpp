@@ -1,0 +1,86 @@
+#include "ProgramRun.h"
+
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A product of the local service's catalogue that the home page recommends.
+constexpr const char* kProduct = "【大阪】经典全景·4日跟团游";
+
+bool shows(const std::string& screen, const std::string& text)
+{
+    return screen.find(text) != std::string::npos;
+}
+
+// The road a new user walks with `corvel`, twice: the first start on an empty store and a second
+// start on what the first one kept.
+class MainRoadTest : public ::testing::Test {
+protected:
+    ProgramRun corvel(const std::string& script, std::vector<std::string> options)
+    {
+        fs::path file = fs::path(temp.path()) / "road.txt";
+        std::ofstream(file) << script;
+        options.insert(options.end(), {"--data", dataFolder.string(), "--script", file.string()});
+        return ProgramRun::start(builtProgram("corvel"), options);
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder = fs::path(temp.path()) / "corvel";
+};
+
+} // namespace
+
+TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
+{
+    ProgramRun first = corvel("swipe left\n"
+                              "swipe left\n"
+                              "tap 立即进入\n"
+                              "tap " + std::string(kProduct) + "\n"
+                              "back\n"
+                              "tab 我的\n"
+                              "quit\n",
+                              {"--fresh"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    SCOPED_TRACE(first.out);
+    for (const auto& [command, answer] : first.answers())
+        EXPECT_FALSE(answer.starts_with("error:")) << command << ": " << answer;
+
+    // The welcome pages, swiped through to the last one.
+    std::string screen = first.answerTo("");
+    EXPECT_TRUE(shows(screen, "welcome_bg1") && shows(screen, "跳过")) << screen;
+    EXPECT_FALSE(shows(screen, "立即进入"));
+    EXPECT_TRUE(shows(first.answerTo("swipe left", 2), "立即进入"));
+
+    // The tab shell with the home page from the service.
+    screen = first.answerTo("tap 立即进入");
+    EXPECT_TRUE(shows(screen, "tabs: 首页* | 预订 | 我的")) << screen;
+    EXPECT_TRUE(shows(screen, "bar: \"柯维尔\""));
+    EXPECT_TRUE(shows(screen, "人气热卖"));
+    EXPECT_TRUE(shows(screen, kProduct));
+
+    // A product page opened from the home page, and back.
+    screen = first.answerTo("tap " + std::string(kProduct));
+    EXPECT_TRUE(shows(screen, "[< back]")) << screen;
+    EXPECT_TRUE(shows(screen, "/Product/index.html?id=")) << screen;
+    EXPECT_TRUE(shows(first.answerTo("back"), kProduct));
+
+    // The tab "我的".
+    screen = first.answerTo("tab 我的");
+    EXPECT_TRUE(shows(screen, "tabs: 首页 | 预订 | 我的*")) << screen;
+
+    // The second start keeps the store: no welcome pages, and the home page comes from the cache
+    // even though the app API cannot be reached now.
+    ProgramRun second = corvel("quit\n", {"--api-host", "127.0.0.1:1"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    screen = second.answerTo("");
+    EXPECT_FALSE(shows(screen, "跳过")) << screen;
+    EXPECT_TRUE(shows(screen, "tabs: 首页* | 预订 | 我的")) << screen;
+    EXPECT_TRUE(shows(screen, kProduct)) << screen;
+}
