@@ -1,5 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
+#include "platform/sdk/PushService.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIScreen.h"
@@ -122,6 +124,17 @@ void UIApplication::registerUserNotificationSettings(const UIUserNotificationSet
 void UIApplication::registerForRemoteNotifications()
 {
     remoteRegistered_ = true;
+    // The push service answers on a later turn of the main loop, with a token or an error, and
+    // delivers pushes; each reaches the delegate as the system would hand it over.
+    PushService::shared().setHandlers({
+        [this](const ::Data& token) { deliverDeviceToken(token); },
+        [this](const PushRegistrationError& error) {
+            deliverRegistrationError(NSError{"NSCocoaErrorDomain", error.code,
+                                             Value::dictionary({{"NSLocalizedDescription", error.description}})});
+        },
+        [this](const Value& payload) { deliverRemoteNotification(payload); },
+    });
+    PushService::shared().registerForRemoteNotifications();
 }
 
 void UIApplication::scheduleLocalNotification(const UILocalNotification& notification)

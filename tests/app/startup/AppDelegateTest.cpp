@@ -192,6 +192,19 @@ TEST_F(AppDelegateTest, NewTokenReplacesTheStoredOneAndFailureRemovesIt)
                                          {"forwardPushTokenError", {3010, "no network"}}}));
 }
 
+TEST_F(AppDelegateTest, LaunchRegistrationAnswerFromThePushServiceReachesTheStore)
+{
+    // The launch registers for pushes; the push service answers on a later turn with its token.
+    launch();
+    EXPECT_EQ(store().getObjectForKey("deviceToken"), Value(AppDelegate::deviceTokenText(PushService::defaultToken())));
+
+    // A later registration that the service refuses removes the stored token.
+    PushService::shared().setRegistrationError({3010, "remote notifications are not supported"});
+    UIApplication::sharedApplication().registerForRemoteNotifications();
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(store().getObjectForKey("deviceToken").isNil());
+}
+
 TEST_F(AppDelegateTest, LifeCycleKeepsTheFlagResetsTheBadgeAndTellsTheMessagingClient)
 {
     UIApplication& application = UIApplication::sharedApplication();
