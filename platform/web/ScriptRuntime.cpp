@@ -1,5 +1,6 @@
 #include "platform/web/ScriptRuntime.h"
 
+#include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/Url.h"
 #include "platform/web/ScriptThread.h"
 #include "platform/web/WebDomScript.h"
@@ -379,6 +380,22 @@ void ScriptRuntime::addWindowFunctions(JSCValue* native)
         std::optional<Url> base = Url::parse(page->url());
         std::optional<Url> resolved = base ? base->resolve(stringOf(arg(a, 0))) : Url::parse(stringOf(arg(a, 0)));
         return text(resolved ? resolved->absoluteString() : "");
+    });
+    // document.cookie: the shared cookies of the page's address that scripts may see.
+    addFunction(native, "cookie", [=](auto&) {
+        std::optional<Url> url = Url::parse(page->url());
+        std::vector<HttpCookie> cookies;
+        if (url)
+            cookies = HttpCookieStorage::shared().cookiesForURL(*url);
+        std::erase_if(cookies, [](const HttpCookie& cookie) { return cookie.httpOnly; });
+        return text(HttpCookie::requestHeader(cookies));
+    });
+    addFunction(native, "setCookie", [=, context = context_](auto& a) {
+        std::optional<Url> url = Url::parse(page->url());
+        std::optional<HttpCookie> cookie = url ? HttpCookie::fromSetCookie(stringOf(arg(a, 0)), *url) : std::nullopt;
+        if (cookie && !cookie->httpOnly)
+            HttpCookieStorage::shared().setCookie(*cookie);
+        return jsc_value_new_undefined(context);
     });
     addFunction(native, "navigate", [this](auto& a) {
         ScriptNavigation navigation{navigationKind(stringOf(arg(a, 0))), stringOf(arg(a, 1)), stringOf(arg(a, 2)),

@@ -3,7 +3,7 @@
 // The native object offers: title(), setTitle(text), byId(id), byTag(tag, within), byName(name),
 // tag(i), parent(i), attribute(i, name) (null when absent), setAttribute(i, name, value), value(i),
 // setValue(i, value), text(i), setText(i, text), url(), resolve(reference) ("" when it is no URL),
-// navigate(kind, url, method, body), history(delta), schedule(timer, ms), unschedule(timer),
+// cookie(), setCookie(text), navigate(kind, url, method, body), history(delta), schedule(timer, ms), unschedule(timer),
 // log(kind, text), alert(text). Element i is an index into the page's document; 0 is the document.
 const char* const kWebDomScript = R"JS(
 (function (native) {
@@ -259,8 +259,8 @@ const char* const kWebDomScript = R"JS(
         set location(value) { go('assign', value); },
         get body() { return elementAt(native.byTag('body', 0)[0] || 0); },
         get documentElement() { return elementAt(native.byTag('html', 0)[0] || 0); },
-        get cookie() { return ''; },
-        set cookie(value) {},
+        get cookie() { return native.cookie(); },
+        set cookie(value) { native.setCookie(text(value)); },
         getElementById(id) { return elementAt(native.byId(text(id))); },
         getElementsByTagName(tag) { return native.byTag(text(tag).toLowerCase(), 0).map(elementAt); },
         getElementsByName(name) { return native.byName(text(name)).map(elementAt); },

@@ -352,12 +352,13 @@ TEST_F(UIWebViewThreadTest, BridgeCallsFromThePageArriveOnTheScriptThread)
     EXPECT_FALSE(webView_->tapElement("Nothing like this"));
 }
 
-TEST_F(UIWebViewThreadTest, FormsPostWithTheSharedCookies)
+TEST_F(UIWebViewThreadTest, FormsPostAndPagesShareTheCookiesWithTheApp)
 {
     std::string seenBody, seenCookie;
     server_.server.Post("/login", [&](const httplib::Request& request, httplib::Response& response) {
         seenBody = request.body;
-        response.set_header("Set-Cookie", "session=s1; Path=/");
+        response.headers.emplace("Set-Cookie", "session=s1; Path=/");
+        response.headers.emplace("Set-Cookie", "secret=x; Path=/; HttpOnly");
         response.status = 303;
         response.set_header("Location", "/c");
     });
@@ -381,7 +382,14 @@ TEST_F(UIWebViewThreadTest, FormsPostWithTheSharedCookies)
 
     webView_->loadRequest(URLRequest(server_.url("/account")));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(seenCookie, "session=s1");
+    EXPECT_EQ(seenCookie, "session=s1; secret=x");
+
+    // Scripts see and set the same cookies, except those kept from them.
+    EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("document.cookie"), "session=s1");
+    webView_->stringByEvaluatingJavaScriptFromString("document.cookie = 'theme=dark; path=/'");
+    webView_->reload();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(seenCookie, "session=s1; secret=x; theme=dark");
     HttpCookieStorage::shared().deleteAllCookies();
 }
 
