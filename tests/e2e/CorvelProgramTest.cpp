@@ -21,17 +21,13 @@ namespace {
 
 class CorvelProgramTest : public ::testing::Test {
 protected:
-    // Runs corvel on its own data folder with the script `lines` and no further input.
     ProgramRun corvel(const std::string& script, std::vector<std::string> options = {"--fresh"})
     {
-        fs::path file = fs::path(temp.path()) / "script.txt";
-        std::ofstream(file) << script;
-        options.insert(options.end(), {"--data", dataFolder.string(), "--script", file.string()});
-        return ProgramRun::start(builtProgram("corvel"), options);
+        return ProgramRun::corvel(temp.path(), script, std::move(options));
     }
 
     TempDataFolder temp;
-    fs::path dataFolder = fs::path(temp.path()) / "corvel";
+    fs::path dataFolder = ProgramRun::dataFolderIn(temp.path());
 };
 
 } // namespace

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
-
 namespace {
 
 // A product of the local service's catalogue that the home page recommends.
@@ -25,14 +20,10 @@ class MainRoadTest : public ::testing::Test {
 protected:
     ProgramRun corvel(const std::string& script, std::vector<std::string> options)
     {
-        fs::path file = fs::path(temp.path()) / "road.txt";
-        std::ofstream(file) << script;
-        options.insert(options.end(), {"--data", dataFolder.string(), "--script", file.string()});
-        return ProgramRun::start(builtProgram("corvel"), options);
+        return ProgramRun::corvel(temp.path(), script, std::move(options));
     }
 
     TempDataFolder temp;
-    fs::path dataFolder = fs::path(temp.path()) / "corvel";
 };
 
 } // namespace

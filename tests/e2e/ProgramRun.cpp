@@ -56,6 +56,14 @@ ProgramRun ProgramRun::start(const std::string& program, const std::vector<std::
     return run;
 }
 
+ProgramRun ProgramRun::corvel(const std::string& folder, const std::string& script, std::vector<std::string> options)
+{
+    std::string file = folder + "/script.txt";
+    std::ofstream(file) << script;
+    options.insert(options.end(), {"--data", dataFolderIn(folder), "--script", file});
+    return start(builtProgram("corvel"), options);
+}
+
 std::vector<std::pair<std::string, std::string>> ProgramRun::answers() const
 {
     std::vector<std::pair<std::string, std::string>> result;

@@ -19,6 +19,11 @@ struct ProgramRun {
     static ProgramRun start(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& input = {}, int seconds = 60);
 
+    // Runs `corvel` with `options`, on the data folder `folder`/corvel, with the commands of `script`
+    // (written to `folder`/script.txt) and no further input.
+    static ProgramRun corvel(const std::string& folder, const std::string& script, std::vector<std::string> options);
+    static std::string dataFolderIn(const std::string& folder) { return folder + "/corvel"; }
+
     // What `corvel` printed after each command, in order: the command (without "> ") and its answer.
     // The screen printed at start comes first, under the command "".
     std::vector<std::pair<std::string, std::string>> answers() const;
