@@ -152,7 +152,7 @@ std::string RemoteImageLoader::diskFolder()
 
 std::string RemoteImageLoader::diskPath(const std::string& url)
 {
-    return DataFolder::file("ImageCache/" + fileNameFor(url));
+    return diskFolder() + "/" + fileNameFor(url);
 }
 
 void RemoteImageLoader::clearDisk()
@@ -165,7 +165,7 @@ void RemoteImageLoader::clearDisk()
 void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& bytes)
 {
     // Written aside and renamed, so a reader never sees half a file.
-    std::string path = diskPath(url);
+    std::string path = DataFolder::file("ImageCache/" + fileNameFor(url));
     std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

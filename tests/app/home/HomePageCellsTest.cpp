@@ -11,6 +11,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIApplication.h"
 #include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ protected:
         window->layoutIfNeeded();
     }
 
+    TempDataFolder dataFolder;
     std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
     SimulatedUser user;
 };

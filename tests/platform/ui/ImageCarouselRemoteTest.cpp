@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 std::string shownName(UIImageView* view)
@@ -21,10 +23,24 @@ protected:
     void SetUp() override
     {
         RemoteImageLoader::shared().clearDisk();
-        local.server.Get(R"(/(\d+)x(\d+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
-            response.set_content(pngBytes(std::stoi(request.matches[1]), std::stoi(request.matches[2])), "image/png");
+        // One route for every picture, "/<w>x<h>.png", read by hand: one pattern for the server's
+        // threads to share.
+        local.server.Get(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
+            int width = 0, height = 0;
+            if (std::sscanf(request.path.c_str(), "/%dx%d.png", &width, &height) != 2) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(pngBytes(width, height), "image/png");
         });
         local.start();
+        // One picture first, alone: the server library sets itself up on its first request, in a
+        // way the thread sanitizer cannot follow when several requests arrive together.
+        auto warmUp = std::make_shared<UIImageView>();
+        bool done = false;
+        RemoteImageLoader::shared().loadImage(warmUp, local.url("/1x1.png"), nullptr,
+                                              [&](std::shared_ptr<UIImage>) { done = true; });
+        ASSERT_TRUE(spinUntil([&] { return done; }));
     }
     void TearDown() override { RemoteImageLoader::shared().clearDisk(); }
 
