@@ -431,9 +431,12 @@ TEST_F(BookViewControllerTest, AFilterTapTakesTheErrorViewAwayWithoutRetrying)
     EXPECT_EQ(searches().size(), 1u);
 }
 
+// Replies held back on the service's threads and let go by the test.
+class BookListThreadTest : public BookViewControllerTest {};
+
 // Loads are never cancelled and their results apply as they arrive: a page of the old conditions that
 // arrives after the first page of the new ones is appended to it.
-TEST_F(BookViewControllerTest, APageOfOldConditionsArrivingLateIsAppendedToTheNewList)
+TEST_F(BookListThreadTest, APageOfOldConditionsArrivingLateIsAppendedToTheNewList)
 {
     gate.install(api.server(), service);
     showScreen();
@@ -464,7 +467,7 @@ TEST_F(BookViewControllerTest, APageOfOldConditionsArrivingLateIsAppendedToTheNe
 
 // A choice made while the first page is still loading is asked for at once, not dropped by the busy
 // refresh header.
-TEST_F(BookViewControllerTest, AChoiceWhileTheFirstPageLoadsIsAskedForAtOnce)
+TEST_F(BookListThreadTest, AChoiceWhileTheFirstPageLoadsIsAskedForAtOnce)
 {
     gate.install(api.server(), service);
     showScreen();

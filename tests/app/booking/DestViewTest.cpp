@@ -133,7 +133,9 @@ TEST_F(DestViewTest, AFailedLoadShowsItsTextForOneSecondOverTheAppAndTheRetryLoa
             return nullptr;
         };
         ASSERT_TRUE(spinUntil([&] { return overlayOnShell() != nullptr; }));
-        ProgressOverlay& overlay = *overlayOnShell();
+        // Held here: once hidden, the overlay leaves the shell and nothing else keeps it.
+        const std::shared_ptr<ProgressOverlay> kept = overlayOnShell()->sharedAs<ProgressOverlay>();
+        const ProgressOverlay& overlay = *kept;
         EXPECT_EQ(overlay.titleText(), c.text);
         EXPECT_EQ(overlay.mode(), OverlayMode::TextOnly);
         EXPECT_EQ(overlay.minimumSize(), CGSizeMake(200, 20));
@@ -146,6 +148,7 @@ TEST_F(DestViewTest, AFailedLoadShowsItsTextForOneSecondOverTheAppAndTheRetryLoa
         Clock::advance(0.1);
         RunLoop::main().runUntilIdle();
         EXPECT_FALSE(overlay.isShowing());
+        EXPECT_EQ(overlay.superview(), nullptr);
 
         // The error view's tap asks for the conditions again.
         service.restorePath(TravelService::conditionsPath);
