@@ -1,6 +1,6 @@
 #include "app/PageOpener.h"
 
-#include "app/PlaceholderPageViewController.h"
+#include "web/WebViewController.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ std::shared_ptr<UIViewController> PageOpener::pageScreenForUrl(const std::string
 {
     if (installedMaker())
         return installedMaker()(pageUrl);
-    return std::make_shared<PlaceholderPageViewController>(pageUrl);
+    auto page = std::make_shared<WebViewController>();
+    page->setPageUrl(pageUrl);
+    return page;
 }
 
 void PageOpener::setMaker(Maker maker)

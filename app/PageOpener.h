@@ -1,8 +1,7 @@
 #pragma once
 
-// The one road by which the app's screens open a web page: it makes the page screen for a URL. The
-// hybrid page screen installs its maker here; until one is installed, the screen made is a
-// PlaceholderPageViewController that only keeps the URL.
+// The one road by which the app's screens open a web page: it makes the page screen (a
+// WebViewController) for a URL. Tests may install a maker of other screens in its place.
 //
 // Main thread only.
 
@@ -18,7 +17,7 @@ public:
 
     // A new page screen that will show `pageUrl`.
     static std::shared_ptr<UIViewController> pageScreenForUrl(const std::string& pageUrl);
-    // Installs the maker of page screens; an empty one puts the placeholder back.
+    // Installs the maker of page screens; an empty one puts the page screen back.
     static void setMaker(Maker maker);
 
     PageOpener() = delete;

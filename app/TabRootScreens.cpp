@@ -15,5 +15,5 @@ std::shared_ptr<UIViewController> makeBookTabScreen()
 
 std::shared_ptr<MyTabScreen> makeMyTabScreen()
 {
-    return TabPlaceholderViewController::withTitle("我的");
+    return std::make_shared<MyViewController>();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The screens at the root of the three tabs, made in one place so that each tab's screen is named
-// once. A tab whose screen is not written yet holds a plain screen with the tab's title.
+// once.
 
-#include "app/TabPlaceholderViewController.h"
+#include "web/MyViewController.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class UIViewController;
 
 // The user-centre page of the tab "我的": the tab shell asks it to reloadPage whenever its tab is
 // selected.
-using MyTabScreen = TabPlaceholderViewController;
+using MyTabScreen = MyViewController;
 
 std::shared_ptr<UIViewController> makeHomeTabScreen();  // "首页"
 std::shared_ptr<UIViewController> makeBookTabScreen();  // "预订"

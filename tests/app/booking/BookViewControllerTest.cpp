@@ -3,7 +3,7 @@
 #include "app/BookProductCell.h"
 #include "app/BookViewController.h"
 #include "app/DestCell.h"
-#include "app/PlaceholderPageViewController.h"
+#include "web/WebViewController.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/PullRefreshHeader.h"
@@ -356,7 +356,7 @@ TEST_F(BookViewControllerTest, TappingAProductOpensItsSignedPageInAScreenWithout
     ASSERT_TRUE(user.tap(list().cellForRowAtIndexPath({0, 0}).get()));
 
     ASSERT_EQ(tabNavigation->viewControllers().size(), 2u);
-    auto page = std::dynamic_pointer_cast<PlaceholderPageViewController>(tabNavigation->viewControllers().back());
+    auto page = std::dynamic_pointer_cast<WebViewController>(tabNavigation->viewControllers().back());
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->hidesBottomBarWhenPushed());
     const std::string& url = page->pageUrl();

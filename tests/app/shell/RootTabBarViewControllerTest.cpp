@@ -2,7 +2,7 @@
 
 #include "app/HomePageViewController.h"
 #include "app/TabBarPointBadge.h"
-#include "app/TabPlaceholderViewController.h"
+#include "app/AppConfig.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
@@ -10,6 +10,11 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "service/AppApiServer.h"
+#include "support/LocalAppApi.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+#include "web/MyViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,10 @@ protected:
         UIApplication::sharedApplication().reset();
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
         AnalyticsClient::shared().reset();
+        // The user centre of the tab "我的" is a page of the local service.
+        api.server().servePages(AppApiServer::defaultPagesFolder());
+        AppConfig::setMobileWebHost("http://" + api.server().host());
+        AppConfig::setWebDomains({api.server().host()});
         window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         shell = std::make_shared<RootTabBarViewController>();
         outer = std::make_shared<UINavigationController>(shell);
@@ -30,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        window.reset();
         AnalyticsClient::shared().reset();
         UIApplication::sharedApplication().reset();
     }
@@ -58,12 +68,32 @@ protected:
         auto* navigation = dynamic_cast<UINavigationController*>(shell->viewControllers()[index].get());
         return navigation ? navigation->viewControllers().front().get() : nullptr;
     }
-    // The root of a tab whose own screen is not written yet.
-    TabPlaceholderViewController* placeholderRoot(long index)
+    MyViewController* userCentre() { return dynamic_cast<MyViewController*>(tabRoot(2)); }
+    // How often the service was asked for the user centre page.
+    size_t userCentreLoads()
     {
-        return dynamic_cast<TabPlaceholderViewController*>(tabRoot(index));
+        size_t loads = 0;
+        for (const auto& request : api.server().pageRequests())
+            loads += request.path == "/Ucenter/index.html";
+        return loads;
+    }
+    // Waits until the user centre has loaded `loads` times and is idle.
+    bool userCentreLoaded(size_t loads)
+    {
+        return spinUntil([&] {
+            return userCentreLoads() == loads && userCentre()->jsContext() && !userCentre()->webview()->isLoading();
+        });
+    }
+    // Runs what is posted to the main queue so far.
+    static void drain()
+    {
+        bool done = false;
+        MainQueue::post([&done] { done = true; });
+        ASSERT_TRUE(spinUntil([&done] { return done; }));
     }
 
+    TempDataFolder dataFolder;
+    LocalAppApi api;
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<RootTabBarViewController> shell;
     std::shared_ptr<UINavigationController> outer;
@@ -110,33 +140,39 @@ TEST_F(RootTabBarViewControllerTest, UserSelectionsAreReportedAndReloadTheUserCe
 {
     SimulatedUser user;
     ASSERT_TRUE(user.selectTab(1));
-    ASSERT_TRUE(user.selectTab(2));
+    ASSERT_TRUE(user.selectTab(2));  // the user centre's first load
+    ASSERT_TRUE(userCentreLoaded(1));
     ASSERT_TRUE(user.selectTab(2));  // the tab already shown: reported and reloaded again
+    ASSERT_TRUE(userCentreLoaded(2));
     ASSERT_TRUE(user.selectTab(0));
     // The first event is the home screen's own, sent when its view loaded as the shell showed.
     EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_view", "Corvel_Booking_Click",
                                                     "Corvel_User_Center_Click", "Corvel_User_Center_Click",
                                                     "Corvel_Homepage_view"}));
-    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 2);
 
     // Selections made by code are neither reported nor reload anything.
     shell->setSelectedIndex(2);
     shell->setSelectedIndex(1);
+    drain();
     EXPECT_EQ(eventIds().size(), 5u);
-    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 2);
+    EXPECT_EQ(userCentreLoads(), 2u);
+    EXPECT_FALSE(userCentre()->webview()->isLoading());
 }
 
 TEST_F(RootTabBarViewControllerTest, TheUserCentreReloadsOnlyWhenItsPageIsOnTop)
 {
     auto pushed = std::make_shared<UIViewController>();
     ASSERT_TRUE(SimulatedUser().selectTab(2));
+    ASSERT_TRUE(userCentreLoaded(1));
     auto* navigation = dynamic_cast<UINavigationController*>(shell->viewControllers()[2].get());
     navigation->pushViewController(pushed, false);
     ASSERT_TRUE(SimulatedUser().selectTab(1));
     ASSERT_TRUE(SimulatedUser().selectTab(2));
     // Coming back to the tab shows the pushed screen, not the page: nothing to reload.
     EXPECT_EQ(navigation->topViewController(), pushed);
-    EXPECT_EQ(placeholderRoot(2)->reloadCount(), 1);
+    drain();
+    EXPECT_EQ(userCentreLoads(), 1u);
+    EXPECT_FALSE(userCentre()->webview()->isLoading());
 }
 
 TEST_F(RootTabBarViewControllerTest, RedPointFollowsChatAndContentNotifications)
