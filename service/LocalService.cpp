@@ -3,6 +3,7 @@
 LocalService::LocalService()
     : travel_(server_)
 {
+    server_.servePages(AppApiServer::defaultPagesFolder());
 }
 
 LocalService::~LocalService()

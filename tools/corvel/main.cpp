@@ -37,6 +37,10 @@ bool chooseHosts(const CorvelOptions& options, LocalService& service)
     }
     AppConfig::setAppApiHost(options.apiHost.empty() ? service.apiHost() : options.apiHost);
     AppConfig::setMobileWebHost(options.webHost.empty() ? service.webHost() : options.webHost);
+    // The local web site stands in for the service's own domains, so its pages carry the signed
+    // common parameters as the real ones must.
+    if (options.webHost.empty())
+        AppConfig::setWebDomains({service.apiHost()});
     return true;
 }
 
