@@ -58,8 +58,8 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
 
     // A product page opened from the home page, and back.
     screen = first.answerTo("tap " + std::string(kProduct));
-    EXPECT_TRUE(shows(screen, "[< back]")) << screen;
-    EXPECT_TRUE(shows(screen, "/Product/index.html?id=")) << screen;
+    EXPECT_TRUE(shows(screen, "web \"产品详情\"")) << screen;
+    EXPECT_TRUE(shows(screen, "left: [custom]")) << screen;
     EXPECT_TRUE(shows(first.answerTo("back"), kProduct));
 
     // The tab "我的".

@@ -19,15 +19,15 @@ TEST_F(NavigationPolicyTest, UrlRuleAsksOwnPagesForThePlatformParameter)
     };
     const std::string own = "http://" + host;
     const Case cases[] = {
-        {own + "/Product/detail.html", false},                     // no query at all
-        {own + "/Product/detail.html?pid=1", false},               // a query without it
-        {own + "/Product/detail.html?pid=1#platform", false},      // only in the fragment
-        {own + "/Product/detail.html?platform=ios", true},
-        {own + "/Product/detail.html?from=myplatform", true},      // inside a value counts
-        {own + "/Product/detail.html?xplatformy=1", true},         // inside another key counts
+        {own + "/Product/index.html", false},                     // no query at all
+        {own + "/Product/index.html?pid=1", false},               // a query without it
+        {own + "/Product/index.html?pid=1#platform", false},      // only in the fragment
+        {own + "/Product/index.html?platform=ios", true},
+        {own + "/Product/index.html?from=myplatform", true},      // inside a value counts
+        {own + "/Product/index.html?xplatformy=1", true},         // inside another key counts
         {own + "/Alipay/cbmobi", true},                            // the wallet's return page
         {own + "/Alipay/cbmobi/result?x=1", true},
-        {"http://localhost:8/Product/detail.html", true},          // another host
+        {"http://localhost:8/Product/index.html", true},          // another host
         {"http://example.com/go?next=" + host + "/x", false},      // the domain anywhere in the text
     };
     for (const Case& c : cases)
@@ -67,11 +67,11 @@ TEST_F(NavigationPolicyTest, PageScriptNavigationToBlankIsRefusedWithoutErrorVie
 
 TEST_F(NavigationPolicyTest, FirstPageWithoutParametersIsLoadedSigned)
 {
-    auto page = open(site("/Product/detail.html?pid=1001"),
+    auto page = open(site("/Product/index.html?id=1001"),
                      [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
-    auto requests = requestsFor("/Product/detail.html");
+    auto requests = requestsFor("/Product/index.html");
     ASSERT_EQ(requests.size(), 1u) << "the unsigned address never reaches the service";
-    EXPECT_EQ(requests[0].query["pid"].asString(), "1001");
+    EXPECT_EQ(requests[0].query["id"].asString(), "1001");
     EXPECT_TRUE(requests[0].query.contains("platform"));
     EXPECT_TRUE(requests[0].query.contains("sign"));
     EXPECT_FALSE(page->isFirstLoad());
@@ -100,15 +100,15 @@ TEST_F(NavigationPolicyTest, WalletReturnPageAndOtherHostsLoadUnchanged)
     EXPECT_FALSE(requestsFor("/Alipay/cbmobi")[0].query.contains("platform"));
     EXPECT_EQ(wallet->webview()->title(), "支付结果");
 
-    std::string otherHost = "http://localhost:" + std::to_string(api.server().port()) + "/Article/detail.html";
+    std::string otherHost = "http://localhost:" + std::to_string(api.server().port()) + "/Article/index.html";
     auto article = open(otherHost, [](WebViewController& p) { return p.title() == "旅行攻略"; });
-    ASSERT_EQ(requestsFor("/Article/detail.html").size(), 1u);
-    EXPECT_FALSE(requestsFor("/Article/detail.html")[0].query.contains("platform"));
+    ASSERT_EQ(requestsFor("/Article/index.html").size(), 1u);
+    EXPECT_FALSE(requestsFor("/Article/index.html")[0].query.contains("platform"));
 }
 
 TEST_F(NavigationPolicyTest, InPlaceNavigationDropsThePreviousPagesBarButton)
 {
-    auto page = open(site("/Product/detail.html?platform=ios"),
+    auto page = open(site("/Product/index.html?platform=ios"),
                      [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     auto shareButton = page->navigationItem().rightBarButtonItem();
     ASSERT_TRUE(page->webview()->tapElement("book"));
@@ -122,12 +122,12 @@ TEST_F(NavigationPolicyTest, InPlaceNavigationDropsThePreviousPagesBarButton)
 TEST_F(NavigationPolicyTest, PageAddressIsPercentEncodedOnce)
 {
     auto page = std::make_shared<WebViewController>();
-    page->setPageUrl(site("/Article/detail.html?platform=ios&q=清迈 雨季&done=100%#top"));
+    page->setPageUrl(site("/Article/index.html?platform=ios&q=清迈 雨季&done=100%#top"));
     navigation->pushViewController(page, false);
-    EXPECT_EQ(page->pageUrl(), site("/Article/detail.html?platform=ios&q=%E6%B8%85%E8%BF%88%20%E9%9B%A8%E5%AD%A3"
+    EXPECT_EQ(page->pageUrl(), site("/Article/index.html?platform=ios&q=%E6%B8%85%E8%BF%88%20%E9%9B%A8%E5%AD%A3"
                                     "&done=100%25%23top"));
     ASSERT_TRUE(waitForPage(*page));
-    auto requests = requestsFor("/Article/detail.html");
+    auto requests = requestsFor("/Article/index.html");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query["q"].asString(), "清迈 雨季");
     EXPECT_EQ(requests[0].query["done"].asString(), "100%#top");

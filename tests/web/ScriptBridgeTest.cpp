@@ -122,7 +122,7 @@ TEST_F(ScriptBridgeTest, LogoutDropsTheUserAndClosesOnlyWithAContinuation)
 
 TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
 {
-    auto product = open(site("/Product/detail.html?platform=ios&pid=1001"),
+    auto product = open(site("/Product/index.html?platform=ios&id=1001"),
                         [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     const std::string address = product->webview()->request().url;
     EXPECT_EQ(product->pageViewType(), PageViewTypeProduct);
@@ -148,7 +148,7 @@ TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
 
 TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
 {
-    auto article = openTitled("/Article/detail.html?platform=ios", "旅行攻略");
+    auto article = openTitled("/Article/index.html?platform=ios", "旅行攻略");
     article->jsContext()->evaluateScript("cvapi.shareUrlTitleDescImage('分享', 'http://s/1', '标题', '描述', 'http://s/1.png')");
     drain();
     ASSERT_NE(rightButton(*article), nullptr);
@@ -170,7 +170,7 @@ TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
 
 TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
 {
-    auto product = open(site("/Product/detail.html?platform=ios&pid=1001"),
+    auto product = open(site("/Product/index.html?platform=ios&id=1001"),
                         [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     ASSERT_TRUE(product->webview()->tapElement("consult"));  // the page now also offers a booking link
     ASSERT_TRUE(spinUntil([&] { return !product->rightNavigationButtonLink().empty(); }));
@@ -191,7 +191,7 @@ TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
 
 TEST_F(ScriptBridgeTest, RightButtonLinkLoadsSignedInTheSameScreen)
 {
-    auto article = openTitled("/Article/detail.html?platform=ios", "旅行攻略");
+    auto article = openTitled("/Article/index.html?platform=ios", "旅行攻略");
     article->jsContext()->evaluateScript(
         "cvapi.setNavRightContentActionTypeActionContent('1', '订单', '1', siteUrl('/Order/index?oid=42'))");
     drain();
