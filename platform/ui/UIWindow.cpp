@@ -73,11 +73,14 @@ void UIWindow::makeKeyAndVisible()
     if (!isHidden())
         return;
     setHidden(false);
-    if (!rootViewController_)
+    // Held here: the root's first appearance may replace the window's root, and the old one must
+    // live until its own appearance calls have returned.
+    auto root = rootViewController_;
+    if (!root)
         return;
-    rootViewController_->beginAppearanceTransition(true, false);
+    root->beginAppearanceTransition(true, false);
     installRootView();
-    rootViewController_->endAppearanceTransition();
+    root->endAppearanceTransition();
 }
 
 void UIWindow::makeKeyWindow()

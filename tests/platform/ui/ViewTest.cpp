@@ -5,6 +5,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,39 @@ TEST_F(UiTest, ReplacingTheWindowsRootSwapsWhatAppears)
                                    "First.viewDidDisappear", "Second.viewDidAppear"}));
     EXPECT_EQ(first->view()->window(), nullptr);
     EXPECT_EQ(second->view()->window(), window.get());
+}
+
+// A start screen that hands the window to the next screen as soon as it loads: it must live until
+// its own appearance calls return, and the new root gets its appearance calls once, not the old one's.
+class HandOverController : public RecordingController {
+public:
+    HandOverController(std::shared_ptr<EventLog> log, std::weak_ptr<UIWindow> window, std::shared_ptr<UIViewController> next)
+        : RecordingController("Start", std::move(log)), window_(std::move(window)), next_(std::move(next)) {}
+    void viewDidLoad() override
+    {
+        RecordingController::viewDidLoad();
+        if (auto window = window_.lock())
+            window->setRootViewController(next_);
+    }
+
+private:
+    std::weak_ptr<UIWindow> window_;
+    std::shared_ptr<UIViewController> next_;
+};
+
+TEST_F(UiTest, ARootThatReplacesItselfWhileAppearingLivesUntilItsCallsReturn)
+{
+    auto next = controller("Next");
+    auto start = std::make_shared<HandOverController>(log, window, next);
+    std::weak_ptr<UIViewController> startAlive = start;
+    window->setRootViewController(std::move(start));
+    window->makeKeyAndVisible();
+
+    EXPECT_EQ(window->rootViewController(), next);
+    EXPECT_TRUE(startAlive.expired());
+    EXPECT_EQ(next->view()->window(), window.get());
+    EventLog events = takeLog();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Next.viewDidAppear"), 1);
 }
 
 TEST_F(UiTest, WhatAPersonSeesLeavesOutWhatClippingHides)
