@@ -260,6 +260,7 @@ void WebFrame::commit(uint64_t load, const std::string& html)
     const Navigation& navigation = load_->navigation;
     page_ = std::make_shared<WebPage>(navigation.request.url, WebDocument::parse(html));
     pageId_ = load;
+    heldTaps_.clear();
     pageRequest_ = navigation.request;
     recordHistory(navigation);
     fetchScripts(load, page_);
@@ -349,6 +350,9 @@ void WebFrame::runScripts(uint64_t load, std::vector<PageScript> scripts)
     thread_->post([load, page = page_, scripts = std::move(scripts)](ScriptRuntime& runtime) {
         runtime.loadPage(load, page, scripts);
     });
+    scriptsPage_ = load;
+    for (int element : std::exchange(heldTaps_, {}))
+        postClick(element);
 }
 
 void WebFrame::scriptsFinished(uint64_t page)
@@ -465,8 +469,18 @@ bool WebFrame::tap(const std::string& idOrLabel)
     }
     if (found == items.end() || idOrLabel.empty())
         return false;
-    thread_->post([page = pageId_, element = found->element](ScriptRuntime& runtime) { runtime.click(page, element); });
+    // A tap on a page whose scripts are still being fetched waits for them, so that its handlers
+    // are there when it lands.
+    if (scriptsPage_ != pageId_)
+        heldTaps_.push_back(found->element);
+    else
+        postClick(found->element);
     return true;
+}
+
+void WebFrame::postClick(int element)
+{
+    thread_->post([page = pageId_, element](ScriptRuntime& runtime) { runtime.click(page, element); });
 }
 
 bool WebFrame::typeText(const std::string& id, const std::string& text)

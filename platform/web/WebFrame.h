@@ -12,8 +12,10 @@
 // once (isLoading is already true) and the client is asked on a later turn of the main loop. A load
 // that the client allows reports start, then finish once the page's scripts have run, or failure:
 // -999 when a newer load or stopLoading cancels it, 102 when the client refuses one of its redirects,
-// a transport error otherwise. A navigation the client refuses reports failure 102 and leaves the
-// page as it was.
+// a transport error otherwise (an HTTP error status is still a page, shown as a browser would). A
+// navigation the client refuses reports failure 102 and leaves the page as it was. Redirect hops are
+// asked about as type Other. Navigations that a page's scripts ask for have already come through
+// the main queue and begin at once: one asked for while its own page is loading cancels that load.
 
 #include "platform/ui/NSError.h"
 #include "platform/web/ScriptContext.h"
@@ -122,6 +124,7 @@ private:
     void recordHistory(const Navigation& navigation);
     void fetchScripts(uint64_t load, const std::shared_ptr<WebPage>& page);
     void runScripts(uint64_t load, std::vector<PageScript> scripts);
+    void postClick(int element);
     void scriptsFinished(uint64_t page);
     void scriptNavigation(uint64_t page, const ScriptNavigation& navigation);
     void goToHistory(int index, UIWebViewNavigationType type, HistoryMove move);
@@ -140,6 +143,8 @@ private:
     std::shared_ptr<WebPage> page_;
     uint64_t pageId_ = 0;  // the id of the load that committed page_
     URLRequest pageRequest_;
+    uint64_t scriptsPage_ = 0;  // the page whose scripts have gone to the script thread
+    std::vector<int> heldTaps_;  // taps on page_ made before that
 
     std::vector<HistoryItem> history_;
     int index_ = -1;

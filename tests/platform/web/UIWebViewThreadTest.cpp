@@ -310,6 +310,23 @@ TEST_F(UIWebViewThreadTest, InlineAndLinkedScriptsRunInDocumentOrder)
     EXPECT_NE(webView_->consoleMessages()[0].find("missing.js"), std::string::npos);
 }
 
+TEST_F(UIWebViewThreadTest, ATapBeforeThePagesScriptsArriveWaitsForThem)
+{
+    std::promise<void> release;
+    server_.server.Get("/gate.js", [gate = release.get_future().share()](const httplib::Request&,
+                                                                           httplib::Response& response) {
+        gate.wait_for(10s);
+        response.set_content("function go() { document.title = 'tapped'; }", "text/javascript");
+    });
+    webView_->loadHTMLString(R"html(<title>Held</title><button id="b" onclick="go()">Go</button>
+        <script src="/gate.js"></script>)html",
+                             server_.url("/held.html"));
+    ASSERT_TRUE(spinUntil([&] { return webView_->title() == "Held"; }));
+    ASSERT_TRUE(webView_->tapElement("b"));
+    release.set_value();
+    EXPECT_TRUE(spinUntil([&] { return webView_->title() == "tapped"; }));
+}
+
 TEST_F(UIWebViewThreadTest, BridgeCallsFromThePageArriveOnTheScriptThread)
 {
     struct Call {
