@@ -6,6 +6,8 @@
 
 #include "app/AppConfig.h"
 #include "app/main.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "service/LocalService.h"
 #include "service/console/Console.h"
@@ -81,5 +83,9 @@ int main(int argc, char** argv)
     CommandReader reader(console, std::move(script));
     // The reader's first command runs once the application loop below has launched the app.
     reader.start();
-    return corvelMain(argc, argv);
+    int result = corvelMain(argc, argv);
+    // The app goes while the process's statics it reaches (window lists, queues) still live.
+    UIApplication::sharedApplication().reset();
+    RunLoop::main().runUntilIdle();
+    return result;
 }
