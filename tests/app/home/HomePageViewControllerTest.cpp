@@ -301,10 +301,10 @@ TEST_F(HomePageScreenThreadTest, ProductAndArticleTapsOpenTheirPagesThenSendThei
     window->layoutIfNeeded();
     auto cell = table().cellForRowAtIndexPath({2, 3});
     ASSERT_TRUE(std::dynamic_pointer_cast<HomePageProductMainCell>(cell));  // "layout" 2 as a number
-    // Selecting the banner row opens nothing; the article row opens its page.
+    // Selecting the banner row opens nothing; a touch on the article row opens its page.
     home->tableViewDidSelectRowAtIndexPath(&table(), {0, 0});
     EXPECT_EQ(homeNavigation->topViewController(), home);
-    home->tableViewDidSelectRowAtIndexPath(&table(), {2, 3});
+    ASSERT_TRUE(user.tap(cell.get()));
     page = std::dynamic_pointer_cast<PlaceholderPageViewController>(homeNavigation->topViewController());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->pageUrl(), CommonFunction::formatUrl(article->openUrl(), "", Value::dictionary({})));
@@ -312,6 +312,8 @@ TEST_F(HomePageScreenThreadTest, ProductAndArticleTapsOpenTheirPagesThenSendThei
               (AnalyticsEvent{"Corvel_Article_Click", {{"ArticleID", article->aid()}, {"ArticleName", article->title()}}}));
     // Each page was made before its event was sent.
     EXPECT_EQ(eventsAtOpen, (std::vector<size_t>{0, 1}));
+    // The row stays selected.
+    EXPECT_EQ(table().indexPathForSelectedRow(), (NSIndexPath{2, 3}));
 }
 
 TEST_F(HomePageScreenThreadTest, AllSwitchesToTheBookingTab)
