@@ -36,6 +36,11 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
                               "tap " + std::string(kProduct) + "\n"
                               "back\n"
                               "tab 我的\n"
+                              "tap 登录 / 注册\n"
+                              "fill mobile 13800000001\n"
+                              "tap 立即登录\n"
+                              "fill password secret\n"
+                              "tap 立即登录\n"
                               "quit\n",
                               {"--fresh"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -62,9 +67,19 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
     EXPECT_TRUE(shows(screen, "left: [custom]")) << screen;
     EXPECT_TRUE(shows(first.answerTo("back"), kProduct));
 
-    // The tab "我的".
+    // The tab "我的" with the user centre, and logging in on the login page: without a password
+    // the page says so, with one the page hands the user over and closes.
     screen = first.answerTo("tab 我的");
     EXPECT_TRUE(shows(screen, "tabs: 首页 | 预订 | 我的*")) << screen;
+    EXPECT_TRUE(shows(screen, "web \"我的\": 个人中心")) << screen;
+    screen = first.answerTo("tap 登录 / 注册");
+    EXPECT_TRUE(shows(screen, "web \"登录\"")) << screen;
+    EXPECT_TRUE(shows(screen, "[button 立即登录]")) << screen;
+    EXPECT_TRUE(shows(first.answerTo("tap 立即登录"), "手机号或密码错误"));
+    size_t secondTry = first.answers().size() - 2;
+    screen = first.answerTo("tap 立即登录", secondTry);
+    EXPECT_FALSE(shows(screen, "web \"登录\"")) << screen;
+    EXPECT_TRUE(shows(screen, "web \"我的\": 个人中心")) << screen;
 
     // The second start keeps the store: no welcome pages, and the home page comes from the cache
     // even though the app API cannot be reached now.
