@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -143,15 +144,20 @@ TEST_F(ScriptBridgeThreadTest, BackRulesWrittenByThePageWhileBackTapsReadThem)
     // A close rule with a target makes a back tap read the rule and stay.
     page->jsContext()->evaluateScript(
         "setTimeout(function () {"
-        "  for (var i = 0; i < 3000; ++i)"
+        "  for (var i = 0; i < 5000; ++i)"
         "    cvapi.setBackCurrentTargetMsg(1, location.href, 'stay' + i, '');"
         "}, 0);");
     const std::string address = page->webview()->request().url;
     auto lastTarget = [&] { return page->backActionDictionary()[address]["targetUrl"].asString(); };
     ASSERT_TRUE(spinUntil([&] { return !lastTarget().empty(); }));
-    for (int i = 0; i < 300; ++i)
+    // Back taps for as long as the page writes, without turning the main loop.
+    int taps = 0;
+    while (lastTarget() != "stay4999") {
         page->leftButtonClick(nullptr);
-    ASSERT_TRUE(spinUntil([&] { return lastTarget() == "stay2999"; }));
+        ++taps;
+        std::this_thread::yield();  // the mutex is not fair: let the page in
+    }
+    EXPECT_GT(taps, 0);
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
