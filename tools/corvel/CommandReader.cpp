@@ -40,8 +40,11 @@ void CommandReader::run()
             std::fputs("corvel> ", stdout);
             std::fflush(stdout);
         }
-        if (!std::getline(std::cin, line))
+        if (!std::getline(std::cin, line)) {
+            if (terminal)
+                std::fputc('\n', stdout);  // Ctrl-D leaves the prompt's line open
             break;
+        }
         if (!runOnMainThread(line, !terminal))
             return;
     }
