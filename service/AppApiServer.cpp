@@ -100,6 +100,25 @@ struct AppApiServer::Impl {
     std::vector<Received> received;
     std::string pagesFolder;
     std::vector<PageRequest> pageRequests;
+    struct Fixed {
+        std::string prefix;
+        std::string contentType;
+        std::string body;
+    };
+    std::vector<Fixed> fixed;
+
+    // Answers a GET under a prefix of serveEverythingUnder; false for any other path.
+    bool serveFixed(const httplib::Request& request, httplib::Response& response)
+    {
+        std::lock_guard lock(mutex);
+        for (const Fixed& entry : fixed) {
+            if (request.path.starts_with(entry.prefix)) {
+                response.set_content(entry.body, entry.contentType.c_str());
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Answers a page request from the pages folder; false when the path names no page.
     bool servePage(const httplib::Request& request, httplib::Response& response)
@@ -186,7 +205,7 @@ AppApiServer::AppApiServer()
     // One request per connection: a kept-alive connection would hold stop() up until it times out.
     impl_->server.set_keep_alive_max_count(1);
     impl_->server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!impl_->servePage(request, response))
+        if (!impl_->servePage(request, response) && !impl_->serveFixed(request, response))
             impl_->serve(request, response);
     });
     // Only pages take POST (their forms); the app API is GET only.
@@ -211,6 +230,12 @@ void AppApiServer::servePages(const std::string& folder)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->pagesFolder = folder;
+}
+
+void AppApiServer::serveEverythingUnder(const std::string& prefix, std::string contentType, std::string body)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->fixed.push_back({prefix, std::move(contentType), std::move(body)});
 }
 
 std::string AppApiServer::defaultPagesFolder()

@@ -68,6 +68,9 @@ public:
     // The folder of the service's own pages, beside this source.
     static std::string defaultPagesFolder();
     std::vector<PageRequest> pageRequests() const;
+    // Answers every GET under `prefix` ("/images/") that names no page with `body` as `contentType`,
+    // unsigned: the catalogue's pictures, of which a stand-in needs only some picture.
+    void serveEverythingUnder(const std::string& prefix, std::string contentType, std::string body);
 
     // Listens on 127.0.0.1:`port`, or on a free port when `port` is 0; false when it can't.
     bool start(int port = 0);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole local travel service on 127.0.0.1, as `corvel`, `corvel-service` and the end-to-end
-// tests start it: the app API with the travel catalogue and the mobile web site's pages on one port.
+// tests start it: the app API with the travel catalogue, the mobile web site's pages and the
+// catalogue's pictures, on one port.
 //
 // Ownership: owns its server and catalogue; destroying it stops the server. Start and stop it from
 // one thread; the server answers on threads of its own.
