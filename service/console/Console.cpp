@@ -265,7 +265,7 @@ Console::Answer Console::tapRow(const std::string& arguments)
     if (!cell)
         return error("no row of the list shows \"" + arguments + "\" (`end` loads more)");
     if (!SimulatedUser().tap(cell))
-        return error("the row is covered by something else");
+        return error("a touch in the middle of the row reaches something else; tap a text of the row instead");
     return screenAfterwards();
 }
 
