@@ -116,6 +116,8 @@ void Console::addUserCommands()
             return error("there is no back button on the screen");
         return screenAfterwards();
     });
+    add("bar", "left|right [N]", "tap a button of the bar, counted from 0 (for buttons that show no text)",
+        [](const std::string& arguments) { return tapBarButton(arguments); });
     add("refresh", "", "pull the list down and let go (pull to refresh)", [](const std::string&) {
         return pullToRefresh();
     });
@@ -287,6 +289,21 @@ Console::Answer Console::selectTab(const std::string& arguments)
         return error("there are " + std::to_string(items.size()) + " tabs, numbered from 0");
     if (!user.selectTab(*index))
         return error("the tab did not take the touch");
+    return screenAfterwards();
+}
+
+Console::Answer Console::tapBarButton(const std::string& arguments)
+{
+    std::istringstream in(arguments);
+    std::string side, number, extra;
+    in >> side >> number >> extra;
+    std::optional<long> index = number.empty() ? std::optional<long>(0) : wholeNumber(number);
+    if ((side != "left" && side != "right") || !index || !extra.empty())
+        return error("`bar` takes left or right, and the button's number from 0");
+    SimulatedUser user;
+    bool tapped = side == "left" ? user.tapLeftBarItem(*index) : user.tapRightBarItem(*index);
+    if (!tapped)
+        return error("the bar has no " + side + " button " + std::to_string(*index));
     return screenAfterwards();
 }
 

@@ -60,6 +60,7 @@ private:
     static Answer typeIntoPage(const std::string& arguments);
     static Answer tapRow(const std::string& arguments);
     static Answer selectTab(const std::string& arguments);
+    static Answer tapBarButton(const std::string& arguments);
     static Answer pullToRefresh();
     static Answer scrollToEnd();
     static Answer swipe(const std::string& direction);

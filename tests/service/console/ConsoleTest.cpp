@@ -7,6 +7,8 @@
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -39,6 +41,8 @@ public:
     void viewDidLoad() override
     {
         setTitle("列表");
+        navigationItem().setRightBarButtonItem(
+            UIBarButtonItem::withTitle("编辑", UIBarButtonItemStyle::Plain, [this](UIBarButtonItem*) { ++edits; }));
         table = std::make_shared<UITableView>(view()->bounds());
         table->registerClass([](const std::string& id) {
             return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, id);
@@ -69,6 +73,7 @@ public:
     std::shared_ptr<UITableView> table;
     int refreshes = 0;
     int loadMores = 0;
+    int edits = 0;
 };
 
 // A screen with a button that counts its taps in a label, a label for chat messages, a field whose
@@ -196,6 +201,10 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"row 5 0", "no row 5 0: the list has 20 rows in section 0, 20 rows in section 1"},
         {"row 0 -1", "no row 0 -1"},
         {"row 不存在的行", "no row of the list shows \"不存在的行\""},
+        {"bar middle", "`bar` takes left or right, and the button's number from 0"},
+        {"bar right x", "`bar` takes left or right, and the button's number from 0"},
+        {"bar right 1", "the bar has no right button 1"},
+        {"bar left", "the bar has no left button 0"},
         {"swipe up", "swipe takes left (to the next page) or right (back)"},
         {"swipe left", "nothing on the screen pages sideways"},
         {"tab 2", "there are 2 tabs, numbered from 0"},
@@ -237,7 +246,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
 {
     std::string help = run("help");
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
-                              "tab N | TITLE", "back", "refresh", "end", "swipe left | right", "background",
+                              "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL",
                               "message TEXT", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
@@ -298,6 +307,9 @@ TEST_F(ConsoleTest, TypingSendingAndAlerts)
 
 TEST_F(ConsoleTest, PullAndScrollToEndReachTheListsRefreshComponents)
 {
+    run("bar right");
+    run("bar right 0");
+    EXPECT_EQ(list->edits, 2);
     run("refresh");
     EXPECT_EQ(list->refreshes, 1);
     run("end");
