@@ -89,7 +89,7 @@ void Console::add(std::string name, std::string arguments, std::string summary, 
 void Console::addUserCommands()
 {
     add("tap", "TEXT", "tap what shows TEXT: a button, a label, a tab, a link or button of the page", tapText);
-    add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the shown row with TEXT",
+    add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
         if (!SimulatedUser().typeText(text))
@@ -117,13 +117,12 @@ void Console::addUserCommands()
         return screenAfterwards();
     });
     add("bar", "left|right [N]", "tap a button of the bar, counted from 0 (for buttons that show no text)",
-        [](const std::string& arguments) { return tapBarButton(arguments); });
+        tapBarButton);
     add("refresh", "", "pull the list down and let go (pull to refresh)", [](const std::string&) {
         return pullToRefresh();
     });
     add("end", "", "scroll the list to its end (loads more)", [](const std::string&) { return scrollToEnd(); });
-    add("swipe", "left | right", "swipe the pages shown sideways (welcome pages, a carousel)",
-        [](const std::string& direction) { return swipe(direction); });
+    add("swipe", "left | right", "swipe the pages shown sideways (welcome pages, a carousel)", swipe);
     add("background", "", "send the app to the background (the home button)", [](const std::string&) {
         if (UIApplication::sharedApplication().applicationState() == UIApplicationState::Background)
             return error("the app is already in the background");
