@@ -41,6 +41,30 @@ std::optional<CGSize> pixelSize(const std::vector<uint8_t>& b)
     return std::nullopt;
 }
 
+// Whether PNG or JPEG bytes (already known to be one of them) hold a picture without see-through
+// pixels: JPEG has no transparency; a PNG has it through an alpha colour type (4 or 6) or a tRNS chunk.
+bool opaquePicture(const std::vector<uint8_t>& b)
+{
+    if (b[0] == 0xFF)
+        return true;
+    if (b.size() < 26)
+        return false;
+    uint8_t colourType = b[25];
+    if (colourType == 4 || colourType == 6)
+        return false;
+    size_t at = 8;
+    while (at + 8 <= b.size()) {
+        uint32_t length = bigEndian(b, at, 4);
+        std::string type(b.begin() + long(at) + 4, b.begin() + long(at) + 8);
+        if (type == "tRNS")
+            return false;
+        if (type == "IDAT" || type == "IEND")
+            return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -57,8 +81,8 @@ std::string fileName(const std::string& path)
 
 } // namespace
 
-UIImage::UIImage(std::string name, CGSize size, double scale, bool hasPicture)
-    : name_(std::move(name)), size_(size), scale_(scale), hasPicture_(hasPicture)
+UIImage::UIImage(std::string name, CGSize size, double scale, bool hasPicture, bool opaque)
+    : name_(std::move(name)), size_(size), scale_(scale), hasPicture_(hasPicture), opaque_(hasPicture && opaque)
 {
 }
 
@@ -86,7 +110,7 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
             continue;
         double fileScale = file.find("@2x.") != std::string::npos ? 2 : scale;
         return std::make_shared<UIImage>(name, CGSize{pixels->width / fileScale, pixels->height / fileScale},
-                                         fileScale, true);
+                                         fileScale, true, opaquePicture(*bytes));
     }
     return std::make_shared<UIImage>(name, CGSize{}, 1, false);
 }
@@ -104,7 +128,7 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const ::Data& data, const std::s
     auto pixels = pixelSize(data.bytes);
     if (!pixels)
         return nullptr;
-    return std::make_shared<UIImage>(name, *pixels, 1, true);
+    return std::make_shared<UIImage>(name, *pixels, 1, true, opaquePicture(data.bytes));
 }
 
 std::shared_ptr<UIImage> UIImage::emptyImage()

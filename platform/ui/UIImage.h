@@ -31,13 +31,17 @@ public:
     static std::string resourceDirectory();
     static void setResourceDirectory(const std::string& path);
 
-    UIImage(std::string name, CGSize size, double scale, bool hasPicture);
+    UIImage(std::string name, CGSize size, double scale, bool hasPicture, bool opaque = false);
 
     // Properties
     const std::string& name() const { return name_; }
     CGSize size() const { return size_; }  // in points
     double scale() const { return scale_; }
     bool hasPicture() const { return hasPicture_; }
+    // A picture that cannot let anything show through: a JPEG, or a PNG with neither an alpha channel
+    // nor a transparency chunk. Judged from the file's headers only, so a PNG with an alpha channel
+    // counts as see-through even when every pixel happens to be solid.
+    bool isOpaque() const { return opaque_; }
     UIImageRenderingMode renderingMode() const { return renderingMode_; }
     UIEdgeInsets capInsets() const { return capInsets_; }
 
@@ -54,6 +58,7 @@ private:
     CGSize size_;
     double scale_ = 1;
     bool hasPicture_ = false;
+    bool opaque_ = false;
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;
     UIEdgeInsets capInsets_;
 };

@@ -21,6 +21,22 @@ UINavigationBar::~UINavigationBar()
         top_->bar_ = nullptr;
 }
 
+void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image)
+{
+    bool opaque = image && image->isOpaque();
+    backgroundImage_ = std::move(image);
+    setTranslucent(!opaque);
+}
+
+void UINavigationBar::setTranslucent(bool translucent)
+{
+    if (translucent_ == translucent)
+        return;
+    translucent_ = translucent;
+    if (translucencyAction_)
+        translucencyAction_();
+}
+
 void UINavigationBar::setItems(UINavigationItem* top, UINavigationItem* back)
 {
     if (top_ && top_ != top)

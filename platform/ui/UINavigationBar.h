@@ -27,15 +27,19 @@ public:
     // Look
     UITextAttributes titleTextAttributes() const { return titleAttributes_; }
     void setTitleTextAttributes(UITextAttributes attributes) { titleAttributes_ = std::move(attributes); }
-    // One background for every bar position with the default metrics.
+    // One background for every bar position with the default metrics. As on the phone, the bar's
+    // translucency follows the image: an opaque picture makes the bar opaque (screens then start below
+    // it); no image, an empty one or a see-through picture leaves it translucent.
     std::shared_ptr<UIImage> backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<UIImage> image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(std::shared_ptr<UIImage> image);
     std::shared_ptr<UIImage> shadowImage() const { return shadowImage_; }
     void setShadowImage(std::shared_ptr<UIImage> image) { shadowImage_ = std::move(image); }
     UIColor barTintColor() const { return barTintColor_; }
     void setBarTintColor(UIColor color) { barTintColor_ = color; }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent);
+    // Told when the translucency changes, so that the owner can lay its content out again.
+    void setTranslucencyAction(std::function<void()> action) { translucencyAction_ = std::move(action); }
 
     // Items: the top item and the one below it (whose title names the back button).
     void setItems(UINavigationItem* top, UINavigationItem* back);
@@ -68,6 +72,7 @@ private:
     UINavigationItem* top_ = nullptr;
     UINavigationItem* back_ = nullptr;
     std::function<void()> backAction_;
+    std::function<void()> translucencyAction_;
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UILabel> titleLabel_;
     std::vector<std::pair<const UIBarButtonItem*, std::shared_ptr<UIView>>> itemViews_;

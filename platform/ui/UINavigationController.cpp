@@ -15,6 +15,7 @@ UINavigationController::UINavigationController()
         if (children_.size() > 1)
             popViewControllerAnimated(true);
     });
+    bar_->setTranslucencyAction([this] { layoutTopView(); });
     popGesture_->addTarget([this](UIGestureRecognizer* gesture) {
         // Switched off for good when this controller goes (see the destructor).
         if (gesture->isEnabled() && gesture->state() == UIGestureRecognizerState::Ended && children_.size() > 1)
@@ -34,6 +35,7 @@ UINavigationController::~UINavigationController()
     // The bar and the gesture may outlive this controller inside a view someone keeps.
     bar_->setItems(nullptr, nullptr);
     bar_->setBackAction({});
+    bar_->setTranslucencyAction({});
     popGesture_->setEnabled(false);
 }
 
@@ -47,6 +49,7 @@ void UINavigationController::loadView()
     if (auto top = topViewController())
         installChildView(top.get(), view.get());
     updateBar();
+    layoutTopView();
 }
 
 std::shared_ptr<UIViewController> UINavigationController::topViewController() const
@@ -92,6 +95,7 @@ void UINavigationController::changeStack(Stack stack, bool animated)
         if (coming && coming != leaving)
             installChildView(coming.get(), view().get());
         updateBar();
+        layoutTopView();
     });
     for (const auto& controller : removed)
         release(controller.get());
@@ -106,6 +110,17 @@ void UINavigationController::updateBar()
     UINavigationItem* top = children_.empty() ? nullptr : &children_.back()->navigationItem();
     UINavigationItem* back = children_.size() < 2 ? nullptr : &children_[children_.size() - 2]->navigationItem();
     bar_->setItems(top, back);
+}
+
+void UINavigationController::layoutTopView()
+{
+    auto top = topViewController();
+    // Also called while the top screen's view is still loading (its set-up styles the bar).
+    if (!isViewLoaded() || !top || !top->isViewLoaded() || top->view()->superview() != view().get())
+        return;
+    CGRect area = view()->bounds();
+    double below = !bar_->isHidden() && !bar_->isTranslucent() ? bar_->frame().maxY() : 0;
+    top->view()->setFrame(CGRectMake(area.minX(), area.minY() + below, area.width(), area.height() - below));
 }
 
 void UINavigationController::setViewControllers(Stack controllers, bool animated)
@@ -160,6 +175,7 @@ UINavigationController::Stack UINavigationController::popToViewController(const 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool)
 {
     bar_->setHidden(hidden);
+    layoutTopView();
 }
 
 std::shared_ptr<UITabBarItem> UINavigationController::tabBarItem()

@@ -4,7 +4,9 @@
 // pop, pop to root and replacing the stack tell the leaving and the coming top screen of their
 // appearance (when the navigation controller itself is shown) and tell the delegate before and
 // after. The animated flag of the last change is recorded. The edge-swipe back gesture is a
-// recogniser whose enabled flag screens switch off.
+// recogniser whose enabled flag screens switch off. The top screen's view fills the controller's
+// view, except that it starts below the bar while the bar is shown and opaque (as on the phone,
+// where screens with an opaque bar are laid out for the space under it).
 //
 // Ownership: the controller owns its stack and its bar; the delegate is held weakly. Main thread only.
 
@@ -67,6 +69,7 @@ private:
     // Makes `stack` the stack: the old top leaves and the new top comes (when they differ).
     void changeStack(Stack stack, bool animated);
     void updateBar();
+    void layoutTopView();
 
     std::shared_ptr<UINavigationBar> bar_;
     std::shared_ptr<UIScreenEdgePanGestureRecognizer> popGesture_;

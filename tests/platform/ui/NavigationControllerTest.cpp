@@ -153,3 +153,94 @@ TEST_F(UiTest, TheNavigationDelegateHearsBeforeAndAfterTheScreensDo)
     EXPECT_EQ(takeLog(), (EventLog{"willShow animated", "B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear",
                                    "A.viewDidDisappear", "B.viewDidAppear", "didShow"}));
 }
+
+namespace {
+
+// Header-only picture bytes: enough for the image's size and its see-through judgement.
+Data pngBytes(uint8_t colourType, bool transparencyChunk)
+{
+    std::vector<uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                           0, 0, 0, 1, 0, 0, 0, 64, 8, colourType, 0, 0, 0, 0, 0, 0, 0};
+    if (transparencyChunk)
+        b.insert(b.end(), {0, 0, 0, 0, 't', 'R', 'N', 'S', 0, 0, 0, 0});
+    b.insert(b.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
+    return Data{std::move(b)};
+}
+
+Data jpegBytes()
+{
+    return Data{{0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0, 64, 0, 1, 3, 0, 0, 0, 0}};
+}
+
+} // namespace
+
+TEST_F(UiTest, OnlyAnOpaqueBackgroundPictureMakesTheBarOpaque)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<UIImage> image;
+        bool translucent;
+    };
+    const Case cases[] = {
+        {"RGB PNG", UIImage::imageWithData(pngBytes(2, false), "bar.png"), false},
+        {"JPEG", UIImage::imageWithData(jpegBytes(), "bar.jpg"), false},
+        {"RGBA PNG", UIImage::imageWithData(pngBytes(6, false), "bar.png"), true},
+        {"grey with alpha", UIImage::imageWithData(pngBytes(4, false), "bar.png"), true},
+        {"palette with transparency", UIImage::imageWithData(pngBytes(3, true), "bar.png"), true},
+        {"empty image", UIImage::emptyImage(), true},
+        {"missing resource", UIImage::imageNamed("no-such-bar.png"), true},
+        {"no image", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        UINavigationBar bar;
+        bar.setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+        bar.setBackgroundImage(c.image);
+        EXPECT_EQ(bar.isTranslucent(), c.translucent) << c.what;
+    }
+}
+
+TEST_F(UiTest, TheTopScreenStartsBelowAShownOpaqueBar)
+{
+    auto root = controller("A");
+    auto navigation = std::make_shared<UINavigationController>(root);
+    show(navigation);
+    const CGRect full = CGRectMake(0, 0, 375, 667);
+    const CGRect belowBar = CGRectMake(0, 64, 375, 603);
+    EXPECT_EQ(root->view()->frame(), full) << "a translucent bar lets the screen run under it";
+
+    navigation->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+    EXPECT_EQ(root->view()->frame(), belowBar);
+
+    navigation->setNavigationBarHidden(true);
+    EXPECT_EQ(root->view()->frame(), full);
+    navigation->setNavigationBarHidden(false);
+    EXPECT_EQ(root->view()->frame(), belowBar);
+
+    auto pushed = controller("B");
+    navigation->pushViewController(pushed, false);
+    EXPECT_EQ(pushed->view()->frame(), belowBar);
+    navigation->navigationBar().setBackgroundImage(UIImage::emptyImage());
+    EXPECT_EQ(pushed->view()->frame(), full) << "the transparent bar option";
+
+    // The first row of a list at the top of the screen lies below the bar, where a touch reaches it.
+    navigation->navigationBar().setTranslucent(false);
+    auto row = std::make_shared<UIView>(CGRectMake(0, 0, 375, 44));
+    pushed->view()->addSubview(row);
+    EXPECT_EQ(window->hitTest(CGPointMake(100, 70)), row.get());
+}
+
+// Screens style the shared bar while their view loads, before it is placed.
+TEST_F(UiTest, AScreenThatMakesTheBarOpaqueWhileLoadingStartsBelowIt)
+{
+    class Styling : public UIViewController {
+        void viewDidLoad() override
+        {
+            navigationController()->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+        }
+    };
+    auto navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    show(navigation);
+    auto styling = std::make_shared<Styling>();
+    navigation->pushViewController(styling, true);
+    EXPECT_EQ(styling->view()->frame(), CGRectMake(0, 64, 375, 603));
+}
