@@ -1,5 +1,6 @@
 #include "BookingTestSupport.h"
 
+#include "app/AreaCell.h"
 #include "app/BookProductCell.h"
 #include "app/BookViewController.h"
 #include "app/DestCell.h"
@@ -137,6 +138,25 @@ TEST_F(BookViewControllerTest, ChoosingADestinationBuildsTheFilterBarAndListsIts
     EXPECT_TRUE(user.sees(listedTitles().front()));
     const AnalyticsEvent chosen{"Corvel_List_DestinationName_Click", {{"DestinationID", "103"}, {"DestinationName", "京都"}}};
     EXPECT_EQ(AnalyticsClient::shared().events().back(), chosen);
+}
+
+// The screen's bar is opaque: the screen starts below it and its content, sized for the space between
+// the bars, ends above the tab bar; so the picker's first area lies where a touch reaches it.
+TEST_F(BookViewControllerTest, ThePickerLiesBetweenTheBarsAndItsFirstAreaTakesATouch)
+{
+    showScreen();
+    EXPECT_FALSE(tabNavigation->navigationBar().isTranslucent());
+    UIView& areas = *screen->destView()->getLeftTbView();
+    const CGRect shown = areas.convertRectToView(areas.bounds(), nullptr);
+    EXPECT_EQ(shown.minY(), 64);
+    EXPECT_EQ(shown.maxY(), 667 - 50);
+
+    areas.layoutIfNeeded();
+    auto first = std::dynamic_pointer_cast<AreaCell>(screen->destView()->getLeftTbView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(user.tap(first->getButtonAreaName().get()));
+    EXPECT_EQ(screen->destView()->areaIndex(), 0);
+    EXPECT_EQ(AnalyticsClient::shared().events().back().id, "Corvel_Destination_Region_Click");
 }
 
 TEST_F(BookViewControllerTest, LoadingMorePagesUntilTheLastOneAndThenAskingNoMore)
