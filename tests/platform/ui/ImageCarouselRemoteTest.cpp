@@ -61,8 +61,10 @@ TEST_F(ImageCarouselRemoteThreadTest, PagesShowThePlaceholderThenTheirPicturesAn
     ASSERT_EQ(carousel->numberOfPages(), 2);
     EXPECT_EQ(carousel->pageView(0)->image(), placeholder);
 
-    ASSERT_TRUE(spinUntil([&] { return shownName(carousel->pageView(1)) == urls[1]; }));
-    EXPECT_EQ(shownName(carousel->pageView(0)), urls[0]);
+    // The two pictures arrive in either order.
+    ASSERT_TRUE(spinUntil([&] {
+        return shownName(carousel->pageView(0)) == urls[0] && shownName(carousel->pageView(1)) == urls[1];
+    }));
     // The copies that make the carousel wrap around show the same pictures.
     auto& slots = carousel->scrollView().subviews();
     ASSERT_EQ(slots.size(), 4u);
