@@ -1,4 +1,5 @@
 #include "platform/foundation/HttpCookie.h"
+#include "platform/foundation/AsciiText.h"
 
 #include "platform/foundation/Clock.h"
 
@@ -16,13 +17,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-    return result;
 }
 
 bool isDigit(char c)
@@ -79,7 +73,7 @@ std::optional<int> parseMonth(std::string_view token)
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
     if (token.size() < 3)
         return std::nullopt;
-    std::string prefix = lowered(token.substr(0, 3));
+    std::string prefix = asciiLowered(token.substr(0, 3));
     for (size_t i = 0; i < names.size(); ++i) {
         if (prefix == names[i])
             return int(i) + 1;
@@ -213,7 +207,7 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(std::string_view header, con
         std::string_view attribute = attributes.substr(0, end);
         attributes = end == std::string_view::npos ? std::string_view() : attributes.substr(end + 1);
         size_t split = attribute.find('=');
-        std::string key = lowered(trimmed(attribute.substr(0, split)));
+        std::string key = asciiLowered(trimmed(attribute.substr(0, split)));
         std::string_view value = split == std::string_view::npos ? std::string_view() : trimmed(attribute.substr(split + 1));
         if (key == "expires") {
             if (auto date = parseCookieDate(value))
@@ -225,7 +219,7 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(std::string_view header, con
             if (value.starts_with('.'))
                 value.remove_prefix(1);
             if (!value.empty())
-                domain = lowered(value);
+                domain = asciiLowered(value);
         } else if (key == "path") {
             if (value.starts_with('/'))
                 path = std::string(value);

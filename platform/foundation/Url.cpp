@@ -1,4 +1,5 @@
 #include "platform/foundation/Url.h"
+#include "platform/foundation/AsciiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,13 +43,6 @@ int hexValue(char c)
     return -1;
 }
 
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-    return result;
-}
-
 bool isScheme(std::string_view text)
 {
     if (text.empty() || !isAlpha(text[0]))
@@ -86,7 +80,7 @@ std::optional<Reference> splitReference(std::string_view text)
     }
     size_t colon = text.find(':');
     if (colon != std::string_view::npos && colon < text.find('/') && isScheme(text.substr(0, colon))) {
-        reference.scheme = lowered(text.substr(0, colon));
+        reference.scheme = asciiLowered(text.substr(0, colon));
         text = text.substr(colon + 1);
     }
     if (text.starts_with("//")) {
@@ -199,14 +193,14 @@ bool Url::splitAuthority()
         size_t close = rest.find(']');
         if (close == std::string_view::npos)
             return false;
-        host_ = lowered(rest.substr(1, close - 1));
+        host_ = asciiLowered(rest.substr(1, close - 1));
         std::string_view after = rest.substr(close + 1);
         if (!after.empty() && after[0] != ':')
             return false;
         portText = after.empty() ? after : after.substr(1);
     } else {
         size_t colon = rest.rfind(':');
-        host_ = lowered(rest.substr(0, colon));
+        host_ = asciiLowered(rest.substr(0, colon));
         portText = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         if (host_.find_first_of("[]@") != std::string::npos)
             return false;

@@ -1,4 +1,5 @@
 #include "platform/net/HttpTransfer.h"
+#include "platform/foundation/AsciiText.h"
 
 #include "platform/foundation/HttpCookieStorage.h"
 
@@ -13,13 +14,6 @@ std::atomic<size_t> liveTransfers{0};
 
 // Foundation follows at most this many redirects before giving up.
 constexpr int maximumRedirects = 16;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -162,7 +156,7 @@ void HttpTransfer::applyHeaders()
         // A line break would smuggle in headers of the caller's choosing.
         if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos)
             continue;
-        hasCookie = hasCookie || equalsIgnoringCase(name, "Cookie");
+        hasCookie = hasCookie || equalsIgnoringAsciiCase(name, "Cookie");
         // curl's way of writing a header with an empty value is "Name;".
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         headerList_ = curl_slist_append(headerList_, line.c_str());
@@ -217,7 +211,7 @@ bool HttpTransfer::finishHop(CURLcode result)
 void HttpTransfer::storeCookies() const
 {
     for (const auto& [name, value] : response_.headers) {
-        if (!equalsIgnoringCase(name, "Set-Cookie"))
+        if (!equalsIgnoringAsciiCase(name, "Set-Cookie"))
             continue;
         if (auto cookie = HttpCookie::fromSetCookie(value, *url_))
             HttpCookieStorage::shared().setCookie(*cookie);
@@ -244,7 +238,7 @@ bool HttpTransfer::prepareRedirect()
         request_.method = "GET";
         request_.body.clear();
         std::erase_if(request_.headers, [](const auto& header) {
-            return equalsIgnoringCase(header.first, "Content-Type") || equalsIgnoringCase(header.first, "Content-Length");
+            return equalsIgnoringAsciiCase(header.first, "Content-Type") || equalsIgnoringAsciiCase(header.first, "Content-Length");
         });
     }
     url_ = target;
@@ -282,7 +276,7 @@ void HttpTransfer::deliver()
 std::string HttpClient::Response::header(std::string_view name) const
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
+        if (equalsIgnoringAsciiCase(key, name))
             return value;
     }
     return {};

@@ -1,4 +1,5 @@
 #include "platform/sdk/WeChatClient.h"
+#include "platform/foundation/AsciiText.h"
 
 #include "platform/sdk/ReturnUrl.h"
 
@@ -7,12 +8,6 @@
 #include <memory>
 
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
-}
 
 // The response a return URL carries; null when it is not one. Hosts come lower-cased.
 std::unique_ptr<WeChatResponse> responseFor(const ReturnUrl& url)
@@ -77,7 +72,7 @@ bool WeChatClient::handleReturnUrl(const std::string& text, WeChatHandler* handl
     recorder_.record("handleReturnUrl", {text});
     std::optional<ReturnUrl> url = ReturnUrl::parse(text);
     std::string registered = appId();
-    if (!url || registered.empty() || !equalIgnoringCase(url->scheme, registered))
+    if (!url || registered.empty() || !equalsIgnoringAsciiCase(url->scheme, registered))
         return false;
     std::unique_ptr<WeChatResponse> response = responseFor(*url);
     if (!response)

@@ -1,4 +1,5 @@
 #include "platform/web/WebFrame.h"
+#include "platform/foundation/AsciiText.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
@@ -25,17 +26,10 @@ NSError frameLoadInterrupted()
 const int kMaximumRedirects = 20;
 const double kLoadTimeoutSeconds = 60;
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
 {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
+        if (equalsIgnoringAsciiCase(key, name))
             return value;
     }
     return {};
