@@ -4,8 +4,8 @@
 
 #include "HomePagePayload.h"
 
-#include "app/HomePageModel.h"
-#include "app/StorageCenter.h"
+#include "app/home/HomePageModel.h"
+#include "app/store/StorageCenter.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/UserDefaults.h"
 

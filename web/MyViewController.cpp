@@ -1,7 +1,7 @@
 #include "web/MyViewController.h"
 
-#include "app/AppConfig.h"
-#include "app/CommonFunction.h"
+#include "app/base/AppConfig.h"
+#include "app/base/CommonFunction.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 

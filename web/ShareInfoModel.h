@@ -6,7 +6,7 @@
 //
 // Held by the screen that shows the page (AppBaseViewController::shareInfo). Main thread only.
 
-#include "app/AppBaseModel.h"
+#include "app/base/AppBaseModel.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "web/WebViewController.h"
 
-#include "app/AppConfig.h"
-#include "app/CommonFunction.h"
-#include "app/StorageCenter.h"
-#include "app/UserInfoModel.h"
+#include "app/base/AppConfig.h"
+#include "app/base/CommonFunction.h"
+#include "app/store/StorageCenter.h"
+#include "app/store/UserInfoModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
@@ -429,7 +429,7 @@ void WebViewController::setUserInfo(const Value& user)
 {
     onMainQueue([user](WebViewController& self) {
         auto model = UserInfoModel::initWithCustomData(user);
-        if (model->hxAccount().empty()) {
+        if (model->imAccount().empty()) {
             CommonFunction::printLog("set userinfo fail");
             return;
         }
@@ -437,8 +437,8 @@ void WebViewController::setUserInfo(const Value& user)
         store.setUserObject(model->userId(), "userid");
         store.setUserObject(model->userName(), "username");
         store.setUserObject(model->phone(), "phone");
-        store.setUserObject(model->hxAccount(), "hxAccount");
-        store.setUserObject(model->hxPassword(), "hxPassword");
+        store.setUserObject(model->imAccount(), "imAccount");
+        store.setUserObject(model->imPassword(), "imPassword");
         store.setUserObject(model->ticket().value_or(""), "appTicket");
         store.setUserObject(model->token().value_or(""), "token");
         if (self.loginSuccessBlock_)

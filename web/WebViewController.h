@@ -19,7 +19,7 @@
 // Ownership: made with std::make_shared; owns its web view, its bar views and its script state
 // (back rules, share record). Its continuation blocks keep alive what they capture.
 
-#include "app/AppBaseViewController.h"
+#include "app/base/AppBaseViewController.h"
 #include "platform/web/UIWebView.h"
 #include "web/CorvelJsProtocol.h"
 

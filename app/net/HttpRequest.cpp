@@ -1,6 +1,6 @@
 #include "app/net/HttpRequest.h"
 
-#include "app/CommonFunction.h"
+#include "app/base/CommonFunction.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/net/RequestSign.h"
 
-#include "app/AppConfig.h"
+#include "app/base/AppConfig.h"
 #include "app/net/sha1.h"
 
 #include <cstring>

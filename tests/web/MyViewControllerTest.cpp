@@ -1,6 +1,6 @@
 #include "PageTestFixture.h"
 
-#include "app/StorageCenter.h"
+#include "app/store/StorageCenter.h"
 #include "web/MyViewController.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCe
         ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && !my->isFirstLoad(); }));
         EXPECT_EQ(tab->viewControllers().size(), 1u) << "the user centre reloads in the tab";
     }
-    EXPECT_EQ(StorageCenter::sharedInstance().getUserObjectForKey("hxAccount"), Value("corvel_u1001"));
+    EXPECT_EQ(StorageCenter::sharedInstance().getUserObjectForKey("imAccount"), Value("corvel_u1001"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "PageTestFixture.h"
 
-#include "app/StorageCenter.h"
+#include "app/store/StorageCenter.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
 #include "web/ShareInfoModel.h"
@@ -77,13 +77,13 @@ TEST_F(ScriptBridgeTest, LoginPageHandsOverTheUser)
             EXPECT_EQ(store.getUserObjectForKey("userid"), Value("1001"));
             EXPECT_EQ(store.getUserObjectForKey("username"), Value("traveller1001"));
             EXPECT_EQ(store.getUserObjectForKey("phone"), Value("13800000001"));
-            EXPECT_EQ(store.getUserObjectForKey("hxAccount"), Value("corvel_u1001"));
-            EXPECT_EQ(store.getUserObjectForKey("hxPassword"), Value("im-pass-1001"));
+            EXPECT_EQ(store.getUserObjectForKey("imAccount"), Value("corvel_u1001"));
+            EXPECT_EQ(store.getUserObjectForKey("imPassword"), Value("im-pass-1001"));
             EXPECT_EQ(store.getUserObjectForKey("appTicket"), Value("tk-1001"));
             EXPECT_EQ(store.getUserObjectForKey("token"), Value("tok-1001"));
         } else {
             EXPECT_TRUE(store.getUserObjectForKey("userid").isNil());
-            EXPECT_TRUE(store.getUserObjectForKey("hxAccount").isNil());
+            EXPECT_TRUE(store.getUserObjectForKey("imAccount").isNil());
         }
         navigation->setViewControllers({root});
         drain();
@@ -97,7 +97,7 @@ TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)
     page->jsContext()->evaluateScript("cvapi.setUserInfo('13800000001'); cvapi.setUserInfo(null); "
                                       "cvapi.setUserInfo([{im_account: 'x'}]);");
     drain();
-    EXPECT_TRUE(store.getUserObjectForKey("hxAccount").isNil());
+    EXPECT_TRUE(store.getUserObjectForKey("imAccount").isNil());
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(continued, 0);
 }

@@ -4,8 +4,8 @@
 //     corvel [--api-host HOST:PORT] [--web-host URL] [--port N] [--data DIR] [--fresh]
 //            [--screen WxH] [--script FILE] [--help]
 
-#include "app/AppConfig.h"
-#include "app/main.h"
+#include "app/base/AppConfig.h"
+#include "app/startup/main.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"

@@ -1,8 +1,8 @@
 #include "BaseScreenTestSupport.h"
 
-#include "app/CommonFunction.h"
-#include "app/ProgressOverlayAdditions.h"
-#include "app/ProgressOverlayObject.h"
+#include "app/base/CommonFunction.h"
+#include "app/base/ProgressOverlayAdditions.h"
+#include "app/base/ProgressOverlayObject.h"
 #include "platform/ui/UIImageView.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // A window with a navigation controller for tests of the base screen and the app-wide overlays, on
 // the manual clock; and a base screen that counts what its bar buttons and error view did.
 
-#include "app/AppBaseViewController.h"
+#include "app/base/AppBaseViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"

@@ -1,5 +1,5 @@
-#include "app/BookColors.h"
-#include "app/BookProductCell.h"
+#include "app/booking/BookColors.h"
+#include "app/booking/BookProductCell.h"
 #include "platform/ui/UIScreen.h"
 
 #include <gtest/gtest.h>

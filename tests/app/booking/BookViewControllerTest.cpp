@@ -1,9 +1,9 @@
 #include "BookingTestSupport.h"
 
-#include "app/AreaCell.h"
-#include "app/BookProductCell.h"
-#include "app/BookViewController.h"
-#include "app/DestCell.h"
+#include "app/booking/AreaCell.h"
+#include "app/booking/BookProductCell.h"
+#include "app/booking/BookViewController.h"
+#include "app/booking/DestCell.h"
 #include "web/WebViewController.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/ProgressOverlay.h"

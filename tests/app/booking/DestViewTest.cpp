@@ -1,10 +1,10 @@
 #include "BookingTestSupport.h"
 
-#include "app/AreaCell.h"
-#include "app/AppConfig.h"
-#include "app/BookViewController.h"
-#include "app/DestCell.h"
-#include "app/DestView.h"
+#include "app/booking/AreaCell.h"
+#include "app/base/AppConfig.h"
+#include "app/booking/BookViewController.h"
+#include "app/booking/DestCell.h"
+#include "app/booking/DestView.h"
 #include "platform/ui/ProgressOverlay.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The request road end to end: a model sends through HttpRequest and the HTTP client to the local
 // app-API server over real HTTP, and the reply or the error comes back on the main queue.
 
-#include "app/AppBaseModel.h"
-#include "app/AppConfig.h"
-#include "app/CommonFunction.h"
+#include "app/base/AppBaseModel.h"
+#include "app/base/AppConfig.h"
+#include "app/base/CommonFunction.h"
 #include "app/net/HttpRequest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/LocalAppApi.h"

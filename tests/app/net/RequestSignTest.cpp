@@ -1,6 +1,6 @@
 #include "app/net/RequestSign.h"
 
-#include "app/AppConfig.h"
+#include "app/base/AppConfig.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

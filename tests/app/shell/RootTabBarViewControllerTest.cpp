@@ -1,8 +1,8 @@
-#include "app/RootTabBarViewController.h"
+#include "app/shell/RootTabBarViewController.h"
 
-#include "app/HomePageViewController.h"
-#include "app/TabBarPointBadge.h"
-#include "app/AppConfig.h"
+#include "app/home/HomePageViewController.h"
+#include "app/shell/TabBarPointBadge.h"
+#include "app/base/AppConfig.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
@@ -131,7 +131,7 @@ TEST_F(RootTabBarViewControllerTest, ThreeTabsEachInItsOwnNavigationControllerWi
     EXPECT_EQ(shell->selectedIndex(), 0);
     EXPECT_TRUE(outer->isNavigationBarHidden());
     EXPECT_TRUE(shell->navigationItem().hidesBackButton());
-    EXPECT_FALSE(shell->isReceivedHxPush());
+    EXPECT_FALSE(shell->isReceivedImPush());
     EXPECT_FALSE(shell->hasIndexContentUpdate());
     EXPECT_EQ(homePoint(), nullptr);
 }
@@ -187,12 +187,12 @@ TEST_F(RootTabBarViewControllerTest, RedPointFollowsChatAndContentNotifications)
     };
     const Sequence sequences[] = {
         {"content keeps the point after the chat is read",
-         {{"newHxMessage", true}, {"IndexContentUpdate", true}, {"readHxMessage", true}, {"IndexContentUpdateRead", false}}},
+         {{"newImMessage", true}, {"IndexContentUpdate", true}, {"readImMessage", true}, {"IndexContentUpdateRead", false}}},
         {"chat keeps the point after the content is read",
-         {{"IndexContentUpdate", true}, {"newHxMessage", true}, {"IndexContentUpdateRead", true}, {"readHxMessage", false}}},
+         {{"IndexContentUpdate", true}, {"newImMessage", true}, {"IndexContentUpdateRead", true}, {"readImMessage", false}}},
         {"several messages, one read",
-         {{"newHxMessage", true}, {"newHxMessage", true}, {"newHxMessage", true}, {"readHxMessage", false}}},
-        {"shown again after hidden", {{"readHxMessage", false}, {"IndexContentUpdate", true}}},
+         {{"newImMessage", true}, {"newImMessage", true}, {"newImMessage", true}, {"readImMessage", false}}},
+        {"shown again after hidden", {{"readImMessage", false}, {"IndexContentUpdate", true}}},
     };
     for (const auto& sequence : sequences) {
         SCOPED_TRACE(sequence.what);
@@ -212,9 +212,9 @@ TEST_F(RootTabBarViewControllerTest, RedPointFollowsChatAndContentNotifications)
 TEST_F(RootTabBarViewControllerTest, ReadNotificationsWithoutEarlierOnesChangeNothing)
 {
     post("IndexContentUpdateRead");
-    post("readHxMessage");
+    post("readImMessage");
     EXPECT_EQ(homePoint(), nullptr);
-    EXPECT_FALSE(shell->isReceivedHxPush());
+    EXPECT_FALSE(shell->isReceivedImPush());
     EXPECT_FALSE(shell->hasIndexContentUpdate());
 }
 
@@ -225,7 +225,7 @@ TEST_F(RootTabBarViewControllerTest, AGoneShellHearsNoMoreNotifications)
     std::weak_ptr<RootTabBarViewController> gone = shell;
     shell.reset();
     ASSERT_TRUE(gone.expired());
-    post("newHxMessage");
+    post("newImMessage");
     post("IndexContentUpdateRead");
 }
 

@@ -1,0 +1,141 @@
+#include "app/startup/AppDelegate.h"
+
+#include "app/base/AppConfig.h"
+#include "app/startup/InitViewController.h"
+#include "app/store/StorageCenter.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/im/ImClient.h"
+#include "platform/sdk/AnalyticsClient.h"
+#include "platform/sdk/AnalyticsConfig.h"
+#include "platform/sdk/WeChatClient.h"
+#include "platform/ui/KeyboardAvoidance.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+const char* const kDeviceTokenKey = "deviceToken";
+const char* const kLastRemotePushKey = "lastRemotePush";
+
+} // namespace
+
+void AppDelegate::registerClass()
+{
+    UIApplication::registerDelegateClass("AppDelegate", [] { return std::make_shared<AppDelegate>(); });
+}
+
+// Launch
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* application, const Value& launchOptions)
+{
+    isEnterBackground_ = false;
+    registerUserNotification(application);
+    application->setStatusBarStyle(UIStatusBarStyle::LightContent);
+    registerImClient(application, launchOptions);
+    WeChatClient::shared().registerAppId(std::string(AppConfig::weChatAppId));
+    startAnalytics();
+    makeWindow();
+    KeyboardAvoidance::shared().setToolbarEnabled(false);
+    storeLaunchPush(launchOptions);
+    return true;
+}
+
+void AppDelegate::registerUserNotification(UIApplication* application)
+{
+    application->registerUserNotificationSettings(
+        {UIUserNotificationTypeBadge | UIUserNotificationTypeSound | UIUserNotificationTypeAlert, {}});
+    application->registerForRemoteNotifications();
+}
+
+void AppDelegate::registerImClient(UIApplication*, const Value& launchOptions)
+{
+    ImClient& client = ImClient::shared();
+    client.registerAppKey(std::string(AppConfig::imAppKey), std::string(AppConfig::imPushCertName));
+    client.forwardLaunch(launchOptions);
+    client.chatService().addListener(std::weak_ptr<ImChatListener>(sharedAs<AppDelegate>()));
+}
+
+void AppDelegate::startAnalytics()
+{
+    AnalyticsConfig& config = AnalyticsConfig::shared();
+    config.setApplicationKey(std::string(AppConfig::analyticsAppKey));
+    config.setDistributionChannel(std::string(AppConfig::analyticsChannel));
+    AnalyticsClient& analytics = AnalyticsClient::shared();
+    analytics.reportVersion(Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleShortVersionString").asString());
+    analytics.start(config);
+}
+
+void AppDelegate::makeWindow()
+{
+    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window_->setBackgroundColor(UIColor::whiteColor());
+    window_->setRootViewController(std::make_shared<UINavigationController>(std::make_shared<InitViewController>()));
+    window_->makeKeyAndVisible();
+}
+
+void AppDelegate::storeLaunchPush(const Value& launchOptions)
+{
+    // Removed first, so that the push of an earlier launch is never handled again.
+    StorageCenter& store = StorageCenter::sharedInstance();
+    store.removeObjectForKey(kLastRemotePushKey);
+    const Value& payload = launchOptions[UIApplicationLaunchOptionsRemoteNotificationKey];
+    if (!payload.isNil())
+        store.setObject(payload, kLastRemotePushKey, StorageCenter::appType);
+}
+
+// Push token
+
+std::string AppDelegate::deviceTokenText(const ::Data& token)
+{
+    std::string printed = Value(token).description();
+    if (printed.size() < 2)
+        return {};
+    std::string text = printed.substr(1, printed.size() - 2);
+    std::erase(text, ' ');
+    return text;
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(UIApplication*, const ::Data& token)
+{
+    StorageCenter::sharedInstance().setObject(deviceTokenText(token), kDeviceTokenKey, StorageCenter::appType);
+    ImClient::shared().forwardPushToken(token);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(UIApplication*, const NSError& error)
+{
+    StorageCenter::sharedInstance().removeObjectForKey(kDeviceTokenKey);
+    ImClient::shared().forwardPushTokenError({static_cast<int>(error.code), error.localizedDescription()});
+}
+
+// Life cycle
+
+void AppDelegate::applicationDidEnterBackground(UIApplication*)
+{
+    isEnterBackground_ = true;
+    ImClient::shared().forwardEnterBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground(UIApplication*)
+{
+    ImClient::shared().forwardEnterForeground();
+}
+
+void AppDelegate::applicationWillTerminate(UIApplication*)
+{
+    ImClient::shared().forwardTerminate();
+}
+
+void AppDelegate::applicationDidBecomeActive(UIApplication* application)
+{
+    application->setApplicationIconBadgeNumber(0);
+    isEnterBackground_ = false;
+}
+
+// Pushes
+
+void AppDelegate::dealWithNotify(const Value& userInfo)
+{
+    handedNotifies_.push_back(userInfo);
+}
