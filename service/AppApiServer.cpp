@@ -88,6 +88,33 @@ std::string readFile(const std::filesystem::path& file)
     return text.str();
 }
 
+// The page's path from the folder's root, as fillPage names it: "/Product/index.html".
+std::string pagePath(const std::string& folder, const std::filesystem::path& file)
+{
+    return "/" + file.lexically_relative(folder).generic_string();
+}
+
+std::string htmlEscaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+const char* const kNotFoundPage =
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>页面不存在</title>\n</head>\n"
+    "<body>\n<h1>页面不存在</h1>\n<p>您要找的内容不存在或已下架。</p>\n</body>\n</html>\n";
+
 } // namespace
 
 struct AppApiServer::Impl {
@@ -99,6 +126,7 @@ struct AppApiServer::Impl {
     std::map<std::string, Handler> handlers;
     std::vector<Received> received;
     std::string pagesFolder;
+    std::map<std::string, PageFiller> fillers;
     std::vector<PageRequest> pageRequests;
     struct Fixed {
         std::string prefix;
@@ -134,11 +162,25 @@ struct AppApiServer::Impl {
         Value query = Value::Dictionary{};
         for (const auto& [key, value] : request.params)
             query.set(key, value);
+        PageFiller filler;
         {
             std::lock_guard lock(mutex);
             pageRequests.push_back({request.method, request.path, query, request.body});
+            auto found = fillers.find(pagePath(folder, *file));
+            if (found != fillers.end())
+                filler = found->second;
         }
-        response.set_content(readFile(*file), contentTypeOf(*file));
+        if (!filler) {
+            response.set_content(readFile(*file), contentTypeOf(*file));
+            return true;
+        }
+        Value fields = filler(query);
+        if (!fields.isDictionary()) {
+            response.status = 404;
+            response.set_content(kNotFoundPage, "text/html; charset=utf-8");
+            return true;
+        }
+        response.set_content(filledPage(readFile(*file), fields), contentTypeOf(*file));
         return true;
     }
 
@@ -240,7 +282,35 @@ void AppApiServer::serveEverythingUnder(const std::string& prefix, std::string c
 
 std::string AppApiServer::defaultPagesFolder()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "web").string();
+    return CORVEL_SERVICE_PAGES_DIR;
+}
+
+void AppApiServer::fillPage(const std::string& path, PageFiller filler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->fillers[path] = std::move(filler);
+}
+
+std::string AppApiServer::filledPage(const std::string& page, const Value& fields)
+{
+    std::string out;
+    out.reserve(page.size());
+    size_t at = 0;
+    for (;;) {
+        size_t open = page.find("{{", at);
+        size_t close = open == std::string::npos ? open : page.find("}}", open + 2);
+        if (close == std::string::npos)
+            break;
+        std::string name = page.substr(open + 2, close - open - 2);
+        out.append(page, at, open - at);
+        if (fields.contains(name))
+            out += htmlEscaped(fields[name].description());
+        else
+            out.append(page, open, close + 2 - open);
+        at = close + 2;
+    }
+    out.append(page, at);
+    return out;
 }
 
 std::vector<AppApiServer::PageRequest> AppApiServer::pageRequests() const

@@ -14,7 +14,8 @@
 //
 // The server also serves the mobile web site's pages and their scripts as files from a folder
 // (servePages): a GET or POST whose path names a file there is answered with that file and no
-// signature check, since pages are opened by web views, not signed by the app.
+// signature check, since pages are opened by web views, not signed by the app. A page made per
+// request (a product page of the catalogue) is a file with placeholders that a filler completes.
 
 #include "platform/foundation/Value.h"
 
@@ -67,6 +68,16 @@ public:
     void servePages(const std::string& folder);
     // The folder of the service's own pages, beside this source.
     static std::string defaultPagesFolder();
+    // Fills the placeholders ("{{title}}") of the page file `path` ("/Product/index.html", also when
+    // asked without ".html") per request: `filler` gets the decoded query and answers a dictionary
+    // whose values, as texts and HTML-escaped, replace the placeholders named by their keys; a
+    // placeholder it does not name stays as written. An answer that is no dictionary (nil) means the
+    // query names nothing the filler has: the request is answered 404 with a short page that says so.
+    // The filler runs on the server's threads.
+    using PageFiller = std::function<Value(const Value& query)>;
+    void fillPage(const std::string& path, PageFiller filler);
+    // `page` with its placeholders replaced by the texts of `fields` (see fillPage).
+    static std::string filledPage(const std::string& page, const Value& fields);
     std::vector<PageRequest> pageRequests() const;
     // Answers every GET under `prefix` ("/images/") that names no page with `body` as `contentType`,
     // unsigned: the catalogue's pictures, of which a stand-in needs only some picture.

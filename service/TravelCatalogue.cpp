@@ -183,6 +183,24 @@ Value TravelCatalogue::articlePage(int64_t page, const std::string& host) const
     return Value::dictionary({{"article", list}});
 }
 
+Value TravelCatalogue::product(const std::string& id, const std::string& host) const
+{
+    for (const Product& product : products_) {
+        if (std::to_string(product.id) == id)
+            return productObject(product, host);
+    }
+    return Value();
+}
+
+Value TravelCatalogue::article(const std::string& id, const std::string& host) const
+{
+    for (const Article& article : articles_) {
+        if (std::to_string(article.id) == id)
+            return articleObject(article, host);
+    }
+    return Value();
+}
+
 Value TravelCatalogue::conditions(const std::string& host) const
 {
     auto destinationObject = [&](const Destination& destination) {

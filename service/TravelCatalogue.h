@@ -55,6 +55,12 @@ public:
     Value articlePage(int64_t page, const std::string& host) const;
     size_t articleCount() const { return articles_.size(); }
 
+    // Pages
+    // The product or article whose id is the text `id` ("10201"), as the lists write it (with its
+    // "title", "img", "url", ...); nil when there is none.
+    Value product(const std::string& id, const std::string& host) const;
+    Value article(const std::string& id, const std::string& host) const;
+
     // Booking
     // {"dests" (every destination), "cities", "marks", "areas"}.
     Value conditions(const std::string& host) const;

@@ -140,6 +140,12 @@ TravelService::TravelService(AppApiServer& server)
     route(searchPath, [](TravelCatalogue& catalogue, const Value& query, const std::string& host) {
         return search(catalogue, query, host);
     });
+    server.fillPage(productPagePath, [&server, state = state_](const Value& query) {
+        return state->catalogue.product(query["id"].asString(), server.host());
+    });
+    server.fillPage(articlePagePath, [&server, state = state_](const Value& query) {
+        return state->catalogue.article(query["id"].asString(), server.host());
+    });
 }
 
 TravelCatalogue& TravelService::catalogue()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The travel catalogue's app-API paths on a local AppApiServer: the home page and its further article
-// pages, the home content hash, the online check, the booking conditions and the product search.
+// pages, the home content hash, the online check, the booking conditions and the product search; and
+// the product and article pages of the mobile web site, filled from the catalogue by their "id".
 //
 // A test or the console can change what the service says while it runs: the content hash and the
 // version offer (through catalogue()), and any path can be made to answer an error envelope until it
@@ -22,10 +23,14 @@ public:
     static constexpr const char* conditionsPath = "/api/product/get_conditions.json";
     static constexpr const char* searchPath = "/api/product/search.json";
 
+    // Pages of the mobile web site, "?id=<product or article id>".
+    static constexpr const char* productPagePath = "/Product/index.html";
+    static constexpr const char* articlePagePath = "/Article/index.html";
+
     // A parameter that the path can't read ("page" "abc").
     static constexpr int badParameterCode = 1003;
 
-    // Registers the five paths on `server`, replacing any handlers they had.
+    // Registers the five paths and the two pages on `server`, replacing any handlers they had.
     explicit TravelService(AppApiServer& server);
     TravelService(const TravelService&) = delete;
     TravelService& operator=(const TravelService&) = delete;

@@ -61,9 +61,9 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
     EXPECT_TRUE(shows(screen, "人气热卖"));
     EXPECT_TRUE(shows(screen, kProduct));
 
-    // A product page opened from the home page, and back.
+    // The page of the product tapped, opened from the home page, and back.
     screen = first.answerTo("tap " + std::string(kProduct));
-    EXPECT_TRUE(shows(screen, "web \"产品详情\"")) << screen;
+    EXPECT_TRUE(shows(screen, "web \"产品详情\": " + std::string(kProduct))) << screen;
     EXPECT_TRUE(shows(screen, "left: [custom]")) << screen;
     EXPECT_TRUE(shows(first.answerTo("back"), kProduct));
 

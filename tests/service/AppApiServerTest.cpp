@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 std::string encodedQuery(const Value& parameters)
@@ -125,6 +128,35 @@ TEST_F(AppApiServerTest, FailingHandlerAnswersAnErrorEnvelope)
     Value reply = get("/api/broken.json", CommonFunction::beforeSend(Value()));
     EXPECT_EQ(CommonFunction::getRequestCode(reply), std::to_string(AppApiServer::serverErrorCode));
     EXPECT_FALSE(CommonFunction::getRequestDesc(reply).empty());
+}
+
+// A filled page takes its texts per request, escaped, and a query that names nothing is a 404.
+TEST_F(AppApiServerTest, FilledPagesTakeTheirTextsFromTheFiller)
+{
+    std::filesystem::create_directories(dataFolder.path() + "/pages/Item");
+    std::ofstream(dataFolder.path() + "/pages/Item/index.html")
+        << "<h1>{{title}}</h1><a href=\"/buy?id={{id}}\">{{unknown}}</a>{{";
+    server.servePages(dataFolder.path() + "/pages");
+    server.fillPage("/Item/index.html", [](const Value& query) {
+        if (query["id"].asString() != "7")
+            return Value();
+        return Value::dictionary({{"title", "<b>\"A&B\"</b> 'x'"}, {"id", 7}});
+    });
+
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char* path : {"/Item/index.html?id=7", "/Item/index?id=7"}) {
+        auto page = client.Get(path);
+        ASSERT_TRUE(page) << path;
+        EXPECT_EQ(page->status, 200) << path;
+        EXPECT_EQ(page->body, "<h1>&lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt; &#39;x&#39;</h1>"
+                              "<a href=\"/buy?id=7\">{{unknown}}</a>{{") << path;
+    }
+    for (const char* path : {"/Item/index.html?id=8", "/Item/index.html"}) {
+        auto missing = client.Get(path);
+        ASSERT_TRUE(missing) << path;
+        EXPECT_EQ(missing->status, 404) << path;
+        EXPECT_NE(missing->body.find("页面不存在"), std::string::npos) << path;
+    }
 }
 
 TEST(AppApiServer, StartsStopsAndRefusesATakenPort)

@@ -45,3 +45,31 @@ TEST(LocalServiceTest, ServesTheApiThePagesAndThePictures)
     HttpClient::Response api = fetch(service.webHost() + "/api/index/index.json");
     EXPECT_NE(api.body.find("\"code\":1001"), std::string::npos) << api.body;
 }
+
+// Each product and article page shows the catalogue's entry of its id; an id it lacks is a 404.
+TEST(LocalServiceTest, ProductAndArticlePagesShowTheEntryOfTheirId)
+{
+    LocalService service;
+    ASSERT_TRUE(service.start());
+    struct Case {
+        std::string path;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"/Product/index.html?id=10101",
+         {"【东京】经典全景·4日跟团游", "北京出发，含往返机票与3晚酒店", "￥2999起", "/images/product-10101.png",
+          "/Order/book.html?pid=10101"}},
+        {"/Product/index.html?id=20203&platform=ios", {"【巴厘岛】亲子乐园·6日半自助游", "/Order/book.html?pid=20203"}},
+        {"/Article/index.html?id=2", {"普吉岛旅行攻略：当地人私藏的十家小馆", "/images/article-2.png"}},
+    };
+    for (const Case& c : cases) {
+        HttpClient::Response page = fetch(service.webHost() + c.path);
+        EXPECT_EQ(page.status, 200) << c.path;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(page.body.find(text), std::string::npos) << c.path << " lacks " << text;
+        EXPECT_EQ(page.body.find("{{"), std::string::npos) << c.path;
+    }
+    EXPECT_EQ(fetch(service.webHost() + "/Product/index.html?id=10101").body.find("【大阪】"), std::string::npos);
+    for (const char* path : {"/Product/index.html?id=99999", "/Product/index.html", "/Article/index.html?id=1x"})
+        EXPECT_EQ(fetch(service.webHost() + path).status, 404) << path;
+}

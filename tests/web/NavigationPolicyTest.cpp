@@ -67,11 +67,11 @@ TEST_F(NavigationPolicyTest, PageScriptNavigationToBlankIsRefusedWithoutErrorVie
 
 TEST_F(NavigationPolicyTest, FirstPageWithoutParametersIsLoadedSigned)
 {
-    auto page = open(site("/Product/index.html?id=1001"),
+    auto page = open(site("/Product/index.html?id=10101"),
                      [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     auto requests = requestsFor("/Product/index.html");
     ASSERT_EQ(requests.size(), 1u) << "the unsigned address never reaches the service";
-    EXPECT_EQ(requests[0].query["id"].asString(), "1001");
+    EXPECT_EQ(requests[0].query["id"].asString(), "10101");
     EXPECT_TRUE(requests[0].query.contains("platform"));
     EXPECT_TRUE(requests[0].query.contains("sign"));
     EXPECT_FALSE(page->isFirstLoad());
@@ -100,7 +100,7 @@ TEST_F(NavigationPolicyTest, WalletReturnPageAndOtherHostsLoadUnchanged)
     EXPECT_FALSE(requestsFor("/Alipay/cbmobi")[0].query.contains("platform"));
     EXPECT_EQ(wallet->webview()->title(), "支付结果");
 
-    std::string otherHost = "http://localhost:" + std::to_string(api.server().port()) + "/Article/index.html";
+    std::string otherHost = "http://localhost:" + std::to_string(api.server().port()) + "/Article/index.html?id=1";
     auto article = open(otherHost, [](WebViewController& p) { return p.title() == "旅行攻略"; });
     ASSERT_EQ(requestsFor("/Article/index.html").size(), 1u);
     EXPECT_FALSE(requestsFor("/Article/index.html")[0].query.contains("platform"));
@@ -108,7 +108,7 @@ TEST_F(NavigationPolicyTest, WalletReturnPageAndOtherHostsLoadUnchanged)
 
 TEST_F(NavigationPolicyTest, InPlaceNavigationDropsThePreviousPagesBarButton)
 {
-    auto page = open(site("/Product/index.html?platform=ios"),
+    auto page = open(site("/Product/index.html?platform=ios&id=10101"),
                      [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     auto shareButton = page->navigationItem().rightBarButtonItem();
     ASSERT_TRUE(page->webview()->tapElement("book"));

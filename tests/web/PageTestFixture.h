@@ -1,7 +1,7 @@
 #pragma once
 
 // A window with a navigation controller over a plain root screen, the local service serving its
-// mobile web pages on a free port (the service's own web domain and the mobile web host pointed at
+// mobile web pages (product and article pages from its catalogue) on a free port (the service's own web domain and the mobile web host pointed at
 // it), and a fresh data folder, for tests that open real pages in page screens.
 
 #include "app/base/AppConfig.h"
@@ -14,6 +14,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/AnalyticsWebBridge.h"
 #include "service/AppApiServer.h"
+#include "service/TravelService.h"
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
@@ -126,6 +127,7 @@ protected:
 
     TempDataFolder dataFolder;
     LocalAppApi api;
+    TravelService travel{api.server()};  // the product and article pages of the catalogue
     std::string host;
     std::shared_ptr<UIViewController> root;
     std::shared_ptr<UINavigationController> navigation;

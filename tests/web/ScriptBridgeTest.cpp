@@ -122,17 +122,17 @@ TEST_F(ScriptBridgeTest, LogoutDropsTheUserAndClosesOnlyWithAContinuation)
 
 TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
 {
-    auto product = open(site("/Product/index.html?platform=ios&id=1001"),
+    auto product = open(site("/Product/index.html?platform=ios&id=10101"),
                         [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     const std::string address = product->webview()->request().url;
     EXPECT_EQ(product->pageViewType(), PageViewTypeProduct);
     EXPECT_EQ(product->title(), "分享产品") << "the bar shows the navigation title, not the shared one";
     ASSERT_NE(product->shareInfo(), nullptr);
-    EXPECT_EQ(product->shareInfo()->title(), "清迈古城七日游");
-    EXPECT_EQ(product->shareInfo()->desc(), "含往返机票、酒店与当地管家服务");
+    EXPECT_EQ(product->shareInfo()->title(), "【东京】经典全景·4日跟团游");
+    EXPECT_EQ(product->shareInfo()->desc(), "北京出发，含往返机票与3晚酒店");
     EXPECT_EQ(product->shareInfo()->openUrl(), address);
     EXPECT_EQ(product->shareInfo()->linkUrl(), address);
-    EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/product1001.png"));
+    EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/product-10101.png"));
 
     // The page's right button replaced the share button; its script runs on a tap.
     ASSERT_NE(rightButton(*product), nullptr);
@@ -148,7 +148,7 @@ TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
 
 TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
 {
-    auto article = openTitled("/Article/index.html?platform=ios", "旅行攻略");
+    auto article = openTitled("/Article/index.html?platform=ios&id=1", "旅行攻略");
     article->jsContext()->evaluateScript("cvapi.shareUrlTitleDescImage('分享', 'http://s/1', '标题', '描述', 'http://s/1.png')");
     drain();
     ASSERT_NE(rightButton(*article), nullptr);
@@ -162,15 +162,15 @@ TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
 
     // The page's own share button opens the sheet at once with its record.
     ASSERT_TRUE(article->webview()->tapElement("share"));
-    ASSERT_TRUE(spinUntil([] { return ShareView::info()["title"] == Value("清迈雨季出行指南"); }));
-    EXPECT_EQ(ShareView::info()["description"], Value("雨季的清迈游人少"));
-    EXPECT_EQ(ShareView::info()["image"], Value(site("/images/article2001.png")));
+    ASSERT_TRUE(spinUntil([] { return ShareView::info()["title"] == Value("东京旅行攻略：第一次去怎么玩"); }));
+    EXPECT_EQ(ShareView::info()["description"], Value("编辑实地走访，带你了解东京的第一次去怎么玩。"));
+    EXPECT_EQ(ShareView::info()["image"], Value(site("/images/article-1.png")));
     EXPECT_EQ(article->pageViewType(), PageViewTypeArticle);
 }
 
 TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
 {
-    auto product = open(site("/Product/index.html?platform=ios&id=1001"),
+    auto product = open(site("/Product/index.html?platform=ios&id=10101"),
                         [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
     ASSERT_TRUE(product->webview()->tapElement("consult"));  // the page now also offers a booking link
     ASSERT_TRUE(spinUntil([&] { return !product->rightNavigationButtonLink().empty(); }));
@@ -180,7 +180,7 @@ TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
     product->jsContext()->evaluateScript("cvapi.setNavRightContentActionTypeActionContent('0', '别的', '1', 'http://x/')");
     drain();
     EXPECT_EQ(rightButton(*product)->currentTitle(), "预订");
-    EXPECT_EQ(product->rightNavigationButtonLink(), site("/Order/book.html?pid=1001"));
+    EXPECT_EQ(product->rightNavigationButtonLink(), site("/Order/book.html?pid=10101"));
 
     ASSERT_TRUE(tapRightButton(*product));
     EXPECT_EQ(pageText(*product, "consulted"), "已发起咨询");
@@ -191,7 +191,7 @@ TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
 
 TEST_F(ScriptBridgeTest, RightButtonLinkLoadsSignedInTheSameScreen)
 {
-    auto article = openTitled("/Article/index.html?platform=ios", "旅行攻略");
+    auto article = openTitled("/Article/index.html?platform=ios&id=1", "旅行攻略");
     article->jsContext()->evaluateScript(
         "cvapi.setNavRightContentActionTypeActionContent('1', '订单', '1', siteUrl('/Order/index?oid=42'))");
     drain();
