@@ -1,5 +1,7 @@
 #include "platform/ui/UIFont.h"
 
+#include "platform/ui/TextLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,29 +27,7 @@ char32_t nextCodePoint(std::string_view text, size_t& i)
 
 CGSize UIFont::sizeOfText(std::string_view text, double maxWidth) const
 {
-    if (text.empty())
-        return {0, 0};
-    double widest = 0;
-    double lineWidth = 0;
-    int lines = 1;
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = nextCodePoint(text, i);
-        if (c == '\n') {
-            widest = std::max(widest, lineWidth);
-            lineWidth = 0;
-            ++lines;
-            continue;
-        }
-        double advance = c < 0x2E80 ? pointSize * 0.5 : pointSize;
-        if (lineWidth > 0 && lineWidth + advance > maxWidth) {
-            widest = std::max(widest, lineWidth);
-            lineWidth = 0;
-            ++lines;
-        }
-        lineWidth += advance;
-    }
-    widest = std::max(widest, lineWidth);
-    return {std::ceil(widest), std::ceil(lines * lineHeight())};
+    return TextLayout(text, *this, maxWidth).size();
 }
 
 std::string UIFont::description() const

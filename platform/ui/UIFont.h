@@ -1,8 +1,8 @@
 #pragma once
 
 // A font: family name, point size and weight. A plain value. Text is measured with simple metrics
-// (wide characters one em, narrow ones half an em, lines 1.2 em apart) so that views that size
-// themselves to their text get stable, plausible sizes without drawing anything.
+// (wide characters one em, narrow ones half an em, lines 1.2 em apart; TextLayout breaks the lines)
+// so that views that size themselves to their text get stable, plausible sizes without drawing.
 
 #include "platform/ui/UIGeometry.h"
 

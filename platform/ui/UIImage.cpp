@@ -159,10 +159,19 @@ std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(long leftCapW
                                         std::max(0.0, right)});
 }
 
+std::shared_ptr<UIImage> UIImage::imageWithTint(Tint tint) const
+{
+    auto copy = std::make_shared<UIImage>(*this);
+    copy->tint_ = tint;
+    return copy;
+}
+
 std::string UIImage::description() const
 {
     std::string text = name_.empty() ? "<image>" : name_;
     if (!hasPicture_ && !name_.empty())
         text += " (missing)";
+    if (tint_)
+        text += " tinted " + tint_->color.description();
     return text;
 }

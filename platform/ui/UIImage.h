@@ -7,9 +7,11 @@
 // new images.
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIGeometry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class UIImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
@@ -44,11 +46,19 @@ public:
     bool isOpaque() const { return opaque_; }
     UIImageRenderingMode renderingMode() const { return renderingMode_; }
     UIEdgeInsets capInsets() const { return capInsets_; }
+    // The colour laid over the picture and how strongly (0 to 1), when the image is a tinted variant.
+    struct Tint {
+        UIColor color;
+        double level = 0;
+        bool operator==(const Tint&) const = default;
+    };
+    const std::optional<Tint>& tint() const { return tint_; }
 
     // Variants
     std::shared_ptr<UIImage> imageWithRenderingMode(UIImageRenderingMode mode) const;
     std::shared_ptr<UIImage> resizableImageWithCapInsets(UIEdgeInsets insets) const;
     std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const;
+    std::shared_ptr<UIImage> imageWithTint(Tint tint) const;
 
     // "name" (or "<image>" without one), with "(missing)" when the resource was not found.
     std::string description() const;
@@ -61,4 +71,5 @@ private:
     bool opaque_ = false;
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;
     UIEdgeInsets capInsets_;
+    std::optional<Tint> tint_;
 };

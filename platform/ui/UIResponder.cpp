@@ -54,6 +54,12 @@ UIResponder* UIResponder::currentFirstResponder()
     return firstResponder;
 }
 
+void UIResponder::routerEventWithName(const std::string& name, const Value& userInfo)
+{
+    if (auto* next = nextResponder())
+        next->routerEventWithName(name, userInfo);
+}
+
 void UIResponder::touchesBegan(const UITouch& touch)
 {
     if (auto* next = nextResponder())

@@ -4,9 +4,15 @@
 // Touches that a responder does not handle go to its next responder: a view's next responder is the
 // view controller whose root view it is, else its superview; a controller's is its view's superview.
 //
+// Router events: a view reports a tap as a named event with a dictionary of details
+// (routerEventWithName); each responder passes it to its next responder unless it acts on it, so the
+// event climbs from a bubble through its cell and table to the screen that dispatches on its name.
+//
 // One responder at a time is the first responder (the text input that owns the keyboard, or a cell
 // that shows the edit menu). Responders live in std::shared_ptr; the chain holds no ownership.
 // Main thread only.
+
+#include "platform/foundation/Value.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +28,9 @@ public:
 
     // Responder chain
     virtual UIResponder* nextResponder() const { return nullptr; }
+
+    // Router events; by default passed on to the next responder, and dropped at the end of the chain.
+    virtual void routerEventWithName(const std::string& name, const Value& userInfo);
 
     // First responder
     virtual bool canBecomeFirstResponder() const { return false; }

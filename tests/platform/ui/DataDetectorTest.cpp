@@ -1,0 +1,73 @@
+#include "platform/ui/NSDataDetector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Found {
+    long location;
+    long length;
+    std::string url;
+    bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& found, std::ostream* out)
+{
+    *out << "{" << found.location << ", " << found.length << ", " << found.url << "}";
+}
+
+std::vector<Found> links(const std::string& text)
+{
+    std::vector<Found> found;
+    for (const auto& match : NSDataDetector().matchesInString(text))
+        found.push_back({match.range.location, match.range.length, match.URL});
+    return found;
+}
+
+} // namespace
+
+TEST(DataDetectorTest, FindsAddressesAsAPersonSeesThem)
+{
+    struct Case {
+        std::string text;
+        std::vector<Found> found;
+    };
+    const Case cases[] = {
+        {"see https://example.com/a?b=1#c now", {{4, 27, "https://example.com/a?b=1#c"}}},
+        {"HTTP://Example.com", {{0, 18, "HTTP://Example.com"}}},
+        {"www.corvel.cn/trip", {{0, 18, "http://www.corvel.cn/trip"}}},
+        {"go to example.com.", {{6, 11, "http://example.com"}}},            // sentence full stop left out
+        {"(see http://x.org/a_(b))", {{5, 18, "http://x.org/a_(b)"}}},       // balanced bracket kept, outer dropped
+        {"请看www.example.com谢谢", {{2, 15, "http://www.example.com"}}},   // Chinese on both sides, ranges in UTF-16
+        {"😊http://a.io", {{2, 11, "http://a.io"}}},                        // the emoji is two units
+        {"mail me@corvel.com, thanks", {{5, 13, "mailto:me@corvel.com"}}},
+        {"a.com and b.net", {{0, 5, "http://a.com"}, {10, 5, "http://b.net"}}},
+        {"example.com:8080/x", {{0, 18, "http://example.com:8080/x"}}},
+        // Not links: unknown top-level domains, numbers, a scheme with nothing after it, words.
+        {"readme.txt", {}},
+        {"price 3.50 or 1.2.3.4", {}},
+        {"http:// and https://", {}},
+        {"no links here", {}},
+        {"", {}},
+        {"a..com", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(links(c.text), c.found) << c.text;
+}
+
+TEST(DataDetectorTest, LongHostileTextStaysLinear)
+{
+    // Many failed starts in one run must not each rescan the rest of the text.
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "a(";
+    text += " x.com";
+    auto found = links(text);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].url, "http://x.com");
+
+    // Nor may a long tail of closing brackets be recounted for each one dropped.
+    found = links("http://x.com/a" + std::string(100000, ')'));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].url, "http://x.com/a");
+}
