@@ -11,14 +11,6 @@
 #include <memory>
 #include <string>
 
-struct ImError {
-    static constexpr int InvalidCredentials = 1002;  // no account or password given
-    static constexpr int AlreadyLoggedIn = 1009;     // a log-in while an account is logged in
-
-    int code = 0;
-    std::string description;
-    bool operator==(const ImError&) const = default;
-};
 
 using ImCompletion = std::function<void(const ImError* error)>;  // error null on success
 // On success loginInfo is a dictionary {"username": account} and error null. A failed log-in gives

@@ -112,8 +112,8 @@ void ScriptedImService::loginAsync(const std::string& account, const std::string
         });
     }
     for (auto& message : arrived) {
-        if (message->receiver.empty())
-            message->receiver = account;
+        if (message->receiver().empty())
+            message->setReceiver(account);
         postDelivery(std::move(message));
     }
 }
@@ -200,18 +200,18 @@ void ScriptedImService::receiveMessage(std::shared_ptr<ImMessage> message)
     if (!message)
         return;
     std::lock_guard lock(mutex_);
-    if (message->id.empty())
-        message->id = "scripted-" + std::to_string(nextMessageNumber_++);
-    if (message->conversationId.empty())
-        message->conversationId = message->sender;
-    if (message->timestampMs == 0)
-        message->timestampMs = int64_t(std::llround(Clock::now() * 1000));
+    if (message->id().empty())
+        message->setId("scripted-" + std::to_string(nextMessageNumber_++));
+    if (message->conversationId().empty())
+        message->setConversationId(message->sender());
+    if (message->timestampMs() == 0)
+        message->setTimestampMs(int64_t(std::llround(Clock::now() * 1000)));
     if (!account_) {
         waitingMessages_.push_back(std::move(message));
         return;
     }
-    if (message->receiver.empty())
-        message->receiver = *account_;
+    if (message->receiver().empty())
+        message->setReceiver(*account_);
     postDelivery(std::move(message));
 }
 

@@ -377,8 +377,8 @@ Console::Answer Console::returnFromWeChat(const std::string& url)
 Console::Answer Console::receiveChatMessage(const std::string& text)
 {
     auto message = std::make_shared<ImMessage>();
-    message->sender = kConciergeAccount;
-    message->bodies.push_back(std::make_shared<ImTextBody>(text));
+    message->setSender(kConciergeAccount);
+    message->setBodies({std::make_shared<ImTextBody>(text)});
     ScriptedImService& service = ScriptedImService::shared();
     bool waits = !service.isLoggedIn();
     service.receiveMessage(std::move(message));

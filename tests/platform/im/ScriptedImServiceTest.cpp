@@ -29,8 +29,8 @@ public:
 std::shared_ptr<ImMessage> textMessage(const std::string& sender, const std::string& text)
 {
     auto message = std::make_shared<ImMessage>();
-    message->sender = sender;
-    message->bodies.push_back(std::make_shared<ImTextBody>(text));
+    message->setSender(sender);
+    message->setBodies({std::make_shared<ImTextBody>(text)});
     return message;
 }
 
@@ -192,13 +192,13 @@ TEST_F(ScriptedImServiceTest, IncomingMessagesReachLiveListenersOnTheMainQueueWi
     EXPECT_TRUE(listener->onMainThread);
     const ImMessage& got = *listener->received[0];
     EXPECT_EQ(listener->received[0], message);
-    EXPECT_FALSE(got.id.empty());
-    EXPECT_EQ(got.receiver, "anna");
-    EXPECT_EQ(got.conversationId, "corvel_customerservice");
-    EXPECT_EQ(got.timestampMs, 1700000000250);
-    ASSERT_EQ(got.bodies.size(), 1u);
-    EXPECT_EQ(got.bodies[0]->bodyType(), ImMessageBodyType::Text);
-    EXPECT_EQ(static_cast<const ImTextBody&>(*got.bodies[0]).text(), "hello");
+    EXPECT_FALSE(got.id().empty());
+    EXPECT_EQ(got.receiver(), "anna");
+    EXPECT_EQ(got.conversationId(), "corvel_customerservice");
+    EXPECT_EQ(got.timestampMs(), 1700000000250);
+    ASSERT_EQ(got.bodies().size(), 1u);
+    EXPECT_EQ(got.bodies()[0]->bodyType(), ImMessageBodyType::Text);
+    EXPECT_EQ(static_cast<const ImTextBody&>(*got.bodies()[0]).text(), "hello");
 }
 
 TEST_F(ScriptedImServiceTest, DestroyedOrRemovedListenersAreNeverCalled)
@@ -239,8 +239,8 @@ TEST_F(ScriptedImServiceTest, MessagesSentWhileLoggedOutArriveAfterTheNextLogin)
     listener->onReceive = [&] { EXPECT_TRUE(loggedIn) << "the login's completion comes first"; };
     service.loginAsync("anna", "pw", [&](const Value&, const ImError*) { loggedIn = true; });
     ASSERT_TRUE(RunLoop::main().spinUntil([&] { return listener->received.size() == 2; }));
-    EXPECT_EQ(static_cast<const ImTextBody&>(*listener->received[0]->bodies[0]).text(), "first");
-    EXPECT_EQ(listener->received[1]->receiver, "anna");
+    EXPECT_EQ(static_cast<const ImTextBody&>(*listener->received[0]->bodies()[0]).text(), "first");
+    EXPECT_EQ(listener->received[1]->receiver(), "anna");
 }
 
 TEST_F(ScriptedImServiceTest, ResetDropsAnswersAndDeliveriesStillQueued)
@@ -282,8 +282,8 @@ TEST_F(ScriptedImServiceTest, MessagesFromOtherThreadsAllArriveOnTheMainThreadIn
     EXPECT_TRUE(listener->onMainThread);
     std::map<std::string, int> nextFromSender;
     for (const auto& message : listener->received) {
-        int number = std::stoi(static_cast<const ImTextBody&>(*message->bodies[0]).text());
-        EXPECT_EQ(number, nextFromSender[message->sender]++) << "from " << message->sender;
+        int number = std::stoi(static_cast<const ImTextBody&>(*message->bodies()[0]).text());
+        EXPECT_EQ(number, nextFromSender[message->sender()]++) << "from " << message->sender();
     }
 }
 

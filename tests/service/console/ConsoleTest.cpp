@@ -117,8 +117,8 @@ public:
     }
     void onMessageReceived(const std::shared_ptr<ImMessage>& message) override
     {
-        auto* text = dynamic_cast<ImTextBody*>(message->bodies.front().get());
-        lastMessage->setText(message->sender + ": " + (text ? text->text() : "?"));
+        auto* text = dynamic_cast<ImTextBody*>(message->bodies().front().get());
+        lastMessage->setText(message->sender() + ": " + (text ? text->text() : "?"));
     }
 
     std::shared_ptr<UILabel> counter;
