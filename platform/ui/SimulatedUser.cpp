@@ -301,6 +301,9 @@ bool SimulatedUser::pressSend()
         return true;
     }
     if (auto* view = dynamic_cast<UITextView*>(responder)) {
+        // A return key that enables itself automatically is off while there is no text.
+        if (view->enablesReturnKeyAutomatically() && view->text().empty())
+            return false;
         view->insertText("\n");
         return true;
     }

@@ -54,7 +54,7 @@ public:
 
     // Typing into the first responder (a text field or text view); false when there is none or its
     // delegate refuses. pressSend is the keyboard's return key (Send): a text field asks its delegate's
-    // textFieldShouldReturn, a text view types a line feed.
+    // textFieldShouldReturn, a text view types a line feed (false when its key is off for an empty text).
     bool typeText(const std::string& text);
     bool deleteBackward();
     bool pressSend();

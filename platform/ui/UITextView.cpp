@@ -42,15 +42,25 @@ void UITextView::setFrame(CGRect frame)
     updateContentSize();
 }
 
-void UITextView::updateContentSize()
+double UITextView::fittingHeight(double width) const
 {
     // Text lays out within the width less the line fragment padding of 5 points on each side; an
     // empty text still takes one line.
-    double width = std::max(1.0, bounds().width() - 10 - textInset_.left - textInset_.right);
-    double textHeight = text_.empty() ? font_.lineHeight() : font_.sizeOfText(text_, width).height;
+    double textWidth = std::max(1.0, width - 10 - textInset_.left - textInset_.right);
+    double textHeight = text_.empty() ? font_.lineHeight() : font_.sizeOfText(text_, textWidth).height;
     if (!text_.empty() && text_.back() == '\n')
         textHeight += font_.lineHeight();
-    setContentSize({bounds().width(), std::ceil(textHeight + textInset_.top + textInset_.bottom)});
+    return std::ceil(textHeight + textInset_.top + textInset_.bottom);
+}
+
+void UITextView::updateContentSize()
+{
+    setContentSize({bounds().width(), fittingHeight(bounds().width())});
+}
+
+CGSize UITextView::sizeThatFits(CGSize size) const
+{
+    return {size.width, fittingHeight(size.width)};
 }
 
 UITextView::~UITextView()

@@ -65,6 +65,8 @@ public:
     bool deleteBackward();
 
     void setFrame(CGRect frame) override;
+    // The given width and the height the whole text needs at that width.
+    CGSize sizeThatFits(CGSize size) const override;
     void touchesEnded(const UITouch& touch) override;
     std::string displayText() const override { return text_; }
 
@@ -74,6 +76,7 @@ protected:
 private:
     bool applyEdit(const std::optional<std::string>& result);
     TextEditCheck editCheck();
+    double fittingHeight(double width) const;
     void updateContentSize();
 
     std::string text_;

@@ -1,0 +1,37 @@
+#pragma once
+
+// UIViewControllerHUD: the hint overlays of the chat screens, mixed into a screen class: a kept
+// spinner-less overlay with a text over one view (showHudInView / hideHud), and short text hints over
+// the whole window that let touches through and go away by themselves after 2 seconds (showHint).
+//
+// Ownership: the screen holds its kept overlay (replaced by the next showHudInView); the view it is
+// added to holds it too. Hints are held only by the window until they leave it. Main thread only.
+
+#include "platform/ui/ProgressOverlay.h"
+
+#include <memory>
+#include <string>
+
+class UIView;
+
+class UIViewControllerHUD {
+public:
+    UIViewControllerHUD() = default;
+    virtual ~UIViewControllerHUD() = default;
+    UIViewControllerHUD(const UIViewControllerHUD&) = delete;
+    UIViewControllerHUD& operator=(const UIViewControllerHUD&) = delete;
+
+    void showHudInView(UIView* view, const std::string& hint);
+    // Hides the kept overlay; the screen still holds it.
+    void hideHud();
+    const std::shared_ptr<ProgressOverlay>& HUD() const { return HUD_; }
+
+    void showHint(const std::string& hint);
+    // As showHint, moved down by `yOffset` more.
+    void showHintYOffset(const std::string& hint, double yOffset);
+
+private:
+    static std::shared_ptr<ProgressOverlay> presentHint(const std::string& hint);
+
+    std::shared_ptr<ProgressOverlay> HUD_;
+};
