@@ -225,7 +225,7 @@ void WebViewController::rightButtonClick(UIControl*)
         return;
     }
     if (!rightNavigationButtonLink_.empty() && webview_)
-        webview_->loadRequest(URLRequest(CommonFunction::formatUrl(rightNavigationButtonLink_, "", Value())));
+        webview_->loadRequest(URLRequest(CommonFunction::formatLoadableUrl(rightNavigationButtonLink_, "", Value())));
 }
 
 void WebViewController::doJavaScriptFunction(const std::string& script)
@@ -283,8 +283,13 @@ bool WebViewController::webViewShouldStartLoadWithRequest(UIWebView* webView, co
         return false;
 
     if (!checkUrlValiable(address)) {
-        // Loaded again with the signed common parameters; the first load is still to come.
-        URLRequest signedRequest(CommonFunction::formatUrl(address, "", Value()));
+        // Loaded again with the signed common parameters; the first load is still to come. Their
+        // values are encoded for the URL (a ticket holding "#" would otherwise fall into the
+        // fragment); an address that would still fail the rule is refused, so that a rewrite never
+        // leads to another.
+        URLRequest signedRequest(CommonFunction::formatLoadableUrl(address, "", Value()));
+        if (!checkUrlValiable(signedRequest.url))
+            return false;
         signedRequest.method = request.method;
         signedRequest.body = request.body;
         webView->stopLoading();

@@ -8,6 +8,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
 #include "platform/im/ImClient.h"
 #include "platform/sdk/AdvertisingIdentifier.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -85,7 +86,25 @@ std::string CommonFunction::formatParameters(const Value& parameters)
     return text;
 }
 
-std::string CommonFunction::formatUrl(const std::string& url, const std::string& path, const Value& parameters)
+namespace {
+
+// The pairs of formatParameters with each key and value form-encoded: "#" would end the query, "%"
+// start an escape, "&" and "=" split a value, and spaces and text beyond ASCII are no URL at all.
+// The server decodes them back to the signed text.
+std::string urlQueryText(const Value& parameters)
+{
+    std::string text;
+    for (const auto& [key, value] : parameters.asDictionary()) {
+        if (!text.empty())
+            text += '&';
+        text += Url::percentEncode(key, Url::CharacterSet::QueryValue);
+        text += '=';
+        text += Url::percentEncode(value.description(), Url::CharacterSet::QueryValue);
+    }
+    return text;
+}
+
+std::string addressWithQuery(const std::string& url, const std::string& path, const std::string& query)
 {
     std::string base = url;
     std::string fragment;
@@ -97,10 +116,21 @@ std::string CommonFunction::formatUrl(const std::string& url, const std::string&
             base.erase(hash);
         }
     }
-    std::string query = formatParameters(beforeSend(parameters));
     std::string address = base + path;
     char separator = address.find('?') == std::string::npos ? '?' : '&';
     return address + separator + query + fragment;
+}
+
+} // namespace
+
+std::string CommonFunction::formatUrl(const std::string& url, const std::string& path, const Value& parameters)
+{
+    return addressWithQuery(url, path, formatParameters(beforeSend(parameters)));
+}
+
+std::string CommonFunction::formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters)
+{
+    return addressWithQuery(url, path, urlQueryText(beforeSend(parameters)));
 }
 
 std::string CommonFunction::getTimeStamp()

@@ -27,6 +27,10 @@ public:
     // `url` + `path` with "?" (or "&" when a "?" is there) and the signed parameters; a fragment of
     // `url` moves behind the query when `path` is empty.
     static std::string formatUrl(const std::string& url, const std::string& path, const Value& parameters);
+    // The same address for a web view to load: the keys and values of the signed query are
+    // form-encoded, so that the page receives exactly the values that were signed (a ticket may hold
+    // any text, "#" and "&" included).
+    static std::string formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters);
     // Milliseconds since 1970 in decimal.
     static std::string getTimeStamp();
 

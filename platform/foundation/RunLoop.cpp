@@ -257,14 +257,15 @@ bool RunLoop::spinUntil(const std::function<bool()>& condition, std::chrono::mil
         return condition();
     MainLoop& loop = MainLoop::instance();
     const auto deadline = SteadyClock::now() + std::clamp<std::chrono::milliseconds>(timeout, {}, kLongestWait);
+    // The deadline is checked before every task: work that keeps coming must not hold the caller.
     for (;;) {
         if (condition())
             return true;
-        if (loop.runOne())
-            continue;
         const auto now = SteadyClock::now();
         if (now >= deadline)
             return false;
+        if (loop.runOne())
+            continue;
         loop.waitForWork(std::min(deadline, now + kConditionPollInterval));
     }
 }

@@ -40,7 +40,8 @@ public:
     void quit();
 
     // Runs the loop until `condition` holds (checked after each task and on every wake-up) or until
-    // `timeout` of real time has passed; returns whether the condition holds. A condition that another
+    // `timeout` of real time has passed, also while posted work keeps coming; returns whether the
+    // condition holds. A condition that another
     // thread changes without posting anything is still seen within a few milliseconds.
     bool spinUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));

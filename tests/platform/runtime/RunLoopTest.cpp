@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -125,6 +127,21 @@ TEST(RunLoop, SpinUntilTimesOutWithFalse)
     EXPECT_FALSE(spinUntil([] { return false; }, 30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
     EXPECT_FALSE(spinUntil([] { return false; }, 0ms));
+}
+
+// Work that posts more work never leaves the loop idle; the deadline must still end the spin.
+TEST(RunLoop, SpinUntilTimesOutWhileWorkKeepsComing)
+{
+    auto keepGoing = std::make_shared<bool>(true);
+    std::function<void()> again;
+    again = [keepGoing, &again] {
+        if (*keepGoing)
+            MainQueue::post(again);
+    };
+    MainQueue::post(again);
+    EXPECT_FALSE(spinUntil([] { return false; }, 30ms));
+    *keepGoing = false;
+    RunLoop::main().runUntilIdle();
 }
 
 TEST(RunLoopThread, SpinUntilSeesConditionsChangedByOtherThreads)
