@@ -8,6 +8,20 @@ namespace {
 
 constexpr double margin = 16;
 
+// The first picture that `view` or a visible view in it shows; empty when none.
+std::string shownImageName(const UIView& view)
+{
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return {};
+    if (std::string name = view.displayImageName(); !name.empty())
+        return name;
+    for (const auto& child : view.subviews()) {
+        if (std::string name = shownImageName(*child); !name.empty())
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame)
@@ -192,14 +206,28 @@ void UINavigationBar::place(const std::shared_ptr<UIView>& view)
 
 std::string UINavigationBar::displayText() const
 {
-    return top_ ? top_->title() : std::string();
+    if (!top_)
+        return {};
+    std::shared_ptr<UIView> titleView = top_->titleView();
+    if (!titleView)
+        return top_->title();
+    std::string shown;
+    for (const std::string& text : titleView->shownTexts())
+        shown += (shown.empty() ? "" : " ") + text;
+    return shown;
 }
 
 std::string UINavigationBar::seenText() const
 {
     if (!top_)
         return "bar";
-    std::string line = "bar: \"" + top_->title() + "\"";
+    std::string title = "\"" + displayText() + "\"";
+    // A title view without texts shows a picture, or nothing a person could name.
+    if (std::shared_ptr<UIView> titleView = top_->titleView(); titleView && displayText().empty()) {
+        std::string picture = shownImageName(*titleView);
+        title = picture.empty() ? "[custom]" : "[" + picture + "]";
+    }
+    std::string line = "bar: " + title;
     std::string left;
     if (showsBackButton())
         left += " [< back]";

@@ -55,6 +55,8 @@ public:
     std::vector<UIView*> rightItemViews() const;
 
     void layoutSubviews() override;
+    // What the middle of the bar shows: the texts of the item's title view when it has one, else the
+    // item's title.
     std::string displayText() const override;
     std::string seenText() const override;
     bool seenIncludesSubviews() const override { return false; }

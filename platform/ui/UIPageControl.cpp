@@ -40,6 +40,16 @@ CGSize UIPageControl::sizeThatFits(CGSize) const
     return sizeForNumberOfPages(numberOfPages_);
 }
 
+std::string UIPageControl::seenText() const
+{
+    if (!showsDots())
+        return {};
+    std::string dots;
+    for (long page = 0; page < numberOfPages_; ++page)
+        dots += page == currentPage_ ? "●" : "○";
+    return dots;
+}
+
 void UIPageControl::descriptionExtras(std::vector<std::string>& extras) const
 {
     if (!showsDots()) {

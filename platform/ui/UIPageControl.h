@@ -29,6 +29,8 @@ public:
     // The size the dots of `pages` pages take: 7-point dots, 9 points apart.
     static CGSize sizeForNumberOfPages(long pages);
     CGSize sizeThatFits(CGSize size) const override;
+    // The dots as a person sees them, the current page's filled ("○●○○"); empty when not shown.
+    std::string seenText() const override;
 
 protected:
     void descriptionExtras(std::vector<std::string>& extras) const override;

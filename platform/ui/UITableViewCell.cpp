@@ -4,15 +4,23 @@
 
 namespace {
 
-// The texts a view and its visible subviews show, front to back order of the tree.
-void collectTexts(const UIView& view, std::vector<std::string>& texts)
+// What a row without texts shows instead: the pictures and other seen marks (page dots) of the views
+// inside `clip`, the part of the window that clipping views leave visible (a carousel shows one page).
+void collectPictures(const UIView& view, CGRect clip, std::vector<std::string>& shown)
 {
     if (view.isHidden() || view.alpha() <= 0.01)
         return;
-    if (std::string text = view.displayText(); !text.empty())
-        texts.push_back(text);
+    CGRect inWindow = view.convertRectToView(view.bounds(), nullptr);
+    if (!inWindow.intersects(clip))
+        return;
+    if (view.clipsToBounds())
+        clip = clip.intersection(inWindow);
+    if (std::string seen = view.seenText(); !seen.empty())
+        shown.push_back(std::move(seen));
+    else if (std::string image = view.displayImageName(); !image.empty())
+        shown.push_back("[" + image + "]");
     for (const auto& child : view.subviews())
-        collectTexts(*child, texts);
+        collectPictures(*child, clip, shown);
 }
 
 } // namespace
@@ -113,8 +121,11 @@ void UITableViewCell::layoutSubviews()
 
 std::string UITableViewCell::seenText() const
 {
-    std::vector<std::string> texts;
-    collectTexts(*this, texts);
+    std::vector<std::string> texts = shownTexts();
+    if (texts.empty()) {
+        for (const auto& child : subviews())
+            collectPictures(*child, convertRectToView(bounds(), nullptr), texts);
+    }
     std::string line = "row";
     if (auto* table = dynamic_cast<UITableView*>(superview())) {
         if (auto path = table->indexPathForCell(this))

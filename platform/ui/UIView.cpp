@@ -514,6 +514,20 @@ UIResponder* UIView::nextResponder() const
 
 // Text tree
 
+std::vector<std::string> UIView::shownTexts() const
+{
+    std::vector<std::string> texts;
+    if (hidden_ || alpha_ <= 0.01)
+        return texts;
+    if (std::string text = displayText(); !text.empty())
+        texts.push_back(std::move(text));
+    for (const auto& child : subviews_) {
+        std::vector<std::string> more = child->shownTexts();
+        texts.insert(texts.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return texts;
+}
+
 bool UIView::isVisibleOnScreen() const
 {
     for (const UIView* v = this; v; v = v->superview_) {

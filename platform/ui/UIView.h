@@ -149,6 +149,8 @@ public:
     virtual std::string seenText() const { return displayText(); }
     // Whether the trimmed form goes on into the subviews (a bar that already summed them up says no).
     virtual bool seenIncludesSubviews() const { return true; }
+    // The display texts of this view and of its visible subviews, in tree order.
+    std::vector<std::string> shownTexts() const;
     // Whether a person can see the view at all: not hidden, not transparent, in every superview.
     bool isVisibleOnScreen() const;
 

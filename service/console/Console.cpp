@@ -184,6 +184,13 @@ std::string Console::helpText() const
 
 Console::Answer Console::execute(std::string_view line)
 {
+    Answer answer = run(line);
+    answer.text = ConsoleScreen::visibleText(answer.text);
+    return answer;
+}
+
+Console::Answer Console::run(std::string_view line)
+{
     line = trimmed(line);
     if (line.empty() || line.front() == '#')
         return {};

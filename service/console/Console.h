@@ -28,6 +28,7 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
+    // The answer's text shows control characters visibly (ConsoleScreen::visibleText).
     Answer execute(std::string_view line);
     // True once `quit` has run.
     bool quitRequested() const { return quitRequested_; }
@@ -50,6 +51,7 @@ private:
     void addProgramCommands();
     void add(std::string name, std::string arguments, std::string summary, Handler run);
     const Command* find(const std::string& name) const;
+    Answer run(std::string_view line);
 
     // The screen once the app has settled.
     static Answer screenAfterwards();

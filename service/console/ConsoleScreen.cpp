@@ -10,6 +10,7 @@
 #include "platform/web/UIWebView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -220,4 +221,29 @@ bool ConsoleScreen::showsText(const UIView& view, const std::string& text)
         return true;
     return std::any_of(view.subviews().begin(), view.subviews().end(),
                        [&](const auto& child) { return showsText(*child, text); });
+}
+
+std::string ConsoleScreen::visibleText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char escaped[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+            continue;
+        }
+        // The C1 controls (U+0080 to U+009F, two bytes in UTF-8) act as escapes on some terminals.
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            out += escaped;
+            ++i;
+            continue;
+        }
+        out += char(byte);
+    }
+    return out;
 }

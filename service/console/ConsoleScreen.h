@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 class UIScrollView;
 class UITableView;
@@ -41,6 +42,11 @@ public:
     static UIView* frontmostViewShowing(const std::string& text);
     // Whether `view` or a visible view in it shows a text that contains `text`.
     static bool showsText(const UIView& view, const std::string& text);
+
+    // `text` as a terminal may print it: control characters written visibly ("\x00", "\x1b",
+    // "\u009b"), line breaks and tabs kept. Texts come from the service and its pages, and a NUL
+    // would cut what follows or an escape sequence rewrite what the terminal shows.
+    static std::string visibleText(std::string_view text);
 
     ConsoleScreen() = delete;
 };

@@ -76,6 +76,15 @@ TEST_F(CorvelProgramTest, AScriptRunsLineByLineAndErrorsDoNotStopIt)
     EXPECT_TRUE(fs::exists(dataFolder / ".corvel-data"));
 }
 
+// A NUL in a line cuts neither the echo nor the answer.
+TEST_F(CorvelProgramTest, ALineWithANulIsPrintedWhole)
+{
+    ProgramRun run = corvel(std::string("tap 跳\0过 here\nquit\n", 22));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("> tap 跳\\x00过 here\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("error: nothing on the screen shows \"跳\\x00过 here\"\n"), std::string::npos) << run.out;
+}
+
 TEST_F(CorvelProgramTest, TheEndOfInputEndsTheProgramAndStdinFollowsTheScript)
 {
     fs::path file = fs::path(temp.path()) / "script.txt";

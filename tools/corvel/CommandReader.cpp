@@ -57,9 +57,9 @@ bool CommandReader::runOnMainThread(const std::string& line, bool echo)
     bool goOn = true;
     MainQueue::post([&] {
         if (echo)
-            std::printf("> %s\n", line.c_str());
+            print("> " + ConsoleScreen::visibleText(line) + "\n");
         Console::Answer answer = console_.execute(line);
-        std::fputs(answer.text.c_str(), stdout);
+        print(answer.text);
         if (!answer.text.empty())
             std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -71,6 +71,11 @@ bool CommandReader::runOnMainThread(const std::string& line, bool echo)
     });
     done.wait();
     return goOn;
+}
+
+void CommandReader::print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void CommandReader::endTheApp()

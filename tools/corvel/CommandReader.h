@@ -33,6 +33,8 @@ private:
     // console has been told to quit.
     bool runOnMainThread(const std::string& line, bool echo);
     static void endTheApp();
+    // Writes all of `text`, NULs included, to standard output.
+    static void print(const std::string& text);
 
     Console& console_;
     std::vector<std::string> scriptLines_;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
 #include "support/MainLoop.h"
 
@@ -173,3 +174,21 @@ TEST_F(ImageCarouselTest, ACarouselNobodyKeepsStopsPaging)
 }
 
 } // namespace
+
+// A row of only pictures prints the page in view and the dots, not an empty line; a row with texts
+// prints its texts.
+TEST_F(ImageCarouselTest, ARowWithoutTextsShowsThePageInViewAndTheDots)
+{
+    auto cell = std::make_shared<UITableViewCell>();
+    cell->setFrame(CGRectMake(0, 0, kWidth, 200));
+    cell->contentView()->setFrame(cell->bounds());
+    auto carousel = make(3, false, 10);
+    carousel->setFrame(CGRectMake(0, 0, kWidth, 200));
+    cell->contentView()->addSubview(carousel);
+    carousel->scrollToIndex(1, false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->seenText(), "row: [page2.jpg (missing)] | ○●○");
+
+    cell->textLabel()->setText("标题");
+    EXPECT_EQ(cell->seenText(), "row: 标题");
+}

@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 
 TEST_F(UiTest, PushAndBackTellBothScreensInTheSystemsOrder)
@@ -243,4 +245,35 @@ TEST_F(UiTest, AScreenThatMakesTheBarOpaqueWhileLoadingStartsBelowIt)
     auto styling = std::make_shared<Styling>();
     navigation->pushViewController(styling, true);
     EXPECT_EQ(styling->view()->frame(), CGRectMake(0, 64, 375, 603));
+}
+
+// A title view replaces the title on the phone: the bar shows, and answers to, what the view shows.
+TEST_F(UiTest, ABarWithATitleViewShowsWhatTheViewShows)
+{
+    auto screen = controller("A");
+    auto navigation = std::make_shared<UINavigationController>(screen);
+    show(navigation);
+    screen->setTitle("目的地");
+    auto titleView = std::make_shared<UIView>(CGRectMake(0, 0, 105, 44));
+    auto label = std::make_shared<UILabel>(CGRectMake(25, 11, 54, 22));
+    label->setText("出发地");
+    auto arrow = std::make_shared<UIImageView>(CGRectMake(82, 17, 16, 16));
+    arrow->setImage(UIImage::imageNamed("changeLocation.png"));
+    titleView->addSubview(label);
+    titleView->addSubview(arrow);
+    int taps = 0;
+    titleView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([&](UIGestureRecognizer*) { ++taps; }));
+    screen->navigationItem().setTitleView(titleView);
+
+    SimulatedUser user;
+    EXPECT_TRUE(user.sees("bar: \"出发地\"")) << user.screenText();
+    EXPECT_FALSE(user.sees("目的地")) << user.screenText();
+    EXPECT_FALSE(user.tapText("目的地")) << "the hidden title is nothing to tap";
+    EXPECT_TRUE(user.tapText("出发地"));
+    EXPECT_EQ(taps, 1);
+
+    label->setHidden(true);
+    EXPECT_TRUE(user.sees("bar: [changeLocation.png]")) << user.screenText();
+    screen->navigationItem().setTitleView(std::make_shared<UIView>());
+    EXPECT_TRUE(user.sees("bar: [custom]")) << user.screenText();
 }

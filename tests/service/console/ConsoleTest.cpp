@@ -403,3 +403,27 @@ TEST_F(ConsoleTest, SettlingGivesUpAtItsLimitWhileAReplyIsLate)
     EXPECT_TRUE(ConsoleScreen::settle());
     EXPECT_TRUE(answered);
 }
+
+// A text from the service may hold a NUL or a terminal's escape sequence: the whole screen is still
+// printed, with the control characters written out.
+TEST_F(ConsoleTest, ControlCharactersInTextsAreWrittenVisiblyAndCutNothing)
+{
+    run("tab 计数");
+    counter->counter->setText(std::string("a\0b\x1b[2Jc\rd\x7f\xc2\x9b" "e", 14));
+    std::string screen = run("screen");
+    EXPECT_NE(screen.find("a\\x00b\\x1b[2Jc\\x0dd\\x7f\\u009be\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("tabs: 列表 | 计数*"), std::string::npos) << "the rest of the screen follows";
+    EXPECT_EQ(screen.find('\0'), std::string::npos);
+
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"行一\n\t行二", "行一\n\t行二"},         // line breaks and tabs stay
+        {"\xc2\xa0é\xc2", "\xc2\xa0é\xc2"},       // other two-byte letters, and a cut one, stay as they are
+        {std::string("\0", 1), "\\x00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConsoleScreen::visibleText(c.text), c.shown) << c.shown;
+}
