@@ -1,11 +1,95 @@
 #include "web/ShareView.h"
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIPasteboard.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/sdk/WeChatRequest.h"
+#include "web/WXHandle.h"
+
 namespace {
 
-Value& sheetInfo()
+// One sheet: its views, what it shares, and how far it has come. Timed steps hold it weakly and do
+// nothing once a newer sheet has replaced it or it has started to go.
+struct Sheet {
+    std::shared_ptr<UIView> mask;
+    std::shared_ptr<UIView> panel;
+    Value info;
+    bool hiding = false;
+};
+
+std::shared_ptr<Sheet>& currentSheet()
 {
-    static Value info;
-    return info;
+    static std::shared_ptr<Sheet> sheet;
+    return sheet;
+}
+
+CGRect screenBounds()
+{
+    return UIScreen::mainScreen().bounds();
+}
+
+UIColor maskColor(double alpha)
+{
+    return UIColor::colorWithRed(0, 0, 0, alpha);
+}
+
+// Runs `step` after `seconds` of the platform clock while `sheet` is still the sheet shown.
+void after(double seconds, const std::shared_ptr<Sheet>& sheet, std::function<void(Sheet&)> step)
+{
+    std::weak_ptr<Sheet> weak = sheet;
+    MainQueue::postAfter(seconds, [weak, step = std::move(step)] {
+        auto alive = weak.lock();
+        if (alive && alive == currentSheet())
+            step(*alive);
+    });
+}
+
+std::shared_ptr<UIButton> makeButton(double x, double y, double width, const char* image, void (*action)())
+{
+    auto button = std::make_shared<UIButton>(CGRectMake(x, y, width, width * ShareView::buttonAspect));
+    button->setBackgroundImage(UIImage::imageNamed(image), UIControlStateNormal);
+    button->addTarget(nullptr, [action](UIControl*) { action(); }, UIControlEventTouchUpInside);
+    return button;
+}
+
+std::shared_ptr<Sheet> makeSheet()
+{
+    CGRect screen = screenBounds();
+    double w = screen.width();
+    double h = screen.height();
+    auto sheet = std::make_shared<Sheet>();
+    sheet->mask = std::make_shared<UIView>(CGRectMake(0, 0, w, h));
+    sheet->mask->setBackgroundColor(maskColor(ShareView::maskAlpha));
+    sheet->panel = std::make_shared<UIView>(CGRectMake(0, h, w, h));
+    sheet->panel->setBackgroundColor(UIColor::clearColor());
+    sheet->panel->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        [](UIGestureRecognizer* recognizer) { ShareView::viewBackGroundClick(recognizer); }));
+    sheet->mask->addSubview(sheet->panel);
+
+    double bw = w * ShareView::buttonWidthShare;
+    double gap = w * ShareView::gapShare;
+    double y = h * ShareView::rowTopShare;
+    double x = (w - 3 * bw - 2 * gap) / 2;
+    sheet->panel->addSubview(makeButton(x, y, bw, "wxfriend.png", ShareView::shareWxFriend));
+    sheet->panel->addSubview(makeButton(x + bw + gap, y, bw, "wxtimeline.png", ShareView::shareWxTimeline));
+    sheet->panel->addSubview(makeButton(x + 2 * (bw + gap), y, bw, "copylink.png", ShareView::copylink));
+    return sheet;
+}
+
+void shareToWeChat(int32_t scene)
+{
+    auto sheet = currentSheet();
+    if (!sheet)
+        return;
+    // The request goes out (thumbnail download included) while the sheet is still up.
+    const Value& info = sheet->info;
+    WXHandle::sendLinkURLTitle(info["url"].asString(), info["title"].asString(), info["description"].asString(),
+                               info["image"].asString(), scene);
+    ShareView::viewBackGroundClick(nullptr);
 }
 
 } // namespace
@@ -13,16 +97,98 @@ Value& sheetInfo()
 void ShareView::showShareFrame(const std::string& title, const std::string& description, const std::string& url,
                                const std::string& image, const std::string& copylink)
 {
-    sheetInfo() = Value::dictionary({
+    if (auto earlier = currentSheet())
+        earlier->mask->removeFromSuperview();
+    auto sheet = makeSheet();
+    sheet->info = Value::dictionary({
         {"title", title},
         {"description", description},
         {"url", url},
         {"image", image},
         {"copylink", copylink},
     });
+    currentSheet() = sheet;
+    std::weak_ptr<Sheet> weak = sheet;
+    MainQueue::post([weak] {
+        auto alive = weak.lock();
+        UIWindow* window = UIWindow::keyWindow();
+        if (alive && alive == currentSheet() && !alive->hiding && window)
+            window->addSubview(alive->mask);
+    });
+    show();
+}
+
+void ShareView::show()
+{
+    auto sheet = currentSheet();
+    if (!sheet)
+        return;
+    sheet->mask->setBackgroundColor(maskColor(0));
+    after(slideSeconds, sheet, [](Sheet& shown) {
+        if (shown.hiding)
+            return;
+        CGRect screen = screenBounds();
+        shown.mask->setBackgroundColor(maskColor(maskAlpha));
+        shown.panel->setFrame(CGRectMake(0, 0, screen.width(), screen.height()));
+    });
+}
+
+void ShareView::viewBackGroundClick(UIGestureRecognizer*)
+{
+    auto sheet = currentSheet();
+    if (!sheet || sheet->hiding)
+        return;
+    sheet->hiding = true;
+    after(slideSeconds, sheet, [](Sheet& down) {
+        CGRect screen = screenBounds();
+        down.panel->setFrame(CGRectMake(0, screen.height(), screen.width(), screen.height()));
+        after(fadeSeconds, currentSheet(), [](Sheet& faded) {
+            faded.mask->setBackgroundColor(maskColor(0));
+            std::weak_ptr<UIView> mask = faded.mask;
+            MainQueue::post([mask] {
+                if (auto view = mask.lock())
+                    view->removeFromSuperview();
+            });
+        });
+    });
+}
+
+void ShareView::shareWxFriend()
+{
+    shareToWeChat(WeChatSceneSession);
+}
+
+void ShareView::shareWxTimeline()
+{
+    shareToWeChat(WeChatSceneTimeline);
+}
+
+void ShareView::copylink()
+{
+    auto sheet = currentSheet();
+    if (!sheet)
+        return;
+    UIPasteboard::generalPasteboard().setString(sheet->info["copylink"].asString());
+    auto alert = std::make_shared<UIAlertView>("", "链接已经复制到剪贴板", std::weak_ptr<UIAlertViewDelegate>(), "确定");
+    alert->show();
+    viewBackGroundClick(nullptr);
+}
+
+std::shared_ptr<UIView> ShareView::mask()
+{
+    auto sheet = currentSheet();
+    return sheet ? sheet->mask : nullptr;
+}
+
+std::shared_ptr<UIView> ShareView::panel()
+{
+    auto sheet = currentSheet();
+    return sheet ? sheet->panel : nullptr;
 }
 
 const Value& ShareView::info()
 {
-    return sheetInfo();
+    static const Value none;
+    auto& sheet = currentSheet();
+    return sheet ? sheet->info : none;
 }

@@ -1,5 +1,6 @@
 #include "web/WebViewController.h"
 
+#include "app/base/AppBaseModel.h"
 #include "app/base/AppConfig.h"
 #include "app/base/CommonFunction.h"
 #include "app/store/StorageCenter.h"
@@ -7,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
+#include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -18,9 +20,13 @@
 #include "platform/web/WebErrorCodes.h"
 #include "web/PageScriptState.h"
 #include "web/ShareInfoModel.h"
+#include "web/WXHandle.h"
+
+#include "app/base/TextInteger.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -463,10 +469,7 @@ void WebViewController::logout()
 
 void WebViewController::pay(const Value& payInfo, const std::string& type)
 {
-    onMainQueue([payInfo, type](WebViewController& self) {
-        self.lastPayInfo_ = payInfo;
-        self.lastPayType_ = type;
-    });
+    onMainQueue([payInfo, type](WebViewController& self) { self.startPayment(payInfo, type); });
 }
 
 void WebViewController::setNavRight(const std::string& show, const std::string& content,
@@ -491,4 +494,62 @@ void WebViewController::setPageType(const std::string& type)
         else if (type == "productDetail")
             self.pageViewType_ = PageViewTypeProduct;
     });
+}
+
+// Sharing and payment
+
+void WebViewController::showShareView()
+{
+    if (pageViewType_ == PageViewTypeNormal || pageViewType_ == PageViewTypeArticle)
+        AnalyticsClient::shared().trackEvent("Corvel_Article_Share_Click");
+    else if (pageViewType_ == PageViewTypeProduct)
+        AnalyticsClient::shared().trackEvent("Corvel_Product_Detail_Share");
+    AppBaseViewController::showShareView();
+}
+
+std::string WebViewController::getValueForKey(const std::string& key, const Value& from,
+                                              const std::string& defaultValue) const
+{
+    return AppBaseModel().getValueForKey(key, from, defaultValue);
+}
+
+void WebViewController::startPayment(const Value& payInfo, const std::string& type)
+{
+    if (type != "weixin")
+        return;
+    std::string partnerId = getValueForKey("partnerid", payInfo, "");
+    std::string prepayId = getValueForKey("prepay_id", payInfo, "");
+    std::string nonceStr = getValueForKey("noncestr", payInfo, "");
+    std::string timeStamp = getValueForKey("timestamp", payInfo, "");
+    std::string package = getValueForKey("package", payInfo, "");
+    std::string sign = getValueForKey("sign", payInfo, "");
+    std::string oid = getValueForKey("oid", payInfo, "");
+    if (nonceStr.empty()) {
+        createAutoDimissTipsPanel("获取支付信息失败，请稍后再试\n(请勿重复支付)", 1.0);
+        return;
+    }
+    if (!oid.empty())
+        StorageCenter::sharedInstance().setUserObject(oid, "lastPayOid");
+    createAutoDimissTipsPanel("正在发起支付...", 1.0);
+    // The time stamp is read as a 32-bit integer, which saturates, and handed over as its bits.
+    int64_t stamp = std::clamp<int64_t>(textIntegerValue(timeStamp), std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max());
+    WXHandle::payWithPartnerId(partnerId, prepayId, package, nonceStr, uint32_t(int32_t(stamp)), sign);
+    // Every payment started adds an observation, so each success reaches the screen once per start.
+    std::weak_ptr<WebViewController> weak = sharedAs<WebViewController>();
+    NotificationCenter::defaultCenter().addObserver(sharedAs<WebViewController>(), "WxPaySuccessNotification",
+                                                    [weak](const Notification&) {
+                                                        if (auto self = weak.lock())
+                                                            self->wxPaySuccess();
+                                                    });
+}
+
+void WebViewController::wxPaySuccess()
+{
+    std::string oid = StorageCenter::sharedInstance().getObjectForKey("lastPayOid").asString();
+    if (oid.empty() || !webview_)
+        return;
+    std::string page = CommonFunction::formatUrl(AppConfig::mobileWebHost(), "/Order/index",
+                                                 Value::dictionary({{"oid", oid}}));
+    webview_->loadRequest(URLRequest(page));
 }

@@ -91,9 +91,6 @@ public:
     const std::string& rightNavigationButtonSource() const { return rightNavigationButtonSource_; }
     const std::string& rightNavigationButtonLink() const { return rightNavigationButtonLink_; }
     int32_t pageViewType() const { return pageViewType_; }
-    // The pay data and type of the last payment a page started here (nil before any).
-    const Value& lastPayInfo() const { return lastPayInfo_; }
-    const std::string& lastPayType() const { return lastPayType_; }
 
     // Bar
     void initCustomNavigationBar();
@@ -120,6 +117,16 @@ public:
     void errorViewClick() override;
     // Runs script text in the page, for the right bar button; the result is ignored.
     void doJavaScriptFunction(const std::string& script);
+
+    // Sharing and payment
+    // Counts the share tap of a product or article page, then opens the sheet as the base screen does.
+    void showShareView() override;
+    // A page's payment, on the main thread: WeChat Pay ("weixin") with the page's pay data.
+    void startPayment(const Value& payInfo, const std::string& type);
+    // "WxPaySuccessNotification": loads the order page of the last payment in this web view.
+    void wxPaySuccess();
+    // A pay data value as text, "" when absent or when payInfo is not a dictionary.
+    std::string getValueForKey(const std::string& key, const Value& from, const std::string& defaultValue) const;
 
     // UIWebViewDelegate
     bool webViewShouldStartLoadWithRequest(UIWebView* webView, const URLRequest& request,
@@ -178,8 +185,6 @@ private:
     std::string rightNavigationButtonSource_;
     std::string rightNavigationButtonLink_;
     int32_t pageViewType_ = PageViewTypeNormal;
-    Value lastPayInfo_;
-    std::string lastPayType_;
     std::shared_ptr<UIView> leftNavigationView_;
     std::shared_ptr<UIView> backView_;
     std::shared_ptr<UIView> closeView_;

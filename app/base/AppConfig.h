@@ -41,6 +41,8 @@ public:
     static constexpr std::string_view imAppKey = "corvel#corveltravel";
     static constexpr std::string_view imPushCertName = "corvel_apns_production";
     static constexpr std::string_view weChatAppId = "wx5c1e0d8a93b27f46";
+    // The URL scheme through which the Alipay wallet returns to the app.
+    static constexpr std::string_view paymentUrlScheme = "corvelpay";
     static constexpr std::string_view analyticsAppKey = "5f3a9c1e7b2d4068a1c3e5f7";
     static constexpr std::string_view analyticsChannel = "App Store";
 

@@ -6,13 +6,17 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/im/ImClient.h"
 #include "platform/sdk/AnalyticsClient.h"
+#include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsConfig.h"
+#include "platform/sdk/ReturnUrl.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/KeyboardAvoidance.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "web/AlipayHandle.h"
+#include "web/SharelinkManager.h"
 
 namespace {
 
@@ -110,6 +114,38 @@ void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(UI
 }
 
 // Life cycle
+
+// Return URLs
+
+bool AppDelegate::applicationHandleOpenURL(UIApplication*, const std::string& url)
+{
+    return WeChatClient::shared().handleReturnUrl(url, &SharelinkManager::sharedManager());
+}
+
+bool AppDelegate::applicationOpenURLSourceApplication(UIApplication*, const std::string& url, const std::string&,
+                                                      const Value&)
+{
+    return routeReturnUrl(url);
+}
+
+bool AppDelegate::applicationOpenURLOptions(UIApplication*, const std::string& url, const Value&)
+{
+    return routeReturnUrl(url);
+}
+
+bool AppDelegate::routeReturnUrl(const std::string& url)
+{
+    std::optional<ReturnUrl> parsed = ReturnUrl::parse(url);
+    std::string host = parsed ? parsed->host : std::string();
+    if (host == "safepay") {
+        AlipayClient::shared().handlePaymentReturn(url, [](const Value& result) { AlipayHandle::checkCallback(result); });
+        AlipayClient::shared().handleAuthReturn(url, [](const Value&) {});
+        return true;
+    }
+    if (host == "pay" || host == "platformid=wechat" || host == "oauth")
+        return WeChatClient::shared().handleReturnUrl(url, &SharelinkManager::sharedManager());
+    return true;
+}
 
 void AppDelegate::applicationDidEnterBackground(UIApplication*)
 {

@@ -5,8 +5,9 @@
 // launched the app), keeps the push token in the store and follows the application's life cycle,
 // telling the messaging client and keeping the in-background flag and the icon badge.
 //
-// It is also the listener of the messaging client's chat service; it hears messages but does not act
-// on them yet, as it does not yet route pushes, local notifications or return URLs.
+// It routes the return URLs of WeChat and the Alipay wallet to their handlers (SharelinkManager,
+// AlipayHandle). It is also the listener of the messaging client's chat service; it hears messages
+// but does not act on them yet, as it does not yet route pushes or local notifications.
 //
 // Ownership: the application creates it by class name ("AppDelegate", see registerClass) and owns
 // it; it owns the window. The chat service holds it weakly. Main thread only: the application calls
@@ -51,6 +52,15 @@ public:
     void dealWithNotify(const Value& userInfo);
     const std::vector<Value>& handedNotifies() const { return handedNotifies_; }
 
+    // Return URLs
+    // Every URL goes to the WeChat client, whatever its host; the answer is the client's.
+    bool applicationHandleOpenURL(UIApplication* application, const std::string& url) override;
+    // By host: "safepay" to the Alipay client, "pay", "platformId=wechat" and "oauth" to the WeChat
+    // client (its answer is the result); other URLs are accepted and ignored.
+    bool applicationOpenURLSourceApplication(UIApplication* application, const std::string& url,
+                                             const std::string& sourceApplication, const Value& annotation) override;
+    bool applicationOpenURLOptions(UIApplication* application, const std::string& url, const Value& options) override;
+
     // Life cycle
     void applicationDidEnterBackground(UIApplication* application) override;
     void applicationWillEnterForeground(UIApplication* application) override;
@@ -68,6 +78,7 @@ private:
     void startAnalytics();
     void makeWindow();
     void storeLaunchPush(const Value& launchOptions);
+    bool routeReturnUrl(const std::string& url);
 
     std::shared_ptr<UIWindow> window_;
     std::vector<Value> handedNotifies_;

@@ -8,44 +8,59 @@ AlipayClient& AlipayClient::shared()
     return client;
 }
 
+void AlipayClient::startPayment(const std::string& orderString, const std::string& scheme, ResultCallback callback)
+{
+    recorder_.record("startPayment", {orderString, scheme});
+    std::lock_guard lock(mutex_);
+    paymentCallback_ = std::move(callback);
+}
+
+void AlipayClient::finishPayment(Value result)
+{
+    ResultCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        callback = std::move(paymentCallback_);
+        paymentCallback_ = nullptr;
+    }
+    if (callback)
+        recorder_.postAnswer([result = std::move(result), callback = std::move(callback)] { callback(result); });
+}
+
 void AlipayClient::handlePaymentReturn(const std::string& url, ResultCallback callback)
 {
     recorder_.record("handlePaymentReturn", {url});
-    std::lock_guard lock(mutex_);
-    answer(url, paymentResult_, std::move(callback));
+    answer(url, std::move(callback));
 }
 
 void AlipayClient::handleAuthReturn(const std::string& url, ResultCallback callback)
 {
     recorder_.record("handleAuthReturn", {url});
-    std::lock_guard lock(mutex_);
-    answer(url, authResult_, std::move(callback));
+    answer(url, std::move(callback));
 }
 
-void AlipayClient::answer(const std::string& text, const Value& result, ResultCallback callback)
+Value AlipayClient::resultFromUrl(const std::string& text)
 {
     std::optional<ReturnUrl> url = ReturnUrl::parse(text);
-    if (!url || url->host != "safepay" || result.isNil() || !callback)
+    if (!url || url->host != "safepay" || !url->query.contains("resultStatus"))
+        return Value();
+    Value result = Value::Dictionary{};
+    for (const auto& [name, value] : url->query)
+        result.set(name, value);
+    return result;
+}
+
+void AlipayClient::answer(const std::string& url, ResultCallback callback)
+{
+    Value result = resultFromUrl(url);
+    if (result.isNil() || !callback)
         return;
-    recorder_.postAnswer([result, callback = std::move(callback)] { callback(result); });
-}
-
-void AlipayClient::setPaymentResult(Value result)
-{
-    std::lock_guard lock(mutex_);
-    paymentResult_ = std::move(result);
-}
-
-void AlipayClient::setAuthResult(Value result)
-{
-    std::lock_guard lock(mutex_);
-    authResult_ = std::move(result);
+    recorder_.postAnswer([result = std::move(result), callback = std::move(callback)] { callback(result); });
 }
 
 void AlipayClient::reset()
 {
     recorder_.clear();
     std::lock_guard lock(mutex_);
-    paymentResult_ = Value();
-    authResult_ = Value();
+    paymentCallback_ = nullptr;
 }

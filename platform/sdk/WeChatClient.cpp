@@ -1,6 +1,7 @@
 #include "platform/sdk/WeChatClient.h"
 #include "platform/foundation/AsciiText.h"
 
+#include "platform/foundation/Url.h"
 #include "platform/sdk/ReturnUrl.h"
 
 #include <algorithm>
@@ -82,10 +83,51 @@ bool WeChatClient::handleReturnUrl(const std::string& text, WeChatHandler* handl
     return true;
 }
 
+bool WeChatClient::sendRequest(const WeChatRequest& request)
+{
+    recorder_.record("sendRequest", {request.description()});
+    std::lock_guard lock(mutex_);
+    if (auto share = dynamic_cast<const WeChatShareRequest*>(&request))
+        lastShare_ = std::make_shared<WeChatShareRequest>(*share);
+    else if (auto pay = dynamic_cast<const WeChatPayRequest*>(&request))
+        lastPay_ = std::make_shared<WeChatPayRequest>(*pay);
+    return installed_ && !appId_.empty();
+}
+
+bool WeChatClient::sendLoginRequest(const WeChatLoginRequest& request, UIViewController*, WeChatHandler*)
+{
+    recorder_.record("sendLoginRequest", {request.description()});
+    std::lock_guard lock(mutex_);
+    return installed_ && !appId_.empty();
+}
+
+std::shared_ptr<const WeChatShareRequest> WeChatClient::lastShareRequest() const
+{
+    std::lock_guard lock(mutex_);
+    return lastShare_;
+}
+
+std::shared_ptr<const WeChatPayRequest> WeChatClient::lastPayRequest() const
+{
+    std::lock_guard lock(mutex_);
+    return lastPay_;
+}
+
+std::string WeChatClient::payReturnUrl(int resultCode) const
+{
+    std::lock_guard lock(mutex_);
+    if (!lastPay_)
+        return {};
+    return appId_ + "://pay/?returnKey=" + Url::percentEncode(lastPay_->prepay, Url::CharacterSet::QueryValue) +
+           "&ret=" + std::to_string(resultCode);
+}
+
 void WeChatClient::reset()
 {
     recorder_.clear();
     std::lock_guard lock(mutex_);
     appId_.clear();
     installed_ = true;
+    lastShare_.reset();
+    lastPay_.reset();
 }

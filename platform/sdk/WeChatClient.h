@@ -13,17 +13,23 @@
 // nothing and handleReturnUrl answers false.
 //
 // This is a stand-in: it records every call for tests and `corvel`, who also decide whether WeChat
-// is installed (it is, by default) and feed return URLs in. Share, pay and login requests come with
-// later work.
+// is installed (it is, by default) and feed return URLs in. Requests are recorded whole, as
+// "sendRequest" / "sendLoginRequest" calls with the request's description (thumbnail bytes
+// included), and the last share and pay requests are kept to be read back; payReturnUrl makes the
+// URL through which WeChat would end the last payment.
 //
 // Ownership: one process-wide instance. Safe to call from any thread; the handler runs on the
 // caller's thread.
 
 #include "platform/sdk/CallRecorder.h"
 #include "platform/sdk/WeChatHandler.h"
+#include "platform/sdk/WeChatRequest.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
+
+class UIViewController;
 
 class WeChatClient {
 public:
@@ -39,8 +45,22 @@ public:
     // whether the URL was a WeChat return URL.
     bool handleReturnUrl(const std::string& url, WeChatHandler* handler);
 
+    // Hands a share or pay request to WeChat; answers whether it went (WeChat installed and the app
+    // registered).
+    bool sendRequest(const WeChatRequest& request);
+    // A login request shown over `viewController`; its answer comes back through a return URL to the
+    // handler the app gives there (`handler` is only kept for the record).
+    bool sendLoginRequest(const WeChatLoginRequest& request, UIViewController* viewController,
+                          WeChatHandler* handler);
+
     // Tests and `corvel`
     void setInstalled(bool installed);
+    // The last share / pay request sent; null before the first (and after reset()).
+    std::shared_ptr<const WeChatShareRequest> lastShareRequest() const;
+    std::shared_ptr<const WeChatPayRequest> lastPayRequest() const;
+    // The return URL that ends the last pay request with `resultCode` (0 paid, -2 cancelled by the
+    // user); empty when no payment was asked for.
+    std::string payReturnUrl(int resultCode) const;
     std::vector<RecordedCall> calls() const { return recorder_.calls(); }
     void reset();
 
@@ -51,4 +71,6 @@ private:
     mutable std::mutex mutex_;
     std::string appId_;
     bool installed_ = true;
+    std::shared_ptr<const WeChatShareRequest> lastShare_;
+    std::shared_ptr<const WeChatPayRequest> lastPay_;
 };

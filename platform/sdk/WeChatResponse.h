@@ -28,3 +28,7 @@ public:
     std::string code;
     std::string state;
 };
+
+// The end of a request to add cards to the WeChat card wallet.
+class WeChatAddCardResponse : public WeChatResponse {
+};

@@ -204,13 +204,4 @@ TEST_F(ScriptBridgeTest, RightButtonLinkLoadsSignedInTheSameScreen)
     EXPECT_EQ(navigation->topViewController(), article);
 }
 
-TEST_F(ScriptBridgeTest, PaymentStartIsRecordedOnTheMainQueue)
-{
-    auto order = openTitled("/Order/index?platform=ios&oid=30007", "我的订单");
-    ASSERT_TRUE(order->webview()->tapElement("pay"));
-    ASSERT_TRUE(spinUntil([&] { return order->lastPayType() == "weixin"; }));
-    EXPECT_EQ(order->lastPayInfo()["oid"], Value("30007"));
-    EXPECT_EQ(order->lastPayInfo()["noncestr"], Value("5K8264ILTKCH16CQ2502SI8ZNMTM67VS"));
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ScriptedImService.h"
+#include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/WeChatClient.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "support/NotificationLog.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +231,44 @@ TEST_F(AppDelegateTest, LifeCycleKeepsTheFlagResetsTheBadgeAndTellsTheMessagingC
                                         "forwardEnterBackground", "forwardEnterForeground", "forwardTerminate"}));
 }
 
-} // namespace
+TEST_F(AppDelegateTest, ReturnUrlsReachTheWeChatAndWalletHandlersByHost)
+{
+    auto delegate = launch();
+    ASSERT_NE(delegate, nullptr);
+    AlipayClient::shared().reset();
+    store().setUserObject("30007", "lastPayOid");
+    NotificationLog log{"WxPaySuccessNotification", "AlipayPaySuccessNotification"};
+    UIApplication* app = &UIApplication::sharedApplication();
+    const std::string paid = "wx5c1e0d8a93b27f46://pay/?returnKey=k&ret=0";
+    const std::string wallet = "corvelpay://safepay/?resultStatus=9000&result=out_trade_no%3D42";
+
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> entry;
+    };
+    const Case entries[] = {
+        {"options", [&](const std::string& url) { return delegate->applicationOpenURLOptions(app, url, Value()); }},
+        {"source application",
+         [&](const std::string& url) { return delegate->applicationOpenURLSourceApplication(app, url, "x", Value()); }},
+    };
+    for (const Case& c : entries) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        EXPECT_TRUE(c.entry(paid));
+        EXPECT_EQ(log.names(), std::vector<std::string>{"WxPaySuccessNotification"}) << "synchronously";
+        EXPECT_FALSE(c.entry("wx5c1e0d8a93b27f46://pay/?returnKey=k")) << "the WeChat client's answer";
+        EXPECT_TRUE(c.entry(wallet));
+        EXPECT_TRUE(log.waitFor("AlipayPaySuccessNotification"));
+        EXPECT_TRUE(c.entry("corvel://elsewhere/?ret=0"));
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(log.posts.size(), 2u);
+    }
+
+    // The oldest entry hands every URL to WeChat, the wallet's too.
+    AlipayClient::shared().reset();
+    EXPECT_TRUE(delegate->applicationHandleOpenURL(app, paid));
+    EXPECT_FALSE(delegate->applicationHandleOpenURL(app, wallet));
+    EXPECT_TRUE(AlipayClient::shared().calls().empty());
+}
+
+}  // namespace

@@ -125,4 +125,51 @@ TEST_F(WeChatClientTest, RecordsEveryCallAndTheInstalledFlag)
     EXPECT_TRUE(client.calls().empty());
 }
 
+TEST_F(WeChatClientTest, RequestsAreRecordedWholeAndAnsweredByInstallation)
+{
+    WeChatShareRequest share;
+    share.message.title = "清迈";
+    share.message.description = "七日游";
+    share.message.mediaObject.webpageUrl = "http://s/1";
+    share.message.thumbData = Data{{0xFF, 0xD8, 0xFF, 0x00}};
+    share.message.thumbWidth = 100;
+    share.message.thumbHeight = 75;
+    share.scene = WeChatSceneTimeline;
+    EXPECT_TRUE(client.sendRequest(share));
+
+    WeChatPayRequest pay;
+    pay.partner = "1900000109";
+    pay.prepay = "wx2014 10&27";
+    pay.timestamp = 4294967295u;
+    client.setInstalled(false);
+    EXPECT_FALSE(client.sendRequest(pay)) << "not installed";
+
+    std::vector<RecordedCall> calls = client.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    const Value& recordedShare = calls[1].arguments.at(0);
+    EXPECT_EQ(recordedShare["kind"], Value("share"));
+    EXPECT_EQ(recordedShare["scene"], Value(1));
+    EXPECT_EQ(recordedShare["title"], Value("清迈"));
+    EXPECT_EQ(recordedShare["webpageUrl"], Value("http://s/1"));
+    EXPECT_EQ(recordedShare["thumbData"], Value(share.message.thumbData));
+    EXPECT_EQ(recordedShare["thumbWidth"], Value(100));
+    EXPECT_EQ(calls[2].arguments.at(0)["timeStamp"], Value(4294967295u));
+
+    ASSERT_NE(client.lastShareRequest(), nullptr);
+    EXPECT_EQ(client.lastShareRequest()->message.description, "七日游");
+    ASSERT_NE(client.lastPayRequest(), nullptr);
+    EXPECT_EQ(client.lastPayRequest()->partner, "1900000109");
+
+    // The return URL that ends the last payment is one the client reads back as that payment's end.
+    KeepingHandler handler;
+    EXPECT_TRUE(client.handleReturnUrl(client.payReturnUrl(-2), &handler));
+    EXPECT_EQ(handler.kind, "pay");
+    EXPECT_EQ(handler.resultCode, -2);
+    EXPECT_EQ(handler.detail, "wx2014 10&27");
+
+    client.reset();
+    EXPECT_EQ(client.lastPayRequest(), nullptr);
+    EXPECT_EQ(client.payReturnUrl(0), "");
+}
+
 }  // namespace

@@ -1,0 +1,255 @@
+#include "PageTestFixture.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/sdk/AnalyticsClient.h"
+#include "platform/sdk/WeChatClient.h"
+#include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIPasteboard.h"
+#include "support/Pictures.h"
+#include "web/ShareInfoModel.h"
+#include "web/ShareView.h"
+#include "web/WXHandle.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class ShareSheetTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        Clock::setManual(1797037200);
+        WeChatClient::shared().reset();
+        WeChatClient::shared().registerAppId("wx5c1e0d8a93b27f46");
+        AnalyticsClient::shared().reset();
+        UIPasteboard::generalPasteboard().setString("");
+        api.server().serveEverythingUnder("/thumbs/photo.jpg", "image/jpeg", bytesOf(jpegPhoto(800, 600, 60, 0.95)));
+        api.server().serveEverythingUnder("/thumbs/broken.jpg", "image/jpeg", "\xFF\xD8\xFF garbage");
+    }
+    void TearDown() override
+    {
+        PageTest::TearDown();
+        WeChatClient::shared().reset();
+        WXHandle::setThumbnailTimeout(5);
+        Clock::setSystem();
+    }
+
+    static std::string bytesOf(const Data& data) { return std::string(data.bytes.begin(), data.bytes.end()); }
+
+    // Shows the sheet and lets it slide in.
+    void showSheet(const std::string& image)
+    {
+        ShareView::showShareFrame("清迈古城七日游", "含往返机票", "http://s/p/1", image, "http://s/copy/1");
+        settleSheet();
+    }
+    // Lets the sheet's timed steps (and the work they post) run.
+    void settleSheet()
+    {
+        drain();
+        advance(ShareView::slideSeconds);
+        advance(ShareView::fadeSeconds);
+    }
+    // Moves the platform clock on and runs what came due.
+    static void advance(double seconds)
+    {
+        Clock::advance(seconds);
+        RunLoop::main().runUntilIdle();
+    }
+
+    UIButton* sheetButton(size_t index) { return dynamic_cast<UIButton*>(ShareView::panel()->subviews().at(index).get()); }
+
+    UIAlertView* shownAlert()
+    {
+        for (const auto& view : window->subviews()) {
+            if (auto alert = dynamic_cast<UIAlertView*>(view.get()))
+                return alert;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ShareSheetTest, SheetSlidesInOverTheWindowWithItsThreeButtons)
+{
+    ShareView::showShareFrame("t", "d", "http://s/p/1", "", "http://s/copy/1");
+    drain();
+    ASSERT_EQ(ShareView::mask()->superview(), window.get());
+    EXPECT_EQ(ShareView::mask()->frame(), CGRectMake(0, 0, 375, 667));
+    EXPECT_EQ(ShareView::mask()->backgroundColor().alpha, 0) << "clear until the slide has run";
+    EXPECT_EQ(ShareView::panel()->frame(), CGRectMake(0, 667, 375, 667));
+
+    advance(ShareView::slideSeconds);
+    EXPECT_DOUBLE_EQ(ShareView::mask()->backgroundColor().alpha, 0.8);
+    EXPECT_EQ(ShareView::panel()->frame(), CGRectMake(0, 0, 375, 667));
+
+    double bw = 375 * 24.0 / 143;
+    double gap = 375 * 2.0 / 13;
+    double first = (375 - 3 * bw - 2 * gap) / 2;
+    const char* images[] = {"wxfriend.png", "wxtimeline.png", "copylink.png"};
+    ASSERT_EQ(ShareView::panel()->subviews().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        CGRect frame = sheetButton(i)->frame();
+        EXPECT_NEAR(frame.origin.x, first + double(i) * (bw + gap), 1e-9);
+        EXPECT_NEAR(frame.origin.y, 667 * 166.0 / 255, 1e-9);
+        EXPECT_NEAR(frame.size.width, bw, 1e-9);
+        EXPECT_NEAR(frame.size.height, bw * 138.0 / 103, 1e-9);
+        EXPECT_EQ(sheetButton(i)->currentBackgroundImage()->name(), images[i]);
+        EXPECT_TRUE(sheetButton(i)->currentBackgroundImage()->hasPicture());
+    }
+
+    // A tap on the panel beside the buttons takes the sheet away: panel down, then the mask clears
+    // and goes.
+    ASSERT_NE(SimulatedUser().tapAt(CGPointMake(10, 100)), nullptr);
+    advance(ShareView::slideSeconds);
+    EXPECT_EQ(ShareView::panel()->frame(), CGRectMake(0, 667, 375, 667));
+    EXPECT_EQ(ShareView::mask()->superview(), window.get());
+    advance(ShareView::fadeSeconds);
+    EXPECT_EQ(ShareView::mask()->superview(), nullptr);
+}
+
+TEST_F(ShareSheetTest, FriendAndTimelineShareTheSameLinkAndThumbnail)
+{
+    for (int32_t scene : {WeChatSceneSession, WeChatSceneTimeline}) {
+        SCOPED_TRACE(scene);
+        showSheet(site("/thumbs/photo.jpg"));
+        ASSERT_TRUE(SimulatedUser().tap(sheetButton(size_t(scene))));
+        auto request = WeChatClient::shared().lastShareRequest();
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->scene, scene);
+        EXPECT_FALSE(request->textOnly);
+        EXPECT_EQ(request->message.title, "清迈古城七日游");
+        EXPECT_EQ(request->message.description, "含往返机票");
+        EXPECT_EQ(request->message.mediaObject.webpageUrl, "http://s/p/1");
+        // An 800 x 600 photo is squeezed to 400 x 400 before it fits.
+        EXPECT_LE(request->message.thumbData.bytes.size(), WXHandle::thumbLimit);
+        EXPECT_EQ(request->message.thumbWidth, 400);
+        EXPECT_EQ(request->message.thumbHeight, 400);
+        EXPECT_TRUE(ImageCodec::decode(request->message.thumbData));
+
+        EXPECT_EQ(ShareView::mask()->superview(), window.get()) << "the sheet stays up until the request is out";
+        settleSheet();
+        EXPECT_EQ(ShareView::mask()->superview(), nullptr);
+    }
+    EXPECT_EQ(WeChatClient::shared().calls().size(), 3u);
+}
+
+TEST_F(ShareSheetTest, MissingOrBrokenThumbnailsStillShare)
+{
+    // A host that takes the connection and never answers costs the share its thumbnail only.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg";
+    WXHandle::setThumbnailTimeout(0.3);
+
+    const std::string images[] = {"", site("/thumbs/broken.jpg"), site("/thumbs/missing"), "not an address", silent};
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        EXPECT_TRUE(WXHandle::sendLinkURLTitle("http://s/p/1", "t", "d", image, WeChatSceneSession));
+        auto request = WeChatClient::shared().lastShareRequest();
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(request->message.thumbData.bytes.empty());
+        EXPECT_EQ(request->message.thumbWidth, 0);
+        EXPECT_EQ(request->message.mediaObject.webpageUrl, "http://s/p/1");
+    }
+    ::close(listener);
+}
+
+TEST_F(ShareSheetTest, WithoutWeChatTheUserIsToldAndTheSheetStillGoes)
+{
+    WeChatClient::shared().setInstalled(false);
+    showSheet(site("/thumbs/photo.jpg"));
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(0)));
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), "");
+    EXPECT_EQ(shownAlert()->message(), "您还没有安装微信，请先安装微信后再分享");
+    EXPECT_EQ(shownAlert()->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(WeChatClient::shared().lastShareRequest(), nullptr);
+    settleSheet();
+    EXPECT_EQ(ShareView::mask()->superview(), nullptr);
+}
+
+TEST_F(ShareSheetTest, CopyLinkPutsTheCopyLinkOnThePasteboard)
+{
+    showSheet("");
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(2)));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "http://s/copy/1");
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->message(), "链接已经复制到剪贴板");
+    EXPECT_TRUE(WeChatClient::shared().calls().size() == 1) << "only the registration";
+    settleSheet();
+    EXPECT_EQ(ShareView::mask()->superview(), nullptr);
+    EXPECT_NE(shownAlert(), nullptr) << "the alert stays until it is answered";
+}
+
+TEST_F(ShareSheetTest, ASecondShowLeavesNoMaskBehind)
+{
+    ShareView::showShareFrame("first", "", "http://s/1", "", "");
+    drain();
+    auto firstMask = ShareView::mask();
+    ShareView::showShareFrame("second", "", "http://s/2", "", "");
+    // A second show before the first one's mask has even been added.
+    ShareView::showShareFrame("third", "", "http://s/3", "", "");
+    settleSheet();
+    EXPECT_EQ(firstMask->superview(), nullptr);
+    // A sheet's mask holds its panel, whose first button is the friend button.
+    auto isSheetMask = [](const UIView& view) {
+        if (view.subviews().size() != 1 || view.subviews()[0]->subviews().empty())
+            return false;
+        auto button = dynamic_cast<UIButton*>(view.subviews()[0]->subviews()[0].get());
+        return button && button->currentBackgroundImage() && button->currentBackgroundImage()->name() == "wxfriend.png";
+    };
+    size_t masks = 0;
+    for (const auto& view : window->subviews())
+        masks += isSheetMask(*view) ? 1 : 0;
+    EXPECT_EQ(masks, 1u);
+    EXPECT_EQ(ShareView::info()["title"], Value("third"));
+
+    ShareView::viewBackGroundClick(nullptr);
+    settleSheet();
+    EXPECT_EQ(ShareView::mask()->superview(), nullptr);
+}
+
+TEST_F(ShareSheetTest, PageShareTapsAreCountedByPageTypeAndNeedALink)
+{
+    struct Case {
+        const char* pageType;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"", "Corvel_Article_Share_Click"},  // a normal page
+        {"articleDetail", "Corvel_Article_Share_Click"},
+        {"productDetail", "Corvel_Product_Detail_Share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageType);
+        AnalyticsClient::shared().reset();
+        auto page = std::make_shared<WebViewController>();
+        page->setPageType(c.pageType);
+        drain();
+        auto record = std::make_shared<ShareInfoModel>();
+        record->setTitle(c.pageType);
+        page->setShareInfo(record);
+        page->showShareView();
+        EXPECT_EQ(AnalyticsClient::shared().events(), (std::vector<AnalyticsEvent>{{c.event, {}}}));
+        EXPECT_NE(ShareView::info()["title"], Value(c.pageType)) << "no link: no sheet";
+
+        record->setOpenUrl("http://s/p/1");
+        page->showShareView();
+        EXPECT_EQ(ShareView::info()["title"], Value(c.pageType));
+        EXPECT_EQ(AnalyticsClient::shared().events().size(), 2u);
+    }
+}
+
+}  // namespace
