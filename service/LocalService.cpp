@@ -2,7 +2,7 @@
 
 namespace {
 
-// The picture of every product, article, destination and banner: a 16 x 9 teal PNG.
+// The picture of every product, article, destination, banner and concierge agent: a 16 x 9 teal PNG.
 const std::string kPicture(
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x09"
     "\x08\x02\x00\x00\x00\xb4\x48\x3b\x65\x00\x00\x00\x14\x49\x44\x41\x54\x78\xda\x63\xd0\x9a\xdb"
@@ -17,6 +17,8 @@ LocalService::LocalService()
 {
     server_.servePages(AppApiServer::defaultPagesFolder());
     server_.serveEverythingUnder("/images/", "image/png", kPicture);
+    // The agents' avatars, as the messaging service's customer-service image host keeps them.
+    server_.serveEverythingUnder("/ossimages/", "image/png", kPicture);
 }
 
 LocalService::~LocalService()

@@ -4,6 +4,7 @@ namespace {
 
 constexpr const char* kDefaultAppApiHost = "127.0.0.1:8080";
 constexpr const char* kDefaultMobileWebHost = "http://127.0.0.1:8080";
+constexpr const char* kDefaultCustomerServiceImageHost = "http://127.0.0.1:8080";
 
 std::string& appApiHostStorage()
 {
@@ -14,6 +15,12 @@ std::string& appApiHostStorage()
 std::string& mobileWebHostStorage()
 {
     static std::string url = kDefaultMobileWebHost;
+    return url;
+}
+
+std::string& customerServiceImageHostStorage()
+{
+    static std::string url = kDefaultCustomerServiceImageHost;
     return url;
 }
 
@@ -60,9 +67,20 @@ void AppConfig::setWebDomains(std::vector<std::string> domains)
     webDomainsStorage() = std::move(domains);
 }
 
+const std::string& AppConfig::customerServiceImageHost()
+{
+    return customerServiceImageHostStorage();
+}
+
+void AppConfig::setCustomerServiceImageHost(std::string url)
+{
+    customerServiceImageHostStorage() = std::move(url);
+}
+
 void AppConfig::resetHosts()
 {
     appApiHostStorage() = kDefaultAppApiHost;
     mobileWebHostStorage() = kDefaultMobileWebHost;
+    customerServiceImageHostStorage() = kDefaultCustomerServiceImageHost;
     webDomainsStorage() = {"corvel.com", "corvel.cn"};
 }

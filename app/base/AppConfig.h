@@ -25,6 +25,10 @@ public:
     // The two domain names of the service's own web sites (one under .com, one under .cn).
     static const std::vector<std::string>& webDomains();
     static void setWebDomains(std::vector<std::string> domains);
+    // The customer-service image host of the messaging service, scheme included, without a trailing
+    // "/"; agents' avatars are under "/ossimages" there.
+    static const std::string& customerServiceImageHost();
+    static void setCustomerServiceImageHost(std::string url);
     // Back to the compiled-in hosts.
     static void resetHosts();
 
@@ -45,6 +49,9 @@ public:
     static constexpr std::string_view paymentUrlScheme = "corvelpay";
     static constexpr std::string_view analyticsAppKey = "5f3a9c1e7b2d4068a1c3e5f7";
     static constexpr std::string_view analyticsChannel = "App Store";
+
+    // The messaging account of the concierge (当地管家) that every chat talks to.
+    static constexpr std::string_view conciergeAccount = "corvel_customerservice";
 
     AppConfig() = delete;
 };

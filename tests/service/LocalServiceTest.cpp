@@ -37,6 +37,9 @@ TEST(LocalServiceTest, ServesTheApiThePagesAndThePictures)
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(picture.header("Content-Type"), "image/png");
     EXPECT_NE(UIImage::imageWithData(::Data{std::vector<uint8_t>(picture.body.begin(), picture.body.end())}), nullptr);
+    HttpClient::Response avatar = fetch(service.webHost() + "/ossimages/2026/06/agent-7.png");
+    EXPECT_EQ(avatar.status, 200);
+    EXPECT_EQ(avatar.header("Content-Type"), "image/png");
 
     HttpClient::Response page = fetch(service.webHost() + "/User/login.html");
     EXPECT_EQ(page.status, 200);

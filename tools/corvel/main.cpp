@@ -43,6 +43,9 @@ bool chooseHosts(const CorvelOptions& options, LocalService& service)
     // common parameters as the real ones must.
     if (options.webHost.empty())
         AppConfig::setWebDomains({service.apiHost()});
+    // It also stands in for the messaging service's image host, which keeps the agents' avatars.
+    if (options.startsLocalService())
+        AppConfig::setCustomerServiceImageHost(service.webHost());
     return true;
 }
 
