@@ -1,11 +1,14 @@
 #pragma once
 
 // The device the app runs on, UIKit's UIDevice, for what the app asks of it: the operating system's
-// version text. There is no phone here, so the version is a setting ("9.3" unless set).
+// version text and the proximity sensor. There is no phone here, so the version is a setting ("9.3"
+// unless set) and the sensor is the ProximitySensor stand-in (platform/media), which the device reads.
 //
 // One instance per process (currentDevice()); main thread only.
 
 #include <string>
+
+inline constexpr const char* UIDeviceProximityStateDidChangeNotification = "UIDeviceProximityStateDidChangeNotification";
 
 class UIDevice {
 public:
@@ -14,10 +17,20 @@ public:
     const std::string& systemVersion() const { return systemVersion_; }
     void setSystemVersion(std::string version) { systemVersion_ = std::move(version); }
 
+    // Monitoring stays off on a phone without a sensor.
+    bool isProximityMonitoringEnabled() const { return proximityMonitoringEnabled_; }
+    void setProximityMonitoringEnabled(bool enabled);
+    // Whether the phone is close to the user, while monitoring is on; false otherwise.
+    bool proximityState() const;
+    // Posts UIDeviceProximityStateDidChangeNotification with the device as its object; the sensor
+    // calls it when the state changes.
+    void postProximityStateChange();
+
     UIDevice(const UIDevice&) = delete;
     UIDevice& operator=(const UIDevice&) = delete;
 
 private:
     UIDevice() = default;
     std::string systemVersion_ = "9.3";
+    bool proximityMonitoringEnabled_ = false;
 };
