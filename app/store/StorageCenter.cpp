@@ -26,10 +26,16 @@ Value userScope()
     return scope.isDictionary() ? scope : Value(Value::Dictionary{});
 }
 
-bool writeUserScope(const Value& scope)
+// Sets (nil removes) one user-defaults entry and flushes. When the flush fails the entry goes back
+// to what it held: a failed operation leaves the store as it was, and no later flush stores it.
+bool commit(const std::string& key, const Value& value)
 {
-    defaults().setObject(scope, kUserInfoKey);
-    return defaults().synchronize();
+    Value previous = defaults().objectForKey(key);
+    defaults().setObject(value, key);
+    if (defaults().synchronize())
+        return true;
+    defaults().setObject(previous, key);
+    return false;
 }
 
 } // namespace
@@ -57,7 +63,7 @@ bool StorageCenter::setUserObject(const Value& value, const std::string& key)
         return false;
     Value scope = userScope();
     scope.set(key, archive);
-    return writeUserScope(scope);
+    return commit(kUserInfoKey, scope);
 }
 
 bool StorageCenter::setAppObject(const Value& value, const std::string& key)
@@ -65,8 +71,7 @@ bool StorageCenter::setAppObject(const Value& value, const std::string& key)
     Value archive = KeyedArchiver::archivedDataWithRootObject(value);
     if (!archive)
         return false;
-    defaults().setObject(archive, key);
-    return defaults().synchronize();
+    return commit(key, archive);
 }
 
 Value StorageCenter::getObjectForKey(const std::string& key) const
@@ -94,15 +99,17 @@ bool StorageCenter::removeObjectForKey(const std::string& key)
 
 bool StorageCenter::removeAppObjectForKey(const std::string& key)
 {
-    defaults().removeObjectForKey(key);
-    return defaults().synchronize();
+    return commit(key, Value());
 }
 
 bool StorageCenter::removeUserObjectForKey(const std::string& key)
 {
     Value scope = userScope();
+    // Removing what is not there changes nothing, and so must not create an empty user scope.
+    if (!scope.contains(key))
+        return defaults().synchronize();
     scope.remove(key);
-    return writeUserScope(scope);
+    return commit(kUserInfoKey, scope);
 }
 
 bool StorageCenter::removeUserInfo()

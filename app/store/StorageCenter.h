@@ -5,7 +5,8 @@
 //           delete the logged-in user's data at once;
 //   type 2, app keys: each under its own user-defaults key, kept across log-outs.
 // Values are archived (KeyedArchiver) when written and unarchived when read; every write and removal
-// is flushed to disk at once, and the result of the flush is the result of the operation.
+// is flushed to disk at once, and the result of the flush is the result of the operation. A failed
+// operation leaves the store as it was, in memory too; one that changes nothing writes nothing.
 //
 // Lookup and removal try the app scope first and the user scope only when the app scope has nothing.
 //

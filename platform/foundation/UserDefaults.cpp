@@ -1,8 +1,12 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DataFolder.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -86,37 +90,77 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return syncFolder(folder);
 }
 
-enum class LoadResult { Loaded, Missing, Corrupt };
+enum class ReadResult { Read, Missing, Failed };
 
-// Reads the whole file; false when it can't be read (missing, a folder, an I/O error).
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Reads the whole file. Missing only when nothing is at the path; anything else that stops the read
+// (no descriptor left, permission, an I/O error, a folder in its place, too large) is Failed, with
+// the reason in `error`.
+ReadResult readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid())
-        return false;
+    if (!file.valid()) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        error = std::strerror(errno);
+        return ReadResult::Failed;
+    }
     uint8_t buffer[65536];
     for (;;) {
         ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return false;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return ReadResult::Failed;
+        }
         if (n == 0)
-            return true;
+            return ReadResult::Read;
+        if (bytes.size() + size_t(n) > UserDefaults::maxFileBytes) {
+            error = "larger than " + std::to_string(UserDefaults::maxFileBytes) + " bytes";
+            return ReadResult::Failed;
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
 }
 
-LoadResult readStore(const std::string& path, Value::Dictionary& into)
+// Moves a damaged store file to "<path>.corrupt-<UTC time>" (with "-2", "-3", ... when that name is
+// taken), so that no earlier copy is overwritten.
+bool moveAside(const std::string& path, std::string& error)
 {
-    std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes))
-        return LoadResult::Missing;
-    auto value = KeyedUnarchiver::unarchive(bytes);
-    if (!value || !value->isDictionary())
-        return LoadResult::Corrupt;
-    into = std::move(value->mutableDictionary());
-    return LoadResult::Loaded;
+    std::time_t now = std::time_t(Clock::now());
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string base = path + ".corrupt-" + stamp;
+    for (int copy = 1; copy <= 1000; ++copy) {
+        std::string name = copy == 1 ? base : base + "-" + std::to_string(copy);
+        std::error_code status;
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, status)))
+            continue;
+        if (::rename(path.c_str(), name.c_str()) == 0)
+            return true;
+        error = std::string("cannot move the damaged file aside: ") + std::strerror(errno);
+        return false;
+    }
+    error = "cannot move the damaged file aside: too many copies";
+    return false;
+}
+
+// Removes the "<file>.tmp-XXXXXX" files that writes killed before their rename left behind.
+void removeStaleTemporaries(const std::string& path)
+{
+    std::filesystem::path target(path);
+    std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code failed;
+    std::filesystem::directory_iterator entries(target.parent_path().empty() ? "." : target.parent_path(), failed);
+    for (; !failed && entries != std::filesystem::directory_iterator(); entries.increment(failed)) {
+        std::string name = entries->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove(entries->path(), ignored);
+        }
+    }
 }
 
 }
@@ -124,8 +168,43 @@ LoadResult readStore(const std::string& path, Value::Dictionary& into)
 struct UserDefaults::Impl {
     std::string filePath;
     Value::Dictionary values;
+    bool loaded = false;
+    std::string readError;
     bool dirty = false;
+
+    // Reads the file unless that has been done; false while it can't be read.
+    bool ensureLoaded();
 };
+
+bool UserDefaults::Impl::ensureLoaded()
+{
+    if (loaded)
+        return true;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ReadResult result = readFile(filePath, bytes, error);
+    if (result == ReadResult::Read) {
+        auto value = KeyedUnarchiver::unarchive(bytes);
+        if (value && value->isDictionary())
+            values = std::move(value->mutableDictionary());
+        else if (moveAside(filePath, error))
+            result = ReadResult::Missing;
+        else
+            result = ReadResult::Failed;
+    }
+    if (result == ReadResult::Failed) {
+        // Said once per new reason: a store in constant use would otherwise repeat it at every call.
+        if (error != readError)
+            std::fprintf(stderr, "UserDefaults: cannot read %s (%s); no change is kept until it can be read\n",
+                         filePath.c_str(), error.c_str());
+        readError = error;
+        return false;
+    }
+    loaded = true;
+    readError.clear();
+    removeStaleTemporaries(filePath);
+    return true;
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -144,11 +223,7 @@ UserDefaults::UserDefaults(std::string filePath)
     : impl_(std::make_unique<Impl>())
 {
     impl_->filePath = std::move(filePath);
-    if (readStore(impl_->filePath, impl_->values) == LoadResult::Corrupt) {
-        // Keep the damaged file for inspection rather than overwrite it with the next write.
-        std::error_code ignored;
-        std::filesystem::rename(impl_->filePath, impl_->filePath + ".corrupt", ignored);
-    }
+    impl_->ensureLoaded();
 }
 
 UserDefaults::~UserDefaults()
@@ -159,6 +234,8 @@ UserDefaults::~UserDefaults()
 
 Value UserDefaults::objectForKey(const std::string& key) const
 {
+    if (!impl_->ensureLoaded())
+        return Value();
     auto it = impl_->values.find(key);
     return it == impl_->values.end() ? Value() : it->second;
 }
@@ -169,8 +246,15 @@ void UserDefaults::setObject(const Value& value, const std::string& key)
         removeObjectForKey(key);
         return;
     }
+    if (!impl_->ensureLoaded())
+        return;
     // Checked one level down, where the value will sit inside the store's dictionary.
-    if (!KeyedArchiver::archive(Value::array({ value })))
+    auto archive = KeyedArchiver::archive(Value::array({ value }));
+    if (!archive)
+        return;
+    // Compared by archive, which tells 1 from 1.0 and true, where Value's equality would not.
+    auto stored = impl_->values.find(key);
+    if (stored != impl_->values.end() && KeyedArchiver::archive(Value::array({ stored->second })) == archive)
         return;
     impl_->values[key] = value;
     impl_->dirty = true;
@@ -178,17 +262,22 @@ void UserDefaults::setObject(const Value& value, const std::string& key)
 
 void UserDefaults::removeObjectForKey(const std::string& key)
 {
-    if (impl_->values.erase(key))
+    if (impl_->ensureLoaded() && impl_->values.erase(key))
         impl_->dirty = true;
 }
 
 const Value::Dictionary& UserDefaults::dictionaryRepresentation() const
 {
+    impl_->ensureLoaded();
     return impl_->values;
 }
 
 bool UserDefaults::synchronize()
 {
+    if (!impl_->ensureLoaded())
+        return false;
+    if (!impl_->dirty)
+        return true;
     auto bytes = KeyedArchiver::archive(Value(impl_->values));
     if (!bytes || !writeFileAtomically(impl_->filePath, *bytes))
         return false;
@@ -199,4 +288,9 @@ bool UserDefaults::synchronize()
 const std::string& UserDefaults::filePath() const
 {
     return impl_->filePath;
+}
+
+const std::string& UserDefaults::readError() const
+{
+    return impl_->readError;
 }

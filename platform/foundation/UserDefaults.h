@@ -6,16 +6,24 @@
 //
 // Changes are kept in memory; synchronize() writes the whole store atomically and durably (temporary
 // file in the same folder, fsync, rename, fsync of the folder) and says whether that worked; it never
-// throws. Changes not yet synchronized are also written, best effort, when the store is destroyed, as
-// the phone keeps them over an ordinary restart. A missing file is an empty store; a corrupt or
-// truncated file is moved aside (kept beside the store with a ".corrupt" suffix) and read as empty,
-// never a crash.
+// throws, and writes nothing when nothing changed. Changes not yet synchronized are also written, best
+// effort, when the store is destroyed, as the phone keeps them over an ordinary restart.
+//
+// Reading never loses the file:
+// - only a missing file is an empty store;
+// - a corrupt or truncated file is moved aside (kept beside the store as
+//   "<file>.corrupt-<UTC time>", each one under a name of its own) and read as empty, never a crash;
+// - a file that can't be read (out of descriptors, permission denied, an I/O error, a folder in its
+//   place, larger than maxFileBytes) is left as it is: the error goes to stderr and readError(), the
+//   store shows nothing and refuses every change until a later use reads the file.
+// Temporaries that a killed write left beside the file are removed once the file has been read.
 //
 // Values holding app objects can't be stored: setObject ignores them, as they could never be written.
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Value.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -40,6 +48,11 @@ public:
     bool synchronize();
 
     const std::string& filePath() const;
+    // Why the file could not be read at the last try; empty once it has been read (or found missing).
+    const std::string& readError() const;
+
+    // A store file is read whole; one larger than this is not read (nor replaced).
+    static constexpr size_t maxFileBytes = 64 * 1024 * 1024;
 
 private:
     struct Impl;

@@ -164,19 +164,18 @@ void RemoteImageLoader::clearDisk()
 
 void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& bytes)
 {
-    // Written aside and renamed, so a reader never sees half a file.
+    // Written aside and renamed, so a reader never sees half a file; a write that fails (a full
+    // disk) takes its partial file away with it.
     std::string path = DataFolder::file("ImageCache/" + fileNameFor(url));
     std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << url << '\n';
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return;
-    }
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << url << '\n';
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
     std::error_code failed;
-    std::filesystem::rename(temporary, path, failed);
-    if (failed)
+    if (!out.fail())
+        std::filesystem::rename(temporary, path, failed);
+    if (out.fail() || failed)
         std::filesystem::remove(temporary, failed);
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 namespace {
 
 class StorageCenterTest : public ::testing::Test {
@@ -14,6 +18,14 @@ protected:
 };
 
 struct Unarchivable : AppObject {};
+
+// The file's inode: every write replaces the store file, so a write changes it.
+ino_t storeFileIdentity()
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(UserDefaults::standard().filePath().c_str(), &status), 0);
+    return status.st_ino;
+}
 
 } // namespace
 
@@ -107,4 +119,55 @@ TEST_F(StorageCenterTest, EntriesThatAreNotArchivesReadAsTheyStand)
 TEST_F(StorageCenterTest, EveryCreationIsTheOneStore)
 {
     EXPECT_EQ(&StorageCenter::sharedInstance(), &store);
+}
+
+TEST_F(StorageCenterTest, AFailedFlushLeavesTheStoreAsItWas)
+{
+    ASSERT_TRUE(store.setAppObject("old", "app"));
+    ASSERT_TRUE(store.setUserObject("old", "user"));
+    // A regular file where the store's folder should be: every flush fails, even as root.
+    std::filesystem::path folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
+    std::filesystem::path away = folder.string() + ".away";
+    std::filesystem::rename(folder, away);
+    std::ofstream(folder) << "file";
+
+    EXPECT_FALSE(store.setAppObject("new", "app"));
+    EXPECT_FALSE(store.setUserObject("new", "user"));
+    EXPECT_FALSE(store.setUserObject("new", "fresh"));
+    EXPECT_FALSE(store.removeObjectForKey("app"));
+    EXPECT_FALSE(store.removeUserInfo());
+    EXPECT_EQ(store.getObjectForKey("app"), Value("old"));
+    EXPECT_EQ(store.getObjectForKey("user"), Value("old"));
+    EXPECT_FALSE(store.getObjectForKey("fresh"));
+
+    // The folder is back: a later flush stores none of the failed changes.
+    std::filesystem::remove(folder);
+    std::filesystem::rename(away, folder);
+    EXPECT_TRUE(store.setAppObject("later", "other"));
+    dataFolder.restart();
+    EXPECT_EQ(store.getObjectForKey("app"), Value("old"));
+    EXPECT_EQ(store.getObjectForKey("user"), Value("old"));
+    EXPECT_FALSE(store.getObjectForKey("fresh"));
+    EXPECT_EQ(store.getObjectForKey("other"), Value("later"));
+}
+
+TEST_F(StorageCenterTest, WhatChangesNothingWritesNothing)
+{
+    // Every launch removes "lastRemotePush", which is mostly in neither scope.
+    EXPECT_TRUE(store.removeObjectForKey("lastRemotePush"));
+    EXPECT_FALSE(std::filesystem::exists(UserDefaults::standard().filePath()));
+    EXPECT_FALSE(UserDefaults::standard().objectForKey("userinfokey"));
+
+    ASSERT_TRUE(store.setAppObject("tok", "deviceToken"));
+    ASSERT_TRUE(store.setUserObject("u", "userid"));
+    ino_t written = storeFileIdentity();
+    EXPECT_TRUE(store.removeObjectForKey("lastRemotePush"));
+    EXPECT_TRUE(store.removeUserObjectForKey("lastRemotePush"));
+    EXPECT_TRUE(store.removeAppObjectForKey("lastRemotePush"));
+    EXPECT_TRUE(store.setAppObject("tok", "deviceToken"));
+    EXPECT_TRUE(store.setUserObject("u", "userid"));
+    EXPECT_EQ(storeFileIdentity(), written);
+
+    EXPECT_TRUE(store.setAppObject("tok2", "deviceToken"));
+    EXPECT_NE(storeFileIdentity(), written);
 }

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -139,13 +146,20 @@ TEST_F(UserDefaultsTest, EveryKindSurvivesARestart)
     store.removeObjectForKey("removed");
     ASSERT_TRUE(store.synchronize());
 
+    std::string path = store.filePath();
     dataFolder.restart();
+    {
+        // Written while the app is down: a restart must read the file again, not keep what it had.
+        UserDefaults other(path);
+        other.setObject("added", "whileStopped");
+        ASSERT_TRUE(other.synchronize());
+    }
     UserDefaults& reopened = UserDefaults::standard();
-    EXPECT_NE(&reopened, &store);
+    EXPECT_EQ(reopened.objectForKey("whileStopped"), Value("added"));
     expectIdentical(reopened.objectForKey("all"), everyKind());
     EXPECT_EQ(reopened.objectForKey("archive"), Value(Data { { 1, 2 } }));
     EXPECT_TRUE(reopened.objectForKey("removed").isNil());
-    EXPECT_EQ(reopened.dictionaryRepresentation().size(), 2u);
+    EXPECT_EQ(reopened.dictionaryRepresentation().size(), 3u);
     EXPECT_EQ(reopened.filePath().rfind(dataFolder.path(), 0), 0u);
 }
 
@@ -169,7 +183,7 @@ TEST_F(UserDefaultsTest, NilRemovesAndAppObjectsAreRefused)
     EXPECT_TRUE(store.synchronize());
 }
 
-TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndReadAsEmpty)
+TEST_F(UserDefaultsTest, EachDamagedFileIsKeptAsideAndReadAsEmpty)
 {
     UserDefaults& store = UserDefaults::standard();
     store.setObject("value", "key");
@@ -183,14 +197,15 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndReadAsEmpty)
         std::ifstream in(path, std::ios::binary);
         content.assign(std::istreambuf_iterator<char>(in), {});
     }
+    std::multiset<uintmax_t> damagedSizes;
     for (size_t keep : { content.size() - 1, size_t(3), size_t(0) }) {
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(content.data(), std::streamsize(keep));
         }
+        damagedSizes.insert(keep);
         EXPECT_TRUE(UserDefaults::standard().dictionaryRepresentation().empty()) << keep;
         EXPECT_FALSE(std::filesystem::exists(path)) << keep;
-        EXPECT_EQ(std::filesystem::file_size(path + ".corrupt"), keep);
         // The store works on: the next write makes a good file again.
         UserDefaults::standard().setObject("again", "key");
         EXPECT_TRUE(UserDefaults::standard().synchronize());
@@ -198,29 +213,160 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideAndReadAsEmpty)
         EXPECT_EQ(UserDefaults::standard().objectForKey("key"), Value("again"));
         dataFolder.restart();
     }
+    // Every damaged file is still there, each under a time-stamped name of its own (damage within
+    // one second included).
+    std::multiset<uintmax_t> keptSizes;
+    std::string prefix = std::filesystem::path(path).filename().string() + ".corrupt-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            keptSizes.insert(entry.file_size());
+    }
+    EXPECT_EQ(keptSizes, damagedSizes);
+}
+
+// Holds every file descriptor the process may still open, as a busy process that ran out of them.
+class AllDescriptorsInUse {
+public:
+    AllDescriptorsInUse()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            held_.push_back(fd);
+        exhausted_ = errno == EMFILE;
+    }
+    ~AllDescriptorsInUse()
+    {
+        for (int fd : held_)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    AllDescriptorsInUse(const AllDescriptorsInUse&) = delete;
+    AllDescriptorsInUse& operator=(const AllDescriptorsInUse&) = delete;
+
+    bool exhausted() const { return exhausted_; }
+
+private:
+    rlimit saved_ {};
+    std::vector<int> held_;
+    bool exhausted_ = false;
+};
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsKeptAndNoChangeIsTakenUntilItIsRead)
+{
+    UserDefaults::standard().setObject("kept", "a");
+    UserDefaults::standard().setObject("also kept", "b");
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+    dataFolder.restart();
+    {
+        AllDescriptorsInUse busy;
+        ASSERT_TRUE(busy.exhausted());
+        UserDefaults& store = UserDefaults::standard();
+        EXPECT_TRUE(store.objectForKey("a").isNil());
+        EXPECT_FALSE(store.readError().empty());
+        store.setObject("new", "c");
+        store.removeObjectForKey("b");
+        EXPECT_FALSE(store.synchronize());
+        EXPECT_TRUE(store.dictionaryRepresentation().empty());
+    }
+    // Descriptors are back: the next use reads the file, untouched, and changes are taken again.
+    UserDefaults& store = UserDefaults::standard();
+    EXPECT_EQ(store.objectForKey("a"), Value("kept"));
+    EXPECT_TRUE(store.readError().empty());
+    EXPECT_TRUE(store.objectForKey("c").isNil());
+    store.setObject("new", "c");
+    ASSERT_TRUE(store.synchronize());
+    dataFolder.restart();
+    EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(),
+              (Value::Dictionary { { "a", "kept" }, { "b", "also kept" }, { "c", "new" } }));
+}
+
+TEST_F(UserDefaultsTest, AFolderWhereTheFileShouldBeIsLeftAloneUntilItGoes)
+{
+    std::string path = dataFolder.path() + "/folderStore";
+    std::filesystem::create_directories(path + "/inside");
+    UserDefaults store(path);
+    store.setObject(1, "k");
+    EXPECT_TRUE(store.objectForKey("k").isNil());
+    EXPECT_FALSE(store.synchronize());
+    EXPECT_FALSE(store.readError().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+
+    std::filesystem::remove_all(path);
+    store.setObject(1, "k");
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(UserDefaults(path).objectForKey("k"), Value(1));
 }
 
 TEST_F(UserDefaultsTest, UnwritableFolderMakesSynchronizeFail)
 {
+    UserDefaults& store = UserDefaults::standard();
+    store.setObject("first", "key");
+    ASSERT_TRUE(store.synchronize());
     // A regular file where the store's folder should be: no write can succeed, not even as root.
-    std::string blocker = dataFolder.path() + "/blocked";
-    std::ofstream(blocker) << "file";
-    {
-        UserDefaults store(blocker + "/Preferences/standard.defaults");
-        store.setObject("value", "key");
-        EXPECT_FALSE(store.synchronize());
-        EXPECT_FALSE(store.synchronize());  // no retry is silently reported as success
-        EXPECT_EQ(store.objectForKey("key"), Value("value"));
-    }  // destruction tries once more and must not crash either
+    std::filesystem::path folder = std::filesystem::path(store.filePath()).parent_path();
+    std::filesystem::rename(folder, folder.string() + ".away");
+    std::ofstream(folder) << "file";
 
-    // Nor does a store whose file is a folder.
-    std::string folder = dataFolder.path() + "/folderStore";
-    std::filesystem::create_directories(folder + "/inside");
-    UserDefaults store(folder);
-    EXPECT_TRUE(store.dictionaryRepresentation().empty());
-    store.setObject(1, "k");
+    store.setObject("value", "key");
     EXPECT_FALSE(store.synchronize());
-    EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
+    EXPECT_FALSE(store.synchronize());  // no retry is silently reported as success
+    EXPECT_EQ(store.objectForKey("key"), Value("value"));
+    dataFolder.restart();  // destruction tries once more and must not crash either
+}
+
+TEST_F(UserDefaultsTest, OnlyChangesAreWritten)
+{
+    auto fileIdentity = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        return status.st_ino;  // every write replaces the file, and so changes it
+    };
+    UserDefaults& store = UserDefaults::standard();
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_FALSE(std::filesystem::exists(store.filePath())) << "an empty store that never changed";
+
+    store.setObject(1, "n");
+    store.setObject("x", "text");
+    ASSERT_TRUE(store.synchronize());
+    auto written = fileIdentity(store.filePath());
+    store.setObject(1, "n");
+    store.setObject("x", "text");
+    store.removeObjectForKey("absent");
+    EXPECT_TRUE(store.synchronize());
+    dataFolder.restart();
+    EXPECT_EQ(fileIdentity(UserDefaults::standard().filePath()), written);
+
+    // An equal value of another kind is a change: 1.0 and true are not the integer 1.
+    for (Value other : { Value(1.0), Value(true) }) {
+        UserDefaults::standard().setObject(other, "n");
+        EXPECT_TRUE(UserDefaults::standard().synchronize());
+        EXPECT_NE(fileIdentity(UserDefaults::standard().filePath()), written);
+        written = fileIdentity(UserDefaults::standard().filePath());
+        dataFolder.restart();
+        expectIdentical(UserDefaults::standard().objectForKey("n"), other);
+    }
+}
+
+TEST_F(UserDefaultsTest, TemporariesOfKilledWritesAreRemovedWhenTheStoreOpens)
+{
+    UserDefaults::standard().setObject("v", "k");
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
+    std::filesystem::path folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
+    dataFolder.restart();
+    for (const char* name : { "standard.defaults.tmp-a1B2c3", "standard.defaults.tmp-ZZZZZZ", "other.tmp-a1B2c3",
+                              "standard.defaults.tmp-longer1", "notes.txt" })
+        std::ofstream(folder / name) << "partial";
+
+    EXPECT_EQ(UserDefaults::standard().objectForKey("k"), Value("v"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string> { "standard.defaults", "other.tmp-a1B2c3", "standard.defaults.tmp-longer1",
+                                              "notes.txt" }));
 }
 
 TEST_F(UserDefaultsTest, SynchronizeLeavesNoTemporaryFiles)

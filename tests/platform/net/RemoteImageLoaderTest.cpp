@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sys/resource.h>
 
 namespace {
 
@@ -155,6 +157,45 @@ TEST_F(RemoteImageLoaderThreadTest, ABrokenDiskFileIsLoadedAgain)
     EXPECT_EQ(requests, 2);
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->size(), (CGSize{40, 30}));
+}
+
+// No file of the process may grow beyond `bytes`: writes past it fail, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        // Without this the process would be killed instead of seeing the write fail.
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(RemoteImageLoaderThreadTest, AFailedDiskWriteLeavesNoPartialFile)
+{
+    std::string url = local.url("/a.png");
+    auto view = std::make_shared<UIImageView>();
+    {
+        FileSizeLimit fullDisk(16);
+        ASSERT_TRUE(load(view, url));
+    }
+    EXPECT_EQ(view->image()->name(), url) << "the picture still shows";
+    EXPECT_TRUE(std::filesystem::is_empty(RemoteImageLoader::diskFolder()));
+    loader.clearMemory();
+    EXPECT_EQ(loader.cachedImage(url), nullptr);
 }
 
 TEST_F(RemoteImageLoaderThreadTest, AViewThatGoesBeforeItsReplyIsSkipped)
