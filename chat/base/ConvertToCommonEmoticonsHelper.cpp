@@ -2,6 +2,7 @@
 
 #include "chat/base/Emoji.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -63,7 +64,12 @@ std::string ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(std::string
     converted.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) == faceLeadByte && text.size() - i >= faceLength) {
+        size_t lead = std::min(text.find(char(faceLeadByte), i), text.size());
+        converted.append(text, i, lead - i);
+        i = lead;
+        if (i == text.size())
+            break;
+        if (text.size() - i >= faceLength) {
             if (auto index = faceIndex(text.substr(i, faceLength))) {
                 converted += panelCodes[*index];
                 i += faceLength;
@@ -84,13 +90,16 @@ std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const Value
     converted.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
+        size_t open = std::min(text.find('[', i), text.size());
+        converted.append(text, i, open - i);
+        i = open;
+        if (i == text.size())
+            break;
         size_t length = 0;
-        if (text[i] == '[') {
-            if (auto index = codeAt(text, i, length)) {
-                converted += panelFaces()[*index];
-                i += length;
-                continue;
-            }
+        if (auto index = codeAt(text, i, length)) {
+            converted += panelFaces()[*index];
+            i += length;
+            continue;
         }
         converted += text[i++];
     }
