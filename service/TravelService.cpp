@@ -1,5 +1,7 @@
 #include "service/TravelService.h"
 
+#include "service/SharePictures.h"
+
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -64,6 +66,14 @@ struct TravelService::State {
 };
 
 namespace {
+
+// A page's fields with its share thumbnail's address as "share_img"; no fields (no such item) stay none.
+Value withSharePicture(Value fields, const std::string& host, const char* path)
+{
+    if (fields.isDictionary())
+        fields.set("share_img", "http://" + host + path);
+    return fields;
+}
 
 Reply homePage(TravelCatalogue& catalogue, const Value& query, const std::string& host)
 {
@@ -140,11 +150,16 @@ TravelService::TravelService(AppApiServer& server)
     route(searchPath, [](TravelCatalogue& catalogue, const Value& query, const std::string& host) {
         return search(catalogue, query, host);
     });
+    // Pages offer a share thumbnail of their kind: products the large photo, articles the small card.
+    server.serveEverythingUnder(SharePictures::largePath, "image/jpeg", SharePictures::large());
+    server.serveEverythingUnder(SharePictures::smallPath, "image/jpeg", SharePictures::small());
     server.fillPage(productPagePath, [&server, state = state_](const Value& query) {
-        return state->catalogue.product(query["id"].asString(), server.host());
+        return withSharePicture(state->catalogue.product(query["id"].asString(), server.host()), server.host(),
+                                SharePictures::largePath);
     });
     server.fillPage(articlePagePath, [&server, state = state_](const Value& query) {
-        return state->catalogue.article(query["id"].asString(), server.host());
+        return withSharePicture(state->catalogue.article(query["id"].asString(), server.host()), server.host(),
+                                SharePictures::smallPath);
     });
 }
 

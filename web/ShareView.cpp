@@ -174,6 +174,14 @@ void ShareView::copylink()
     viewBackGroundClick(nullptr);
 }
 
+bool ShareView::isMoving()
+{
+    auto sheet = currentSheet();
+    if (!sheet || !sheet->mask->superview())
+        return false;
+    return sheet->hiding || sheet->panel->frame().origin.y != 0;
+}
+
 std::shared_ptr<UIView> ShareView::mask()
 {
     auto sheet = currentSheet();

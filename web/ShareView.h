@@ -46,6 +46,9 @@ public:
     static void shareWxTimeline();
     static void copylink();
 
+    // Whether the sheet on screen is sliding in or out (a step on the clock is still to come).
+    static bool isMoving();
+
     // The sheet shown last (its views stay readable after it is removed); null / nil before the first.
     static std::shared_ptr<UIView> mask();
     static std::shared_ptr<UIView> panel();

@@ -4,6 +4,7 @@
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ScriptedImService.h"
+#include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/SimulatedUser.h"
@@ -88,7 +89,9 @@ void Console::add(std::string name, std::string arguments, std::string summary, 
 
 void Console::addUserCommands()
 {
-    add("tap", "TEXT", "tap what shows TEXT: a button, a label, a tab, a link or button of the page", tapText);
+    add("tap", "TEXT",
+        "tap what shows TEXT: a button, a label, a tab, a link or button of the page, or a picture by its name",
+        tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
@@ -146,7 +149,9 @@ void Console::addOutsideCommands()
     add("notification-tap", "", "the user taps the latest notification of the app", [](const std::string&) {
         return tapLocalNotification();
     });
-    add("wechat", "URL", "WeChat returns to the app with URL", returnFromWeChat);
+    add("wechat", "URL | pay ok|cancel",
+        "WeChat returns to the app with URL, or ends the payment it was asked for: paid or cancelled",
+        returnFromWeChat);
     add("message", "TEXT", "the concierge sends the chat message TEXT", receiveChatMessage);
 }
 
@@ -372,8 +377,17 @@ Console::Answer Console::tapLocalNotification()
     return screenAfterwards();
 }
 
-Console::Answer Console::returnFromWeChat(const std::string& url)
+Console::Answer Console::returnFromWeChat(const std::string& arguments)
 {
+    std::string url = arguments;
+    if (arguments.starts_with("pay ") || arguments == "pay") {
+        std::string_view answer = trimmed(std::string_view(arguments).substr(3));
+        if (answer != "ok" && answer != "cancel")
+            return error("`wechat pay` needs ok or cancel");
+        url = WeChatClient::shared().payReturnUrl(answer == "ok" ? 0 : -2);
+        if (url.empty())
+            return error("WeChat was asked for no payment");
+    }
     bool taken = UIApplication::sharedApplication().deliverOpenURL(url, kWeChatBundleId);
     Answer answer = screenAfterwards();
     if (!taken)

@@ -2,12 +2,14 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/sdk/WeChatClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
+#include "web/ShareView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +25,8 @@ constexpr std::chrono::milliseconds kQuietMoment{60};
 
 // URLs of UIApplication::openedURLs() already reported.
 size_t reportedOpenedURLs = 0;
+// Calls of WeChatClient::calls() already reported.
+size_t reportedWeChatCalls = 0;
 
 bool anyWebViewLoading(const UIView& view)
 {
@@ -32,9 +36,26 @@ bool anyWebViewLoading(const UIView& view)
                        [](const auto& child) { return anyWebViewLoading(*child); });
 }
 
+std::string describeShare(const Value& share)
+{
+    if (share["textOnly"].asBool())
+        return "asked to share the text \"" + share["text"].asString() + "\"";
+    std::string where = share["scene"].asInteger() == 1 ? "the timeline" : "a chat";
+    std::string text = "asked to share to " + where + ": \"" + share["title"].asString() + "\" " +
+                       share["webpageUrl"].asString();
+    size_t bytes = share["thumbData"].asData().bytes.size();
+    if (bytes == 0)
+        return text + ", no thumbnail";
+    return text + ", thumbnail " + std::to_string(bytes) + " bytes, " + std::to_string(share["thumbWidth"].asInteger()) +
+           " x " + std::to_string(share["thumbHeight"].asInteger()) + " pixels";
+}
+
 bool isQuiet()
 {
     if (HttpClient::transfersInFlight() > 0)
+        return false;
+    // The share sheet slides on the clock: the screen is settled once it is in or out.
+    if (ShareView::isMoving())
         return false;
     const auto& windows = UIWindow::allWindows();
     return std::none_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
@@ -82,11 +103,31 @@ void findViewShowing(UIView& view, const std::string& text, UIView*& found)
     if (!isShown(view))
         return;
     // The seen text also holds what a view shows besides its own text (a field's placeholder).
-    bool shows = view.displayText().find(text) != std::string::npos || view.seenText().find(text) != std::string::npos;
+    // A picture that stands for a button (the share sheet's) is found by its name, as the screen shows it.
+    bool shows = view.displayText().find(text) != std::string::npos || view.seenText().find(text) != std::string::npos ||
+                 view.displayImageName().find(text) != std::string::npos;
     if (shows && view.isVisibleOnScreen())
         found = &view;
     for (const auto& child : view.subviews())
         findViewShowing(*child, text, found);
+}
+
+// What WeChat was asked since the last report: shares with their thumbnail, payments, logins.
+void appendWeChatRequests(std::string& out)
+{
+    std::vector<RecordedCall> calls = WeChatClient::shared().calls();
+    for (size_t i = std::min(reportedWeChatCalls, calls.size()); i < calls.size(); ++i) {
+        const Value& request = calls[i].arguments.empty() ? Value() : calls[i].arguments[0];
+        std::string kind = request["kind"].asString();
+        if (kind == "share")
+            out += "wechat: " + describeShare(request) + "\n";
+        else if (kind == "pay")
+            out += "wechat: asked to pay, partner " + request["partnerId"].asString() + ", prepay " +
+                   request["prepayId"].asString() + " (answer with `wechat pay ok|cancel`)\n";
+        else if (kind == "login")
+            out += "wechat: asked to log in, scope " + request["scope"].asString() + "\n";
+    }
+    reportedWeChatCalls = calls.size();
 }
 
 void appendPhoneState(std::string& out)
@@ -102,6 +143,7 @@ void appendPhoneState(std::string& out)
     for (size_t i = std::min(reportedOpenedURLs, opened.size()); i < opened.size(); ++i)
         out += "phone: the app opened " + opened[i] + "\n";
     reportedOpenedURLs = opened.size();
+    appendWeChatRequests(out);
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
     EXPECT_EQ(product->shareInfo()->desc(), "北京出发，含往返机票与3晚酒店");
     EXPECT_EQ(product->shareInfo()->openUrl(), address);
     EXPECT_EQ(product->shareInfo()->linkUrl(), address);
-    EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/product-10101.png"));
+    EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/share/large.jpg"));
 
     // The page's right button replaced the share button; its script runs on a tap.
     ASSERT_NE(rightButton(*product), nullptr);
@@ -164,7 +164,7 @@ TEST_F(ScriptBridgeTest, ShareButtonOpensTheSheetWithTheRecord)
     ASSERT_TRUE(article->webview()->tapElement("share"));
     ASSERT_TRUE(spinUntil([] { return ShareView::info()["title"] == Value("东京旅行攻略：第一次去怎么玩"); }));
     EXPECT_EQ(ShareView::info()["description"], Value("编辑实地走访，带你了解东京的第一次去怎么玩。"));
-    EXPECT_EQ(ShareView::info()["image"], Value(site("/images/article-1.png")));
+    EXPECT_EQ(ShareView::info()["image"], Value(site("/images/share/small.jpg")));
     EXPECT_EQ(article->pageViewType(), PageViewTypeArticle);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPasteboard.h"
+#include "service/SharePictures.h"
 #include "support/Pictures.h"
 #include "web/ShareInfoModel.h"
 #include "web/ShareView.h"
@@ -250,6 +251,37 @@ TEST_F(ShareSheetTest, PageShareTapsAreCountedByPageTypeAndNeedALink)
         EXPECT_EQ(ShareView::info()["title"], Value(c.pageType));
         EXPECT_EQ(AnalyticsClient::shared().events().size(), 2u);
     }
+}
+
+TEST_F(ShareSheetTest, ServicePagesShareTheirPicturesShrunkAsFarAsNeeded)
+{
+    // The product page offers a large photo: squeezed to 400, 250 and then 150 pixels square.
+    auto product = open(site("/Product/index.html?platform=ios&id=10101"),
+                        [](WebViewController& p) { return p.shareInfo() != nullptr; });
+    ASSERT_TRUE(product->webview()->tapElement("share"));
+    ASSERT_TRUE(spinUntil([] { return ShareView::mask() && ShareView::mask()->superview(); }));
+    settleSheet();
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(1)));
+    auto shared = WeChatClient::shared().lastShareRequest();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->scene, WeChatSceneTimeline);
+    EXPECT_EQ(shared->message.mediaObject.webpageUrl, product->shareInfo()->openUrl());
+    EXPECT_EQ(shared->message.thumbWidth, 150);
+    EXPECT_EQ(shared->message.thumbHeight, 150);
+    EXPECT_LE(shared->message.thumbData.bytes.size(), WXHandle::thumbLimit);
+    settleSheet();
+
+    // The article page's small picture goes as it is.
+    auto article = openTitled("/Article/index.html?platform=ios&id=1", "旅行攻略");
+    ASSERT_TRUE(article->webview()->tapElement("share"));
+    ASSERT_TRUE(spinUntil([] { return ShareView::mask() && ShareView::mask()->superview(); }));
+    settleSheet();
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(0)));
+    shared = WeChatClient::shared().lastShareRequest();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->message.thumbWidth, 120);
+    EXPECT_EQ(shared->message.thumbHeight, 90);
+    EXPECT_EQ(bytesOf(shared->message.thumbData), SharePictures::small());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ScriptedImService.h"
 #include "platform/net/HttpClient.h"
+#include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/UIAlertController.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/net/LocalServer.h"
 #include "service/console/ConsoleScreen.h"
+#include "web/ShareView.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +249,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
     std::string help = run("help");
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
-                              "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL",
+                              "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel",
                               "message TEXT", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
@@ -426,4 +428,54 @@ TEST_F(ConsoleTest, ControlCharactersInTextsAreWrittenVisiblyAndCutNothing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConsoleScreen::visibleText(c.text), c.shown) << c.shown;
+}
+
+TEST_F(ConsoleTest, WeChatRequestsShowBelowTheScreenAndPayAnswersTheLastPayment)
+{
+    WeChatClient& wechat = WeChatClient::shared();
+    wechat.reset();
+    wechat.registerAppId("wx5c1e0d8a93b27f46");
+    Console::Answer none = console.execute("wechat pay ok");
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.text, "error: WeChat was asked for no payment\n");
+    EXPECT_FALSE(console.execute("wechat pay later").ok);
+
+    WeChatShareRequest share;
+    share.scene = WeChatSceneTimeline;
+    share.message.title = "清迈";
+    share.message.mediaObject.webpageUrl = "http://s/p/1";
+    share.message.thumbData = Data{std::vector<uint8_t>(12948, 1)};
+    share.message.thumbWidth = 150;
+    share.message.thumbHeight = 150;
+    wechat.sendRequest(share);
+    WeChatPayRequest pay;
+    pay.partner = "1900000109";
+    pay.prepay = "wx2014";
+    wechat.sendRequest(pay);
+    std::string screen = run("screen");
+    EXPECT_NE(screen.find("wechat: asked to share to the timeline: \"清迈\" http://s/p/1, thumbnail 12948 bytes, "
+                          "150 x 150 pixels\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("wechat: asked to pay, partner 1900000109, prepay wx2014"), std::string::npos) << screen;
+    EXPECT_EQ(run("screen").find("wechat:"), std::string::npos) << "each request is shown once";
+
+    run("wechat pay cancel");
+    run("wechat pay ok");
+    EXPECT_EQ(delegate->urls, (std::vector<std::string>{"wx5c1e0d8a93b27f46://pay/?returnKey=wx2014&ret=-2 from com.tencent.xin",
+                                                        "wx5c1e0d8a93b27f46://pay/?returnKey=wx2014&ret=0 from com.tencent.xin"}));
+    wechat.reset();
+}
+
+TEST_F(ConsoleTest, TheShareSheetIsShownWhenInAndItsPicturesAreTappedByName)
+{
+    ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy");
+    std::string screen = run("screen");
+    EXPECT_NE(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has slid in before the screen shows\n"
+                                                                    << screen;
+    EXPECT_NE(ShareView::panel()->frame().origin.y, 667);
+    screen = run("tap copylink");
+    EXPECT_NE(screen.find("链接已经复制到剪贴板"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has gone\n" << screen;
+    run("alert 确定");
 }
