@@ -1,0 +1,177 @@
+#include "chat/voice/AudioRecorderUtil.h"
+#include "chat/voice/ChatDeviceManager.h"
+
+#include "VoiceTestFiles.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+
+#include "platform/media/AVAudioSession.h"
+#include "platform/media/Microphone.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What a stop completion reported, possibly from the recorder's thread.
+struct StopReport {
+    ChatDeviceManager::RecordCompletion add()
+    {
+        return [this](std::optional<std::string> path, int duration, std::optional<NSError> error) {
+            std::lock_guard lock(mutex);
+            this->path = path;
+            this->duration = duration;
+            code = error ? error->code : 0;
+            thread = std::this_thread::get_id();
+            arrived = true;
+        };
+    }
+    bool hasArrived()
+    {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+    std::mutex mutex;
+    bool arrived = false;
+    std::optional<std::string> path;
+    int duration = -1;
+    long code = 0;
+    std::thread::id thread;
+};
+
+class VoiceRecordingTest : public ManualClockTest {
+protected:
+    void SetUp() override
+    {
+        ManualClockTest::SetUp();
+        Microphone::setSource(speechWavPath());
+    }
+    void TearDown() override
+    {
+        device.cancelCurrentRecording();
+        Microphone::setSource("");
+        // The device keeps its own record of the session for the process: both start over.
+        device.setupAudioSessionCategory(VoiceSessionModeAmbient, false);
+        session.reset();
+        ManualClockTest::TearDown();
+    }
+    std::optional<NSError> start(const std::string& name)
+    {
+        std::optional<NSError> result = NSError{"not called", 0, Value()};
+        device.asyncStartRecordingWithFileName(name, [&](std::optional<NSError> error) { result = error; });
+        return result;
+    }
+    std::string recording(const std::string& file) const { return ChatDeviceManager::recordingFolder() + "/" + file; }
+
+    TempDataFolder folder;
+    ChatDeviceManager& device = ChatDeviceManager::sharedInstance();
+    AVAudioSession& session = AVAudioSession::sharedInstance();
+};
+
+TEST_F(VoiceRecordingTest, ThreadOfTheRecorderHandsOverTheAmrFileOfAStop)
+{
+    EXPECT_FALSE(start("1797037200123"));
+    EXPECT_TRUE(device.isRecording());
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryRecord);
+    EXPECT_TRUE(session.isActive());
+    EXPECT_TRUE(std::filesystem::exists(recording("1797037200123.wav")));
+
+    Clock::advance(1.9);
+    StopReport report;
+    device.asyncStopRecordingWithCompletion(report.add());
+    ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
+    EXPECT_NE(report.thread, std::this_thread::get_id()) << "the recorder's end report comes off the main thread";
+    EXPECT_EQ(report.path, recording("1797037200123.amr"));
+    EXPECT_EQ(report.duration, 1);
+    EXPECT_EQ(report.code, 0);
+    EXPECT_EQ(readBytes(*report.path).size(), 6 + 95 * 32u) << "1.9 s, 95 frames";
+    EXPECT_FALSE(std::filesystem::exists(recording("1797037200123.wav"))) << "deleted once converted";
+    EXPECT_FALSE(device.isRecording());
+    ASSERT_TRUE(spinUntil([&] { return !session.isActive(); }));
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryAmbient);
+}
+
+TEST_F(VoiceRecordingTest, ThreadOfTheRecorderGivesFiftyFramesForOneSecond)
+{
+    start("one");
+    Clock::advance(1.0);
+    StopReport report;
+    device.asyncStopRecordingWithCompletion(report.add());
+    ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
+    Bytes amr = readBytes(recording("one.amr"));
+    EXPECT_EQ(amr.size(), 6 + 50 * 32u);
+    Samples spoken = speechSamples();
+    spoken.resize(8000);
+    EXPECT_TRUE(sameContent(amr, referenceEncode(spoken))) << "the microphone's speech, encoded";
+}
+
+TEST_F(VoiceRecordingTest, TooShortStopReportsAtOnceAndStopsTheRecorderASecondLater)
+{
+    start("short");
+    Clock::advance(0.4);
+    StopReport report;
+    device.asyncStopRecordingWithCompletion(report.add());
+    EXPECT_TRUE(report.hasArrived());
+    EXPECT_EQ(report.code, -100);
+    EXPECT_FALSE(report.path);
+    EXPECT_TRUE(device.isRecording()) << "runs one more second";
+
+    Clock::advance(1.0);
+    ASSERT_TRUE(spinUntil([&] { return !device.isRecording() && !session.isActive(); }));
+    EXPECT_EQ(readBytes(recording("short.wav")).size(), 44 + 2 * 8000 * 14 / 10u) << "the WAV stays: 1.4 s";
+    EXPECT_FALSE(std::filesystem::exists(recording("short.amr")));
+}
+
+TEST_F(VoiceRecordingTest, StartsAndStopsThatAreRefused)
+{
+    StopReport notBegun;
+    device.asyncStopRecordingWithCompletion(notBegun.add());
+    EXPECT_EQ(notBegun.code, -103);
+
+    EXPECT_EQ(start("")->code, 1010);
+    EXPECT_FALSE(device.isRecording());
+    EXPECT_FALSE(start("first"));
+    EXPECT_EQ(start("second")->code, -102);
+    EXPECT_FALSE(std::filesystem::exists(recording("second.wav")));
+}
+
+TEST_F(VoiceRecordingTest, CancelDropsTheRecordingAndKeepsItsFileAndSession)
+{
+    start("cancelled");
+    Clock::advance(2);
+    device.cancelCurrentRecording();
+    EXPECT_FALSE(device.isRecording());
+    EXPECT_TRUE(std::filesystem::exists(recording("cancelled.wav")));
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryRecord);
+    EXPECT_TRUE(session.isActive());
+}
+
+TEST_F(VoiceRecordingTest, MeterAndMicrophoneCheck)
+{
+    EXPECT_EQ(device.emPeekRecorderVoiceMeter(), 0) << "nothing records";
+    start("meter");
+    Clock::advance(1.0);
+    const double level = device.emPeekRecorderVoiceMeter();
+    EXPECT_GT(level, 0.05);
+    EXPECT_LE(level, 1.0);
+
+    struct Case {
+        bool offered;
+        AVAudioSessionRecordPermission permission;
+        bool available;
+    } cases[] = {
+        {true, AVAudioSessionRecordPermission::Granted, true},
+        {true, AVAudioSessionRecordPermission::Denied, false},
+        {true, AVAudioSessionRecordPermission::Undetermined, false},  // the answer comes later
+        {false, AVAudioSessionRecordPermission::Denied, true},
+    };
+    for (const Case& c : cases) {
+        session.setOffersRecordPermissionRequest(c.offered);
+        session.setRecordPermission(c.permission);
+        EXPECT_EQ(device.emCheckMicrophoneAvailability(), c.available);
+    }
+}
+
+} // namespace
