@@ -13,6 +13,7 @@
 // and body strongly, shared with the messaging client. Thread: built on one thread (the chat
 // screen's queue or the main thread) and then used on the main thread; not synchronised itself.
 
+#include "platform/foundation/Value.h"
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImMessageBody.h"
 #include "platform/im/ImVoiceContent.h"
@@ -23,7 +24,7 @@
 #include <memory>
 #include <string>
 
-class MessageModel {
+class MessageModel : public AppObject {
 public:
     MessageModel() = default;
     MessageModel(const MessageModel&) = delete;

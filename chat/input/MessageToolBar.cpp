@@ -102,6 +102,9 @@ std::shared_ptr<UIButton> MessageToolBar::makeButton(CGRect frame, unsigned auto
 
 void MessageToolBar::setupSubviews()
 {
+    // Built once: a bar that moves to another superview keeps its input, its text and its panels.
+    if (inputTextView_)
+        return;
     double width = bounds().width();
     const unsigned flexibleTop = UIViewAutoresizingFlexibleTopMargin;
     const unsigned flexibleLeftTop = UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin;

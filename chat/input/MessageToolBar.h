@@ -10,8 +10,8 @@
 // so the recording road cannot be reached from the bar.
 //
 // Ownership: the bar owns its views, panels and images; the delegate is held weakly. Create it with
-// std::make_shared; its buttons and panels are built when it is about to join a superview. Main
-// thread only.
+// std::make_shared; its buttons and panels are built when it first is about to join a superview.
+// Main thread only.
 
 #include "chat/input/FaceDelegate.h"
 #include "chat/input/MessageToolBarDelegate.h"

@@ -25,6 +25,8 @@ NSTextAttributes NSAttributedString::attributesAtIndex(long index) const
             merged.lineSpacing = run.attributes.lineSpacing;
         if (run.attributes.strikethrough)
             merged.strikethrough = run.attributes.strikethrough;
+        if (run.attributes.underline)
+            merged.underline = run.attributes.underline;
     }
     return merged;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // NSAttributedString: a text with attributes over ranges of it (ranges in UTF-16 units, as NSRange
-// counts): a font, a foreground colour, a paragraph's line spacing and a strike-through. Later attributes over the same
+// counts): a font, a foreground colour, a paragraph's line spacing, a strike-through and an underline. Later attributes over the same
 // characters win. A plain value; nothing is drawn, labels keep it and tests read it.
 
 #include "platform/ui/UIColor.h"
@@ -17,6 +17,7 @@ struct NSTextAttributes {
     std::optional<UIColor> foregroundColor;
     std::optional<double> lineSpacing;  // NSParagraphStyle's, in points
     std::optional<bool> strikethrough;  // a single line through the text
+    std::optional<bool> underline;      // a single line under the text
     bool operator==(const NSTextAttributes&) const = default;
 };
 

@@ -126,15 +126,20 @@ std::string UITableViewCell::seenText() const
         for (const auto& child : subviews())
             collectPictures(*child, convertRectToView(bounds(), nullptr), texts);
     }
-    std::string line = "row";
-    if (auto* table = dynamic_cast<UITableView*>(superview())) {
-        if (auto path = table->indexPathForCell(this))
-            line += " " + path->description();
-    }
-    line += ":";
+    std::string line = rowLabel() + ":";
     for (size_t i = 0; i < texts.size(); ++i)
         line += (i ? " | " : " ") + texts[i];
     return line;
+}
+
+std::string UITableViewCell::rowLabel() const
+{
+    std::string label = "row";
+    if (auto* table = dynamic_cast<UITableView*>(superview())) {
+        if (auto path = table->indexPathForCell(this))
+            label += " " + path->description();
+    }
+    return label;
 }
 
 void UITableViewCell::descriptionExtras(std::vector<std::string>& extras) const

@@ -57,6 +57,8 @@ public:
 
 protected:
     void descriptionExtras(std::vector<std::string>& extras) const override;
+    // "row 1.2" while the cell is in a table, else "row": how the seen text names the row.
+    std::string rowLabel() const;
 
 private:
     UITableViewCellStyle style_;

@@ -53,7 +53,16 @@ TEST_F(MessageToolBarTest, JoiningTheScreenBuildsTheToolRow)
     EXPECT_EQ(bar->faceView()->frame().height(), 200);
     EXPECT_EQ(bar->activityButtomView(), nullptr);
 
-    // Never lower than the resting height, at creation or later.
+    // Joining another superview keeps the one input and its text.
+    auto input = bar->inputTextView();
+    input->setText("草稿");
+    auto elsewhere = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+    elsewhere->addSubview(bar);
+    EXPECT_EQ(bar->inputTextView(), input);
+    EXPECT_EQ(bar->toolbarView()->subviews().size(), 4u);  // background, more, emoji, input
+    EXPECT_EQ(input->text(), "草稿");
+
+        // Never lower than the resting height, at creation or later.
     EXPECT_EQ(MessageToolBar(CGRectMake(0, 0, 320, 10)).frame().height(), 46);
     bar->setFrame(CGRectMake(0, 700, 375, 20));
     EXPECT_EQ(bar->frame().height(), 46);
