@@ -110,6 +110,10 @@ void HttpClient::get(const std::string& url, const Value& parameters, Success su
             reply = Value::fromJson(response->body, &decodingError);
             if (!decodingError.empty())
                 return fail({3840, "The reply is not valid JSON (" + decodingError + "): " + excerpt(response->body)});
+            // The phone's JSON reading refuses a bare number, text, boolean or null at the top.
+            if (!reply.isArray() && !reply.isDictionary())
+                return fail({3840, "JSON text did not start with array or object and option to allow fragments not "
+                                   "set: " + excerpt(response->body)});
         }
         if (success)
             success(reply);

@@ -5,9 +5,9 @@
 // callbacks always run on the main queue. Releasing the client before the reply is harmless: the
 // transfer completes (or is cancelled) and calls back without touching the released client.
 //
-// get() form-encodes the parameters into the query, keys sorted; the reply must be JSON. Statuses
-// outside 200-299 and bodies that don't decode are failures; an empty body is a success with a nil
-// reply. Cookies come from and go to HttpCookieStorage::shared(), on every redirect hop too.
+// get() form-encodes the parameters into the query, keys sorted; the reply must be a JSON object or
+// array. Statuses outside 200-299, bodies that don't decode and bare JSON scalars are failures; an
+// empty body is a success with a nil reply. Cookies come from and go to HttpCookieStorage::shared(), on every redirect hop too.
 //
 // Ownership: the caller holds the client; each transfer holds what it needs and the caller's
 // callbacks until they have run (or the client cancels them). Use a client from the main thread.

@@ -58,6 +58,9 @@ protected:
         http.Get("/invalid", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("{\"unfinished\": ", "application/json");
         });
+        http.Get("/body", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_param_value("is"), "application/json");
+        });
         http.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
         http.Get("/empty", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
         http.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
@@ -222,6 +225,10 @@ TEST_F(HttpClientThreadTest, FailsOnBadStatusBadBodyAndBadAddress)
     const Case cases[] = {
         {local.url("/status/500"), 500, "boom"},
         {local.url("/invalid"), 3840, "{\"unfinished\": "},
+        {local.url("/body?is=123"), 3840, "fragments"},
+        {local.url("/body?is=%22text%22"), 3840, "\"text\""},
+        {local.url("/body?is=%20true%20"), 3840, "fragments"},
+        {local.url("/body?is=null"), 3840, "fragments"},
         {local.url("/missing"), 404, "404"},
         {local.url("/loop"), -1007, "redirects"},
         {"http://127.0.0.1:" + std::to_string(closedPort()) + "/json", -1004, ""},
@@ -239,8 +246,12 @@ TEST_F(HttpClientThreadTest, FailsOnBadStatusBadBodyAndBadAddress)
               "Error Domain=NSURLErrorDomain Code=-1001 \"The request timed out.\"");
 }
 
-TEST_F(HttpClientThreadTest, EmptyBodyIsSuccessWithoutReply)
+TEST_F(HttpClientThreadTest, TopLevelArrayAndEmptyBodyAreSuccesses)
 {
+    Outcome array = get(local.url("/body?is=%5B1%5D"));
+    ASSERT_FALSE(array.error) << array.error->description();
+    EXPECT_EQ(array.reply, Value::array({1}));
+
     Outcome outcome = get(local.url("/empty"));
     EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(outcome.done);
