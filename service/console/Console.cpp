@@ -149,8 +149,9 @@ void Console::addOutsideCommands()
     add("notification-tap", "", "the user taps the latest notification of the app", [](const std::string&) {
         return tapLocalNotification();
     });
-    add("wechat", "URL | pay ok|cancel",
-        "WeChat returns to the app with URL, or ends the payment it was asked for: paid or cancelled",
+    add("wechat", "URL | pay ok|cancel | installed|uninstalled",
+        "WeChat returns to the app with URL, or ends the payment it was asked for (paid or cancelled); or "
+        "WeChat is put on the phone or taken off it",
         returnFromWeChat);
     add("message", "TEXT", "the concierge sends the chat message TEXT", receiveChatMessage);
 }
@@ -379,6 +380,10 @@ Console::Answer Console::tapLocalNotification()
 
 Console::Answer Console::returnFromWeChat(const std::string& arguments)
 {
+    if (arguments == "installed" || arguments == "uninstalled") {
+        WeChatClient::shared().setInstalled(arguments == "installed");
+        return screenAfterwards();
+    }
     std::string url = arguments;
     if (arguments.starts_with("pay ") || arguments == "pay") {
         std::string_view answer = trimmed(std::string_view(arguments).substr(3));

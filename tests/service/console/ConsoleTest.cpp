@@ -249,7 +249,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
     std::string help = run("help");
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
-                              "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel",
+                              "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
                               "message TEXT", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
@@ -462,6 +462,10 @@ TEST_F(ConsoleTest, WeChatRequestsShowBelowTheScreenAndPayAnswersTheLastPayment)
 
     run("wechat pay cancel");
     run("wechat pay ok");
+    run("wechat uninstalled");
+    EXPECT_FALSE(wechat.isInstalled());
+    run("wechat installed");
+    EXPECT_TRUE(wechat.isInstalled());
     EXPECT_EQ(delegate->urls, (std::vector<std::string>{"wx5c1e0d8a93b27f46://pay/?returnKey=wx2014&ret=-2 from com.tencent.xin",
                                                         "wx5c1e0d8a93b27f46://pay/?returnKey=wx2014&ret=0 from com.tencent.xin"}));
     wechat.reset();
