@@ -15,7 +15,8 @@ constexpr const char* detailsSuffix = "详情";
 
 std::string loginName()
 {
-    const Value& name = ImClient::shared().chatService().currentLogin()["username"];
+    Value login = ImClient::shared().chatService().currentLogin();
+    const Value& name = login["username"];
     return name.isString() ? name.asString() : std::string();
 }
 
