@@ -105,7 +105,7 @@ public:
     // Access. The as...() accessors return the content when the kind matches and otherwise the
     // given fallback (or an empty one); they never throw.
     bool asBool(bool fallback = false) const;          // booleans and numbers (non-zero is true)
-    int64_t asInteger(int64_t fallback = 0) const;     // integers, booleans, doubles (truncated)
+    int64_t asInteger(int64_t fallback = 0) const;     // integers, booleans, doubles (truncated, saturated, NaN 0)
     double asDouble(double fallback = 0) const;        // any number
     const std::string& asString() const;               // empty text unless a string
     const ::Data& asData() const;

@@ -103,6 +103,8 @@ TEST_F(BookProductModelTest, TopLevelSizeDecidesTheLastPage)
         {10, 10, kProducts}, {7, 10, kEnd}, {10, Value(), kProducts}, {0, 10, kEnd},
         {0, Value(), kEnd}, {7, "10", kEnd}, {7, 0, kProducts}, {7, -1, kProducts},
         {7, "abc", kProducts}, {7, " 10条", kEnd}, {11, 10, kProducts}, {7, Value::null(), kProducts},
+        // Beyond 64 bits the reply's integer is a double, which saturates as every number does.
+        {7, 1e20, kEnd}, {7, "1e+20", kEnd}, {7, 7.9, kProducts}, {7, 1e-5, kProducts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.products) + " products, size " + c.size.toJson());
