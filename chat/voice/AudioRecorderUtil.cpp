@@ -65,7 +65,13 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
     const std::string wavPath = std::filesystem::path(path).replace_extension("wav").string();
     NSError error;
     auto recorder = AVAudioRecorder::initWithURL(wavPath, recordSetting(), &error);
-    if (!recorder) {
+    if (recorder) {
+        recorder->setMeteringEnabled(true);
+        recorder->setDelegate(weak_from_this());
+    }
+    // A recorder that cannot start (its file cannot be made) would never report an end: kept, it
+    // would make every later start answer that a recording runs.
+    if (!recorder || !recorder->record()) {
         {
             std::lock_guard lock(mutex_);
             recorder_.reset();
@@ -79,9 +85,6 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
         startDate_ = Clock::now();
         recorder_ = recorder;
     }
-    recorder->setMeteringEnabled(true);
-    recorder->setDelegate(weak_from_this());
-    recorder->record();
     if (completion)
         completion(std::nullopt);
 }

@@ -137,6 +137,19 @@ TEST_F(VoiceRecordingTest, StartsAndStopsThatAreRefused)
     EXPECT_FALSE(std::filesystem::exists(recording("second.wav")));
 }
 
+// The recorder cannot make its file: the start fails at once rather than leave a recorder that never
+// ends, which would refuse every later start.
+TEST_F(VoiceRecordingTest, StartWhoseFileCannotBeMadeLeavesNothingRecording)
+{
+    std::filesystem::create_directories(std::filesystem::path(ChatDeviceManager::recordingFolder()).parent_path());
+    writeBytes(ChatDeviceManager::recordingFolder(), "a file where the folder should be");
+    EXPECT_EQ(start("blocked")->code, 1036);
+    EXPECT_FALSE(device.isRecording());
+    std::filesystem::remove(ChatDeviceManager::recordingFolder());
+    EXPECT_FALSE(start("free"));
+    EXPECT_TRUE(device.isRecording());
+}
+
 TEST_F(VoiceRecordingTest, CancelDropsTheRecordingAndKeepsItsFileAndSession)
 {
     start("cancelled");
