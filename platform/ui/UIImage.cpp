@@ -24,8 +24,16 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, size_t at, int bytes)
 std::optional<CGSize> pixelSize(const std::vector<uint8_t>& b)
 {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() >= 24 && std::equal(png, png + 8, b.begin()))
-        return CGSize{double(bigEndian(b, 16, 4)), double(bigEndian(b, 20, 4))};
+    static const uint8_t header[4] = {'I', 'H', 'D', 'R'};
+    if (b.size() >= 24 && std::equal(png, png + 8, b.begin())) {
+        // The header chunk comes first; PNG sizes run from 1 to 2^31 - 1.
+        uint32_t width = bigEndian(b, 16, 4);
+        uint32_t height = bigEndian(b, 20, 4);
+        if (!std::equal(header, header + 4, b.begin() + 12) || width == 0 || height == 0 || width > 0x7FFFFFFF ||
+            height > 0x7FFFFFFF)
+            return std::nullopt;
+        return CGSize{double(width), double(height)};
+    }
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
         return std::nullopt;
     size_t at = 2;

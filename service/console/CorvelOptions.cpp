@@ -82,11 +82,14 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
             }
             options.apiHost = value;
         } else if (option == "--web-host") {
-            if (!isWebAddress(value)) {
+            std::string address = value;
+            while (!address.empty() && address.back() == '/')
+                address.pop_back();
+            if (!isWebAddress(address)) {
                 error = "--web-host takes an http:// or https:// address, not \"" + value + "\"";
                 return std::nullopt;
             }
-            options.webHost = value.back() == '/' ? value.substr(0, value.size() - 1) : value;
+            options.webHost = address;
         } else if (option == "--port") {
             auto port = wholeNumber(value, 0, 65535);
             if (!port) {

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/TestImages.h"
 
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
@@ -122,6 +123,11 @@ TEST(ViewTest, ImagesKeepTheirNameAndReadTheirSizeFromTheFile)
     EXPECT_FALSE(broken->hasPicture());
     EXPECT_EQ(broken->name(), "broken.png");
     EXPECT_EQ(UIImage::imageWithData(::Data{{1, 2, 3}}), nullptr);
+    // A PNG signature before a header that no PNG can have is not a picture.
+    for (std::string bytes : {pngBytes(0, 40), pngBytes(64, 0x80000000u), pngBytes(64, 40).replace(12, 4, "IDAT")})
+        EXPECT_EQ(UIImage::imageWithData(::Data{{bytes.begin(), bytes.end()}}), nullptr);
+    std::string largest = pngBytes(0x7FFFFFFF, 1);
+    EXPECT_NE(UIImage::imageWithData(::Data{{largest.begin(), largest.end()}}), nullptr);
 
     UIImage::setResourceDirectory(saved);
     std::filesystem::remove_all(folder);

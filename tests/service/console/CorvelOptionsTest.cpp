@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(CorvelOptionsTest, ReadsEveryOption)
 {
     std::string error;
-    auto options = CorvelOptions::parse({"--api-host", "10.0.0.2:8080", "--web-host", "https://m.corvel.com/",
+    auto options = CorvelOptions::parse({"--api-host", "10.0.0.2:8080", "--web-host", "https://m.corvel.com//",
                                          "--data", "/tmp/x", "--fresh", "--screen", "320x568", "--script", "road.txt"},
                                         error);
     ASSERT_TRUE(options) << error;
@@ -52,6 +52,7 @@ TEST(CorvelOptionsTest, WrongOptionsSayWhatIsWrong)
         {{"--api-host", "http://127.0.0.1:8080"}, "--api-host takes HOST:PORT"},
         {{"--api-host", "127.0.0.1"}, "--api-host takes HOST:PORT"},
         {{"--web-host", "127.0.0.1:8080"}, "--web-host takes an http:// or https:// address"},
+        {{"--web-host", "http:///"}, "--web-host takes an http:// or https:// address, not \"http:///\""},
         {{"--api-host", "a:1", "--web-host", "http://a:1", "--port", "8"}, "--port is for the local service"},
     };
     for (const Case& c : cases) {
