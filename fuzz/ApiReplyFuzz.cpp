@@ -3,7 +3,7 @@
 // it, and the records those models build are read as the screens read them. Nothing may crash, and a
 // reply that is not a success must leave the kept home page as it was.
 
-#include "FuzzDataFolder.h"
+#include "ScratchFolder.h"
 
 #include "app/base/AppConfig.h"
 #include "app/base/CommonFunction.h"
@@ -118,7 +118,7 @@ void loadEveryModel()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDataFolder::prepare();
+    useScratchDataFolder();
     static ReplyServer server;
     AppConfig::setAppApiHost(server.host());
 

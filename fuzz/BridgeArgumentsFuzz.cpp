@@ -3,7 +3,7 @@
 // argument). Converting and running them must never crash, and a decimal text read as a number must
 // give that number, as script's Number() does.
 
-#include "FuzzDataFolder.h"
+#include "ScratchFolder.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "web/CorvelJsProtocol.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    FuzzDataFolder::prepare();
+    useScratchDataFolder();
     static auto screen = std::make_shared<WebViewController>();
     static const ScriptObject cvapi = CorvelJsProtocol::scriptObject(screen);
 

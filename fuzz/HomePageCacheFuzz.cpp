@@ -3,7 +3,7 @@
 // damaged disk or another program may have changed: reading it must give the home page's lists or
 // empty ones, never a crash, and every article a layout the cells know.
 
-#include "FuzzDataFolder.h"
+#include "ScratchFolder.h"
 
 #include "app/home/HomePageModel.h"
 #include "platform/foundation/UserDefaults.h"
@@ -27,7 +27,7 @@ void readProducts(const HomePageModel::ProductList& products)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDataFolder::prepare();
+    useScratchDataFolder();
     // Written as the store writes it, then read back as a new start reads it.
     UserDefaults::standard().setObject(Value(::Data{std::vector<uint8_t>(data, data + size)}), HomePageModel::cacheKey);
     if (!UserDefaults::standard().synchronize())

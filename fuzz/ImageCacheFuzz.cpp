@@ -3,7 +3,7 @@
 // the picture part of the cache file of one URL, or, after a leading '!', the whole file: reading it
 // back must give that URL's picture (named after the URL) or nothing, never a crash.
 
-#include "FuzzDataFolder.h"
+#include "ScratchFolder.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/RemoteImageLoader.h"
@@ -64,7 +64,7 @@ CachedUrl cachedUrl()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDataFolder::prepare();
+    useScratchDataFolder();
     static const CachedUrl cached = cachedUrl();
 
     std::string input(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 // store ("lastRemotePush") and hands it on once the home page has loaded, after a restart too. Any
 // payload must come back from the store exactly as it was kept, before and after a restart.
 
-#include "FuzzDataFolder.h"
+#include "ScratchFolder.h"
 
 #include "app/startup/AppDelegate.h"
 #include "app/store/StorageCenter.h"
@@ -37,7 +37,7 @@ int nesting(const Value& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzDataFolder::prepare();
+    useScratchDataFolder();
     std::string problem;
     Value payload = Value::fromJson(std::string_view(reinterpret_cast<const char*>(data), size), &problem);
     if (!problem.empty() || payload.isNil())

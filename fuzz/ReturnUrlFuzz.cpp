@@ -3,6 +3,7 @@
 // of texts with a "resultStatus".
 
 #include "platform/sdk/AlipayClient.h"
+#include "platform/sdk/ReturnUrl.h"
 #include "platform/sdk/WeChatClient.h"
 
 #include <cstdint>
@@ -17,6 +18,25 @@ public:
     int responses = 0;
 };
 
+// The reading both clients stand on: scheme and host lower-cased, and a whole number read from an
+// item is the number its text says.
+void checkReading(const std::string& text)
+{
+    auto url = ReturnUrl::parse(text);
+    if (!url)
+        return;
+    for (const std::string* part : {&url->scheme, &url->host}) {
+        for (char c : *part) {
+            if (c >= 'A' && c <= 'Z')
+                std::abort();
+        }
+    }
+    for (const auto& [name, value] : url->query) {
+        if (auto number = url->integerParameter(name); number && std::strtoll(value.c_str(), nullptr, 10) != *number)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The raw text, and the text behind each of the app's own beginnings, so that the readers of the
     // query are reached without the fuzzer having to find the scheme first.
     for (const std::string& url : {text, "wx5c1e0d8a93b27f46://" + text, "corvelpay://safepay/?" + text}) {
+        checkReading(url);
         CountingHandler handler;
         bool handled = WeChatClient::shared().handleReturnUrl(url, &handler);
         if (handler.responses != (handled ? 1 : 0))
