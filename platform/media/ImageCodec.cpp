@@ -9,29 +9,45 @@
 
 namespace {
 
-// One TurboJPEG handle of each kind per thread: making one costs more than a small decode.
-struct TurboHandle {
-    explicit TurboHandle(tjhandle made) : handle(made) {}
-    ~TurboHandle()
-    {
-        if (handle)
-            tjDestroy(handle);
-    }
+// One TurboJPEG handle of each kind per thread: making one costs more than a small decode. A handle
+// that has failed is made anew: the library keeps a warning from one picture and would refuse every
+// later one with it.
+class TurboHandle {
+public:
+    explicit TurboHandle(tjhandle (*make)()) : make_(make), handle_(make()) {}
+    ~TurboHandle() { destroy(); }
     TurboHandle(const TurboHandle&) = delete;
     TurboHandle& operator=(const TurboHandle&) = delete;
-    tjhandle handle;
+
+    tjhandle get() const { return handle_; }
+    void renewAfterFailure()
+    {
+        destroy();
+        handle_ = make_();
+    }
+
+private:
+    void destroy()
+    {
+        if (handle_)
+            tjDestroy(handle_);
+        handle_ = nullptr;
+    }
+
+    tjhandle (*make_)();
+    tjhandle handle_;
 };
 
-tjhandle decompressor()
+TurboHandle& decompressor()
 {
-    thread_local TurboHandle handle(tjInitDecompress());
-    return handle.handle;
+    thread_local TurboHandle handle(tjInitDecompress);
+    return handle;
 }
 
-tjhandle compressor()
+TurboHandle& compressor()
 {
-    thread_local TurboHandle handle(tjInitCompress());
-    return handle.handle;
+    thread_local TurboHandle handle(tjInitCompress);
+    return handle;
 }
 
 bool withinLimits(int width, int height, const ImageCodec::Limits& limits)
@@ -49,11 +65,8 @@ bool isPng(const std::vector<uint8_t>& bytes)
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-std::optional<Bitmap> decodeJpeg(const std::vector<uint8_t>& bytes, const ImageCodec::Limits& limits)
+std::optional<Bitmap> decodeJpeg(tjhandle handle, const std::vector<uint8_t>& bytes, const ImageCodec::Limits& limits)
 {
-    tjhandle handle = decompressor();
-    if (!handle)
-        return std::nullopt;
     auto* data = const_cast<unsigned char*>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
     int width = 0;
@@ -73,6 +86,17 @@ std::optional<Bitmap> decodeJpeg(const std::vector<uint8_t>& bytes, const ImageC
     int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle, data, size, bitmap.rgba.data(), width, 0, height, TJPF_RGBA, flags) != 0)
         return std::nullopt;
+    return bitmap;
+}
+
+std::optional<Bitmap> decodeJpeg(const std::vector<uint8_t>& bytes, const ImageCodec::Limits& limits)
+{
+    TurboHandle& handle = decompressor();
+    if (!handle.get())
+        return std::nullopt;
+    std::optional<Bitmap> bitmap = decodeJpeg(handle.get(), bytes, limits);
+    if (!bitmap)
+        handle.renewAfterFailure();
     return bitmap;
 }
 
@@ -269,8 +293,8 @@ std::optional<Data> ImageCodec::encodeJpeg(const Bitmap& bitmap, double quality)
 {
     if (bitmap.isEmpty() || bitmap.rgba.size() != size_t(bitmap.width) * size_t(bitmap.height) * 4)
         return std::nullopt;
-    tjhandle handle = compressor();
-    if (!handle)
+    TurboHandle& handle = compressor();
+    if (!handle.get())
         return std::nullopt;
     std::vector<uint8_t> flat;
     const uint8_t* pixels = bitmap.rgba.data();
@@ -281,10 +305,12 @@ std::optional<Data> ImageCodec::encodeJpeg(const Bitmap& bitmap, double quality)
     int libjpegQuality = int(std::lround(std::clamp(std::isnan(quality) ? 0.0 : quality, 0.0, 1.0) * 100));
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    int failed = tjCompress2(handle, pixels, bitmap.width, 0, bitmap.height, TJPF_RGBX, &out, &size, TJSAMP_420,
-                             std::max(1, libjpegQuality), 0);
+    int failed = tjCompress2(handle.get(), pixels, bitmap.width, 0, bitmap.height, TJPF_RGBX, &out, &size,
+                             TJSAMP_420, std::max(1, libjpegQuality), 0);
     std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, tjFree);
-    if (failed)
+    if (failed) {
+        handle.renewAfterFailure();
         return std::nullopt;
+    }
     return Data{std::vector<uint8_t>(out, out + size)};
 }

@@ -149,12 +149,16 @@ TEST(ImageCodecTest, DamagedForeignAndOversizedPicturesAreNoPicture)
         {"text", Data{{'h', 'e', 'l', 'l', 'o'}}},
         {"jpeg start only", Data{{0xFF, 0xD8, 0xFF}}},
         {"cut jpeg", cut(jpeg)},
+        {"cut plain jpeg", cut(jpegPhoto(64, 48, 0, 0.8))},  // the library only warns of this one
         {"cut png", cut(png)},
         {"scrambled png", scrambled(png)},
         {"60000 x 60000 claim", hugeClaim()},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_FALSE(ImageCodec::decode(c.bytes)) << c.name;
+        // The library would keep a damaged picture's warning and refuse the next good one with it.
+        EXPECT_TRUE(ImageCodec::decode(jpeg)) << "after " << c.name;
+    }
 
     ImageCodec::Limits small;
     small.maxPixels = 64 * 48 - 1;
