@@ -1,0 +1,558 @@
+#include "platform/im/ImHistoryStore.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/im/ImBodyCodec.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+constexpr const char* kColumns =
+    "id, conversation, chat_type, sender, receiver, group_sender, timestamp_ms, encrypted, delivery, "
+    "read_locally, read_acknowledged, deliver_acknowledged, extension, bodies";
+constexpr const char* kValues = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14";
+
+// seq is the arrival order: it breaks ties between messages of the same millisecond, and as the
+// rowid it is the last column of every index, so the page index orders by (time, arrival).
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS messages (
+    seq INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    conversation TEXT NOT NULL,
+    chat_type INTEGER NOT NULL,
+    sender TEXT NOT NULL,
+    receiver TEXT NOT NULL,
+    group_sender TEXT NOT NULL,
+    timestamp_ms INTEGER NOT NULL,
+    encrypted INTEGER NOT NULL,
+    delivery INTEGER NOT NULL,
+    read_locally INTEGER NOT NULL,
+    read_acknowledged INTEGER NOT NULL,
+    deliver_acknowledged INTEGER NOT NULL,
+    extension TEXT,
+    bodies TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS messages_page ON messages (conversation, timestamp_ms);
+CREATE INDEX IF NOT EXISTS messages_unread ON messages (conversation) WHERE read_locally = 0;
+CREATE INDEX IF NOT EXISTS messages_sending ON messages (delivery) WHERE delivery = 1;
+CREATE TABLE IF NOT EXISTS conversations (
+    peer TEXT PRIMARY KEY,
+    chat_type INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql";
+
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(statement, column)));
+}
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// A busy or locked database belongs to someone else right now: it is not damaged, and must not be
+// moved aside.
+bool isDamage(int code)
+{
+    int primary = code & 0xff;
+    return primary != SQLITE_BUSY && primary != SQLITE_LOCKED && primary != SQLITE_NOMEM;
+}
+
+std::string asidePath(const std::string& path)
+{
+    std::string stamp = std::to_string(int64_t(std::llround(Clock::now() * 1000)));
+    std::string candidate = path + ".unreadable-" + stamp;
+    for (int n = 1; std::filesystem::exists(candidate) || std::filesystem::is_symlink(candidate); ++n)
+        candidate = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    return candidate;
+}
+
+// Moves the database and its WAL files aside; returns the new name of the database, or empty when
+// it could not be moved.
+std::string moveAside(const std::string& path)
+{
+    std::string aside = asidePath(path);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error)
+        return {};
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path + suffix, ignored))
+            std::filesystem::rename(path + suffix, aside + suffix, ignored);
+    }
+    return aside;
+}
+
+}  // namespace
+
+struct ImHistoryStore::Statements {
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* byId = nullptr;
+    sqlite3_stmt* page = nullptr;
+    sqlite3_stmt* unread = nullptr;
+    sqlite3_stmt* setDelivery = nullptr;
+    sqlite3_stmt* setReadLocally = nullptr;
+    sqlite3_stmt* setReadAcknowledged = nullptr;
+    sqlite3_stmt* setDeliverAcknowledged = nullptr;
+    sqlite3_stmt* setExtension = nullptr;
+    sqlite3_stmt* setBodies = nullptr;
+    sqlite3_stmt* setAllRead = nullptr;
+    sqlite3_stmt* deleteById = nullptr;
+    sqlite3_stmt* deleteByConversation = nullptr;
+    sqlite3_stmt* addConversation = nullptr;
+    sqlite3_stmt* deleteConversation = nullptr;
+    sqlite3_stmt* listConversations = nullptr;
+
+    std::vector<sqlite3_stmt**> all()
+    {
+        return {&insert, &upsert, &byId, &page, &unread, &setDelivery, &setReadLocally, &setReadAcknowledged,
+                &setDeliverAcknowledged, &setExtension, &setBodies, &setAllRead, &deleteById,
+                &deleteByConversation, &addConversation, &deleteConversation, &listConversations};
+    }
+    ~Statements()
+    {
+        for (sqlite3_stmt** statement : all())
+            sqlite3_finalize(*statement);
+    }
+};
+
+// Opening
+
+ImHistoryStore::ImHistoryStore(sqlite3* db) : db_(db), statements_(std::make_unique<Statements>()) {}
+
+ImHistoryStore::~ImHistoryStore()
+{
+    statements_.reset();
+    sqlite3_close_v2(db_);
+}
+
+ImHistoryStore::Opened ImHistoryStore::open(const std::string& path)
+{
+    std::shared_ptr<ImHistoryStore> store;
+    std::string message;
+    int code = tryOpen(path, store, message);
+    if (code == SQLITE_OK)
+        return {store, std::nullopt};
+
+    std::string problem = "the message history at " + path + " cannot be read (" + message + ")";
+    if (isDamage(code)) {
+        std::string aside = moveAside(path);
+        if (!aside.empty() && tryOpen(path, store, message) == SQLITE_OK) {
+            std::fprintf(stderr, "im: %s; it was kept as %s and a new, empty history begun\n", problem.c_str(),
+                         aside.c_str());
+            return {store, ImError{ImError::HistoryUnreadable, problem + "; it was kept as " + aside}};
+        }
+    }
+    std::fprintf(stderr, "im: %s; this session keeps its history in memory only\n", problem.c_str());
+    return {openInMemory(), ImError{ImError::HistoryUnreadable, problem + "; this session keeps its history in memory only"}};
+}
+
+std::shared_ptr<ImHistoryStore> ImHistoryStore::openInMemory()
+{
+    std::shared_ptr<ImHistoryStore> store;
+    std::string message;
+    tryOpen(":memory:", store, message);
+    return store;  // an in-memory database only fails when memory runs out
+}
+
+int ImHistoryStore::tryOpen(const std::string& path, std::shared_ptr<ImHistoryStore>& store, std::string& message)
+{
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+    if (code != SQLITE_OK) {
+        message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close_v2(db);
+        return code;
+    }
+    std::shared_ptr<ImHistoryStore> opened(new ImHistoryStore(db));
+    sqlite3_busy_timeout(db, 2000);
+    // Nothing is written before the file is known to be ours (or new): a file that is not is kept
+    // as it was found.
+    code = opened->checkOurs(message);
+    if (code != SQLITE_OK)
+        return code;
+    // WAL with NORMAL synchronisation: a commit is in the WAL file (the operating system's cache)
+    // when it returns, so it survives the process being killed; the WAL is synced at checkpoints.
+    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    // A send under way when the last session ended never reports back: it counts as failed, so
+    // that the app offers it again.
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, "UPDATE messages SET delivery = 3 WHERE delivery = 1", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = opened->prepare(message);
+    if (code != SQLITE_OK) {
+        if (message.empty())
+            message = sqlite3_errmsg(db);
+        return code;  // `opened` closes the connection
+    }
+    store = std::move(opened);
+    return SQLITE_OK;
+}
+
+int ImHistoryStore::checkOurs(std::string& message)
+{
+    sqlite3_stmt* statement = nullptr;
+    const char* hasMessages = "SELECT count(*) FROM sqlite_master WHERE name = 'messages'";
+    int code = sqlite3_prepare_v2(db_, hasMessages, -1, &statement, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_step(statement) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db_);
+    bool exists = code == SQLITE_OK && sqlite3_column_int(statement, 0) > 0;
+    sqlite3_finalize(statement);
+    if (code != SQLITE_OK || !exists) {
+        if (code != SQLITE_OK)
+            message = sqlite3_errmsg(db_);
+        return code;
+    }
+    std::string probe = std::string("SELECT seq, ") + kColumns + " FROM messages LIMIT 0";
+    code = sqlite3_prepare_v2(db_, probe.c_str(), -1, &statement, nullptr);
+    if (code != SQLITE_OK)
+        message = sqlite3_errmsg(db_);
+    sqlite3_finalize(statement);
+    return code;
+}
+
+int ImHistoryStore::prepare(std::string& message)
+{
+    std::string select = std::string("SELECT ") + kColumns + " FROM messages";
+    std::string insertInto = std::string("INSERT INTO messages (") + kColumns + ") VALUES (" + kValues + ")";
+    const std::vector<std::pair<sqlite3_stmt**, std::string>> sources = {
+        {&statements_->insert, insertInto + " ON CONFLICT (id) DO NOTHING"},
+        {&statements_->upsert,
+         insertInto + " ON CONFLICT (id) DO UPDATE SET conversation = ?2, chat_type = ?3, sender = ?4, receiver = ?5,"
+                      " group_sender = ?6, timestamp_ms = ?7, encrypted = ?8, delivery = ?9, read_locally = ?10,"
+                      " read_acknowledged = ?11, deliver_acknowledged = ?12, extension = ?13, bodies = ?14"},
+        {&statements_->byId, select + " WHERE id = ?1"},
+        {&statements_->page,
+         select + " WHERE conversation = ?1 AND timestamp_ms < ?2 ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
+        {&statements_->unread, "SELECT count(*) FROM messages WHERE conversation = ?1 AND read_locally = 0"},
+        {&statements_->setDelivery, "UPDATE messages SET delivery = ?2 WHERE id = ?1"},
+        {&statements_->setReadLocally, "UPDATE messages SET read_locally = ?2 WHERE id = ?1"},
+        {&statements_->setReadAcknowledged, "UPDATE messages SET read_acknowledged = 1 WHERE id = ?1"},
+        {&statements_->setDeliverAcknowledged, "UPDATE messages SET deliver_acknowledged = 1 WHERE id = ?1"},
+        {&statements_->setExtension, "UPDATE messages SET extension = ?2 WHERE id = ?1"},
+        {&statements_->setBodies, "UPDATE messages SET bodies = ?2 WHERE id = ?1"},
+        {&statements_->setAllRead,
+         "UPDATE messages SET read_locally = ?2 WHERE conversation = ?1 AND read_locally <> ?2"},
+        {&statements_->deleteById, "DELETE FROM messages WHERE id = ?1"},
+        {&statements_->deleteByConversation, "DELETE FROM messages WHERE conversation = ?1"},
+        {&statements_->addConversation, "INSERT INTO conversations (peer, chat_type) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
+        {&statements_->deleteConversation, "DELETE FROM conversations WHERE peer = ?1"},
+        {&statements_->listConversations, "SELECT peer, chat_type FROM conversations ORDER BY peer"},
+    };
+    for (const auto& [slot, sql] : sources) {
+        int code = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+        if (code != SQLITE_OK) {
+            message = sqlite3_errmsg(db_);
+            return code;
+        }
+    }
+    return SQLITE_OK;
+}
+
+// Reading
+
+std::shared_ptr<ImMessage> ImHistoryStore::readMessage(sqlite3_stmt* statement)
+{
+    auto message = std::make_shared<ImMessage>();
+    message->setId(columnText(statement, 0));
+    message->setConversationId(columnText(statement, 1));
+    message->setChatType(sqlite3_column_int64(statement, 2));
+    message->setSender(columnText(statement, 3));
+    message->setReceiver(columnText(statement, 4));
+    message->setGroupSender(columnText(statement, 5));
+    message->setTimestampMs(sqlite3_column_int64(statement, 6));
+    message->setEncrypted(sqlite3_column_int64(statement, 7) != 0);
+    message->setBodies(ImBodyCodec::fromJson(columnText(statement, 13)));
+    int64_t delivery = sqlite3_column_int64(statement, 8);
+    message->updateState([&](ImMessage::State& state) {
+        state.delivery = delivery >= 0 && delivery <= 3 ? static_cast<ImDeliveryState>(delivery)
+                                                        : ImDeliveryState::Failed;
+        state.readLocally = sqlite3_column_int64(statement, 9) != 0;
+        state.readAcknowledged = sqlite3_column_int64(statement, 10) != 0;
+        state.deliverAcknowledged = sqlite3_column_int64(statement, 11) != 0;
+        if (sqlite3_column_type(statement, 12) != SQLITE_NULL)
+            state.extension = Value::fromJson(columnText(statement, 12));
+    });
+    message->setExtensionSaver(extensionSaver());
+    return message;
+}
+
+std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::readMessages(sqlite3_stmt* statement, int64_t limit)
+{
+    std::vector<std::shared_ptr<ImMessage>> messages;
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW && int64_t(messages.size()) < limit)
+        messages.push_back(readMessage(statement));
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+        noteFailure(code, "reading messages");
+        messages.clear();
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return messages;
+}
+
+std::shared_ptr<ImMessage> ImHistoryStore::message(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->byId, 1, id);
+    auto found = readMessages(statements_->byId, 1);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& conversation, int64_t count,
+                                                              int64_t beforeMs)
+{
+    if (count <= 0)
+        return {};
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->page;
+    bindText(statement, 1, conversation);
+    sqlite3_bind_int64(statement, 2, beforeMs);
+    sqlite3_bind_int64(statement, 3, count);
+    auto messages = readMessages(statement, count);
+    // The index gives the newest first; the caller wants the page oldest first.
+    std::reverse(messages.begin(), messages.end());
+    return messages;
+}
+
+std::shared_ptr<ImMessage> ImHistoryStore::lastMessage(const std::string& conversation)
+{
+    auto last = page(conversation, 1, std::numeric_limits<int64_t>::max());
+    return last.empty() ? nullptr : last.front();
+}
+
+int64_t ImHistoryStore::unreadCount(const std::string& conversation)
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->unread;
+    bindText(statement, 1, conversation);
+    int64_t count = 0;
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    else
+        noteFailure(code, "counting unread messages");
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return count;
+}
+
+std::string ImHistoryStore::pageQueryPlan()
+{
+    std::lock_guard lock(mutex_);
+    std::string sql = std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(statements_->page);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return {};
+    std::string plan;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        plan += columnText(statement, 3) + "\n";
+    sqlite3_finalize(statement);
+    return plan;
+}
+
+// Writing
+
+void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& message)
+{
+    ImMessage::State state = message.state();
+    bindText(statement, 1, message.id());
+    bindText(statement, 2, message.conversationId());
+    sqlite3_bind_int64(statement, 3, message.chatType());
+    bindText(statement, 4, message.sender());
+    bindText(statement, 5, message.receiver());
+    bindText(statement, 6, message.groupSender());
+    sqlite3_bind_int64(statement, 7, message.timestampMs());
+    sqlite3_bind_int(statement, 8, message.encrypted() ? 1 : 0);
+    sqlite3_bind_int64(statement, 9, static_cast<int64_t>(state.delivery));
+    sqlite3_bind_int(statement, 10, state.readLocally ? 1 : 0);
+    sqlite3_bind_int(statement, 11, state.readAcknowledged ? 1 : 0);
+    sqlite3_bind_int(statement, 12, state.deliverAcknowledged ? 1 : 0);
+    if (state.extension.isNil())
+        sqlite3_bind_null(statement, 13);
+    else
+        bindText(statement, 13, state.extension.toJson());
+    bindText(statement, 14, ImBodyCodec::toJson(message.bodies()));
+}
+
+bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
+{
+    int code = sqlite3_step(statement);
+    bool changed = sqlite3_changes(db_) > 0;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (code != SQLITE_DONE) {
+        noteFailure(code, "writing the history");
+        return false;
+    }
+    return changed || !needsRow;
+}
+
+ImHistoryStore::InsertResult ImHistoryStore::insert(const ImMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    bindMessage(statements_->insert, message);
+    int code = sqlite3_step(statements_->insert);
+    bool inserted = sqlite3_changes(db_) > 0;
+    sqlite3_reset(statements_->insert);
+    sqlite3_clear_bindings(statements_->insert);
+    if (code != SQLITE_DONE) {
+        noteFailure(code, "storing a message");
+        return InsertResult::Failed;
+    }
+    return inserted ? InsertResult::Inserted : InsertResult::AlreadyStored;
+}
+
+bool ImHistoryStore::save(const ImMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    bindMessage(statements_->upsert, message);
+    return runChange(statements_->upsert, false);
+}
+
+bool ImHistoryStore::setDelivery(const std::string& id, ImDeliveryState state)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setDelivery, 1, id);
+    sqlite3_bind_int64(statements_->setDelivery, 2, static_cast<int64_t>(state));
+    return runChange(statements_->setDelivery, true);
+}
+
+bool ImHistoryStore::setReadLocally(const std::string& id, bool read)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setReadLocally, 1, id);
+    sqlite3_bind_int(statements_->setReadLocally, 2, read ? 1 : 0);
+    return runChange(statements_->setReadLocally, true);
+}
+
+bool ImHistoryStore::setReadAcknowledged(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setReadAcknowledged, 1, id);
+    return runChange(statements_->setReadAcknowledged, true);
+}
+
+bool ImHistoryStore::setDeliverAcknowledged(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setDeliverAcknowledged, 1, id);
+    return runChange(statements_->setDeliverAcknowledged, true);
+}
+
+bool ImHistoryStore::setExtension(const std::string& id, const Value& extension)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setExtension, 1, id);
+    if (extension.isNil())
+        sqlite3_bind_null(statements_->setExtension, 2);
+    else
+        bindText(statements_->setExtension, 2, extension.toJson());
+    return runChange(statements_->setExtension, true);
+}
+
+bool ImHistoryStore::setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setBodies, 1, id);
+    bindText(statements_->setBodies, 2, ImBodyCodec::toJson(bodies));
+    return runChange(statements_->setBodies, true);
+}
+
+bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool read)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->setAllRead, 1, conversation);
+    sqlite3_bind_int(statements_->setAllRead, 2, read ? 1 : 0);
+    return runChange(statements_->setAllRead, false);
+}
+
+bool ImHistoryStore::deleteMessage(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->deleteById, 1, id);
+    return runChange(statements_->deleteById, true);
+}
+
+bool ImHistoryStore::deleteMessages(const std::string& conversation)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->deleteByConversation, 1, conversation);
+    return runChange(statements_->deleteByConversation, false);
+}
+
+// Conversations
+
+bool ImHistoryStore::addConversation(const std::string& peer, ImChatType type)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->addConversation, 1, peer);
+    sqlite3_bind_int64(statements_->addConversation, 2, type);
+    return runChange(statements_->addConversation, false);
+}
+
+bool ImHistoryStore::deleteConversation(const std::string& peer)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->deleteConversation, 1, peer);
+    return runChange(statements_->deleteConversation, false);
+}
+
+std::vector<ImHistoryStore::ConversationRecord> ImHistoryStore::conversations()
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->listConversations;
+    std::vector<ConversationRecord> records;
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        records.push_back({columnText(statement, 0), sqlite3_column_int64(statement, 1)});
+    if (code != SQLITE_DONE) {
+        noteFailure(code, "reading conversations");
+        records.clear();
+    }
+    sqlite3_reset(statement);
+    return records;
+}
+
+// Errors and links
+
+void ImHistoryStore::noteFailure(int code, const char* what)
+{
+    std::string text = std::string(what) + ": " + sqlite3_errmsg(db_);
+    int errorCode = isDamage(code) && (code & 0xff) != SQLITE_FULL && (code & 0xff) != SQLITE_READONLY
+                        ? ImError::HistoryUnreadable
+                        : ImError::HistoryWriteFailed;
+    lastError_ = ImError{errorCode, text};
+    std::fprintf(stderr, "im: %s\n", text.c_str());
+}
+
+std::optional<ImError> ImHistoryStore::lastError() const
+{
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+ImMessage::ExtensionSaver ImHistoryStore::extensionSaver()
+{
+    std::weak_ptr<ImHistoryStore> weak = weak_from_this();
+    return [weak](const std::string& id, const Value& extension) {
+        std::shared_ptr<ImHistoryStore> store = weak.lock();
+        return store && store->setExtension(id, extension);
+    };
+}

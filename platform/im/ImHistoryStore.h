@@ -1,0 +1,106 @@
+#pragma once
+
+// The message history of one account on this device: one SQLite database (WAL) with a table of
+// messages keyed by arrival and indexed by (conversation, time), so that a page of a conversation is
+// one range scan in the index's own order, and a table of the account's conversations. Statements
+// are prepared once, when the database is opened.
+//
+// A change is committed before the call returns, so what the client reports after a change is on
+// disk: a process killed right after loses nothing.
+//
+// A database that cannot be read (not a database, damaged, a folder in its place, a schema that is
+// not ours) is never overwritten: open() moves it aside, beside the original name, and starts an
+// empty one, and says so in its error. Damage found later, while reading, gives empty answers and
+// an error in lastError(), never a crash.
+//
+// Ownership: shared (std::shared_ptr) by the chat service, the account's conversations and the
+// messages read from it (for saving their extension). Thread: callable from any thread; one lock
+// serialises the calls on the one connection.
+
+#include "platform/im/ImError.h"
+#include "platform/im/ImMessage.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ImHistoryStore : public std::enable_shared_from_this<ImHistoryStore> {
+public:
+    struct Opened {
+        std::shared_ptr<ImHistoryStore> store;  // never null
+        std::optional<ImError> error;           // set when the file was set aside or is not usable
+    };
+    // Opens or creates the database at `path` (its folder must exist). When no file can be used at
+    // all, the history lives in memory for this session and the error says so.
+    static Opened open(const std::string& path);
+    static std::shared_ptr<ImHistoryStore> openInMemory();
+
+    ~ImHistoryStore();
+    ImHistoryStore(const ImHistoryStore&) = delete;
+    ImHistoryStore& operator=(const ImHistoryStore&) = delete;
+
+    // Messages
+    enum class InsertResult { Inserted, AlreadyStored, Failed };
+    // Adds a message that is not stored yet (matched by id); a stored one is left as it is.
+    InsertResult insert(const ImMessage& message);
+    // Adds the message or replaces the stored one with the same id; the arrival order is kept.
+    bool save(const ImMessage& message);
+    std::shared_ptr<ImMessage> message(const std::string& id);
+    // At most `count` messages of `conversation` strictly older than `beforeMs`, oldest first;
+    // messages of the same millisecond in the order they were stored.
+    std::vector<std::shared_ptr<ImMessage>> page(const std::string& conversation, int64_t count, int64_t beforeMs);
+    std::shared_ptr<ImMessage> lastMessage(const std::string& conversation);
+    int64_t unreadCount(const std::string& conversation);
+
+    // Changes to one stored message; false when there is no such message or the write failed.
+    bool setDelivery(const std::string& id, ImDeliveryState state);
+    bool setReadLocally(const std::string& id, bool read);
+    bool setReadAcknowledged(const std::string& id);
+    bool setDeliverAcknowledged(const std::string& id);
+    bool setExtension(const std::string& id, const Value& extension);
+    bool setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies);
+    // Marks every message of the conversation; false only when the write failed.
+    bool setAllReadLocally(const std::string& conversation, bool read);
+    bool deleteMessage(const std::string& id);
+    bool deleteMessages(const std::string& conversation);
+
+    // Conversations
+    struct ConversationRecord {
+        std::string peer;
+        ImChatType type = ImChat::Single;
+        bool operator==(const ConversationRecord&) const = default;
+    };
+    bool addConversation(const std::string& peer, ImChatType type);  // kept when already there
+    bool deleteConversation(const std::string& peer);
+    std::vector<ConversationRecord> conversations();
+
+    // The last failure of a call, if any; for people and logs.
+    std::optional<ImError> lastError() const;
+    // The saver that messages read from or written to this store use for saveExtension.
+    ImMessage::ExtensionSaver extensionSaver();
+    // The query plan of the page query, for checking that a page stays a range scan.
+    std::string pageQueryPlan();
+
+private:
+    struct Statements;
+    explicit ImHistoryStore(sqlite3* db);
+    static int tryOpen(const std::string& path, std::shared_ptr<ImHistoryStore>& store, std::string& message);
+    int checkOurs(std::string& message);  // SQLITE_OK for a new database or one with our schema
+    int prepare(std::string& message);
+
+    std::vector<std::shared_ptr<ImMessage>> readMessages(sqlite3_stmt* statement, int64_t limit);
+    std::shared_ptr<ImMessage> readMessage(sqlite3_stmt* statement);
+    bool runChange(sqlite3_stmt* statement, bool needsRow);  // mutex_ held; resets the statement
+    void bindMessage(sqlite3_stmt* statement, const ImMessage& message);
+    void noteFailure(int code, const char* what);  // mutex_ held
+
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+    std::optional<ImError> lastError_;
+};

@@ -1,0 +1,253 @@
+#include "platform/im/ImConversation.h"
+#include "platform/im/ImHistoryStore.h"
+#include "platform/im/ImImageBody.h"
+#include "platform/im/ImLocationBody.h"
+#include "platform/im/ImTextBody.h"
+#include "support/TempDataFolder.h"
+#include "support/ValuePrinter.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
+
+std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& conversation, int64_t timestampMs)
+{
+    auto message = std::make_shared<ImMessage>("me", std::vector<std::shared_ptr<ImMessageBody>>{
+                                                         std::make_shared<ImTextBody>("text " + id)});
+    message->setId(id);
+    message->setSender(conversation);
+    message->setConversationId(conversation);
+    message->setTimestampMs(timestampMs);
+    return message;
+}
+
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<ImMessage>>& messages)
+{
+    std::vector<std::string> ids;
+    for (const auto& message : messages)
+        ids.push_back(message->id());
+    return ids;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ImHistoryStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ImHistoryStore> openStore()
+    {
+        ImHistoryStore::Opened opened = ImHistoryStore::open(path);
+        EXPECT_FALSE(opened.error) << opened.error->description;
+        return opened.store;
+    }
+
+    TempDataFolder dataFolder;
+    std::string path = dataFolder.path() + "/history.sqlite";
+};
+
+TEST_F(ImHistoryStoreTest, PagesAreAtMostCountStrictlyOlderOldestFirstWithTiesInArrivalOrder)
+{
+    auto store = openStore();
+    // Stored out of time order: arrival, not the id, orders messages of the same millisecond.
+    for (auto [id, time] : std::vector<std::pair<std::string, int64_t>>{
+             {"e", 300}, {"a", 100}, {"c", 200}, {"b", 200}, {"d", 200}})
+        ASSERT_EQ(store->insert(*textMessage(id, "anna", time)), ImHistoryStore::InsertResult::Inserted);
+    store->insert(*textMessage("other", "bob", 150));
+    ImConversation conversation("anna", ImChat::Single, store);
+
+    struct Case {
+        int64_t count;
+        int64_t before;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {20, kNewest, {"a", "c", "b", "d", "e"}},
+        {2, kNewest, {"d", "e"}},
+        {2, 300, {"b", "d"}},  // strictly older: the message at 300 is not in it
+        {3, 201, {"c", "b", "d"}},
+        {3, 200, {"a"}},  // a page boundary inside a millisecond still returns only older ones
+        {1, 100, {}},
+        {0, kNewest, {}},
+        {-5, kNewest, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idsOf(conversation.loadEarlier(c.count, c.before)), c.ids) << c.count << " before " << c.before;
+
+    EXPECT_TRUE(ImConversation("nobody", ImChat::Single, store).loadEarlier(20, kNewest).empty());
+    EXPECT_EQ(conversation.lastMessage()->id(), "e");
+    EXPECT_EQ(ImConversation("nobody", ImChat::Single, store).lastMessage(), nullptr);
+}
+
+TEST_F(ImHistoryStoreTest, APageIsOneRangeScanOfThePageIndex)
+{
+    std::string plan = openStore()->pageQueryPlan();
+    EXPECT_NE(plan.find("messages_page"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << "no sorting after the scan:\n" << plan;
+}
+
+TEST_F(ImHistoryStoreTest, EveryFieldSurvivesARestartAndDuplicatesAreKeptOnce)
+{
+    {
+        auto store = openStore();
+        auto message = textMessage("m1", "room1", 1700000000123);
+        message->setChatType(ImChat::Room);
+        message->setGroupSender("carl");
+        message->setEncrypted(true);
+        ImAttachment picture;
+        picture.remoteUrl = "http://files/p.jpg";
+        picture.mediaSize = {640, 480};
+        picture.thumbnailStatus = ImDownloadStatus::Failed;
+        picture.downloadStatus = ImDownloadStatus::Downloading;
+        message->setBodies({std::make_shared<ImImageBody>(picture),
+                            std::make_shared<ImLocationBody>(ImLocationContent(31.2, 121.5, "外滩"))});
+        message->setExtension(Value::dictionary({{"ext", Value::dictionary({{"queueName", "行前"}})}}));
+        message->setDelivery(ImDeliveryState::Delivered);
+        message->setReadAcknowledged(true);
+        ASSERT_EQ(store->insert(*message), ImHistoryStore::InsertResult::Inserted);
+        EXPECT_EQ(store->insert(*textMessage("m1", "room1", 5)), ImHistoryStore::InsertResult::AlreadyStored);
+    }
+    auto got = openStore()->message("m1");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->conversationId(), "room1");
+    EXPECT_EQ(got->chatType(), ImChat::Room);
+    EXPECT_EQ(got->sender(), "room1");
+    EXPECT_EQ(got->receiver(), "me");
+    EXPECT_EQ(got->groupSender(), "carl");
+    EXPECT_EQ(got->timestampMs(), 1700000000123);
+    EXPECT_TRUE(got->encrypted());
+    EXPECT_EQ(got->delivery(), ImDeliveryState::Delivered);
+    EXPECT_TRUE(got->readAcknowledged());
+    EXPECT_FALSE(got->readLocally());
+    EXPECT_EQ(got->extension()["ext"]["queueName"], Value("行前"));
+    ASSERT_EQ(got->bodies().size(), 2u);
+    EXPECT_EQ(got->bodies()[0]->remoteUrl(), "http://files/p.jpg");
+    EXPECT_EQ(got->bodies()[0]->mediaSize(), (CGSize{640, 480}));
+    EXPECT_EQ(got->bodies()[0]->thumbnailStatus(), ImDownloadStatus::Failed);
+    EXPECT_EQ(got->bodies()[0]->downloadStatus(), ImDownloadStatus::NotStarted)
+        << "a download cut off by the end of the process reads as not started";
+    auto* location = dynamic_cast<ImLocationBody*>(got->bodies()[1].get());
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->address(), "外滩");
+}
+
+TEST_F(ImHistoryStoreTest, MarksAndSavedExtensionsSurviveARestart)
+{
+    {
+        auto store = openStore();
+        for (auto [id, time] : std::vector<std::pair<std::string, int64_t>>{{"a", 1}, {"b", 2}, {"c", 3}})
+            store->insert(*textMessage(id, "anna", time));
+        store->insert(*textMessage("x", "bob", 4));
+        ImConversation anna("anna", ImChat::Single, store);
+        EXPECT_EQ(anna.unreadCount(), 3);
+        EXPECT_TRUE(anna.markRead("a", true));
+        EXPECT_FALSE(anna.markRead("x", true)) << "another conversation's message is not this one's to mark";
+        EXPECT_FALSE(anna.markRead("missing", true));
+        EXPECT_EQ(anna.unreadCount(), 2);
+        EXPECT_TRUE(store->setReadAcknowledged("b"));
+        auto c = anna.loadEarlier(1, 10).front();
+        c->setExtension(Value::dictionary({{"isPlayed", true}}));
+        EXPECT_TRUE(c->saveExtension());
+    }
+    auto store = openStore();
+    ImConversation anna("anna", ImChat::Single, store);
+    auto page = anna.loadEarlier(10, kNewest);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_TRUE(page[0]->readLocally());
+    EXPECT_FALSE(page[1]->readLocally());
+    EXPECT_TRUE(page[1]->readAcknowledged());
+    EXPECT_EQ(page[2]->extension(), Value::dictionary({{"isPlayed", true}}));
+
+    EXPECT_TRUE(anna.markAllRead(true));
+    EXPECT_EQ(anna.unreadCount(), 0);
+    EXPECT_EQ(ImConversation("bob", ImChat::Single, store).unreadCount(), 1);
+}
+
+TEST_F(ImHistoryStoreTest, DeletingTouchesOnlyTheConversationsOwnMessages)
+{
+    auto store = openStore();
+    store->insert(*textMessage("a", "anna", 1));
+    store->insert(*textMessage("b", "anna", 2));
+    store->insert(*textMessage("x", "bob", 3));
+    ImConversation anna("anna", ImChat::Single, store);
+    EXPECT_FALSE(anna.deleteMessage("x"));
+    EXPECT_TRUE(anna.deleteMessage("a"));
+    EXPECT_FALSE(anna.deleteMessage("a"));
+    EXPECT_EQ(idsOf(anna.loadEarlier(10, kNewest)), std::vector<std::string>{"b"});
+    EXPECT_TRUE(anna.deleteAllMessages());
+    EXPECT_TRUE(anna.loadEarlier(10, kNewest).empty());
+    EXPECT_NE(store->message("x"), nullptr);
+}
+
+TEST_F(ImHistoryStoreTest, ASendCutOffByTheEndOfTheProcessReadsAsFailed)
+{
+    {
+        auto message = textMessage("s", "anna", 1);
+        message->setDelivery(ImDeliveryState::Delivering);
+        openStore()->insert(*message);
+    }
+    EXPECT_EQ(openStore()->message("s")->delivery(), ImDeliveryState::Failed);
+}
+
+TEST_F(ImHistoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndAnEmptyHistoryBegins)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", [](const std::string& p) { std::ofstream(p) << std::string(8192, 'x'); }},
+        {"a damaged header", [&](const std::string& p) {
+             {
+                 auto store = ImHistoryStore::open(p).store;
+                 store->insert(*textMessage("a", "anna", 1));
+             }
+             std::string bytes = readFile(p);
+             bytes.replace(0, 16, "garbage garbage!");
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+         }},
+        {"a folder in its place", [](const std::string& p) { std::filesystem::create_directories(p + "/inside"); }},
+        {"a schema that is not ours", [](const std::string& p) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE messages (x); INSERT INTO messages VALUES (1);", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string file = dataFolder.path() + "/" + c.name + ".sqlite";
+        c.spoil(file);
+        std::string before = std::filesystem::is_regular_file(file) ? readFile(file) : "";
+
+        ImHistoryStore::Opened opened = ImHistoryStore::open(file);
+        ASSERT_TRUE(opened.store) << c.name;
+        ASSERT_TRUE(opened.error) << c.name;
+        EXPECT_EQ(opened.error->code, ImError::HistoryUnreadable) << c.name;
+        EXPECT_TRUE(ImConversation("anna", ImChat::Single, opened.store).loadEarlier(20, kNewest).empty()) << c.name;
+        EXPECT_EQ(opened.store->insert(*textMessage("new", "anna", 1)), ImHistoryStore::InsertResult::Inserted) << c.name;
+
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path())) {
+            std::string name = entry.path().filename();
+            if (name.starts_with(std::string(c.name) + ".sqlite.unreadable-") && !name.ends_with("-wal") &&
+                !name.ends_with("-shm"))
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_NE(opened.error->description.find(aside[0]), std::string::npos) << opened.error->description;
+        if (!before.empty()) {
+            EXPECT_TRUE(readFile(aside[0]) == before) << c.name << ": the damaged file is kept as it was";
+        }
+    }
+}
+
+}  // namespace
