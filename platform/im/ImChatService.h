@@ -1,45 +1,166 @@
 #pragma once
 
-// The chat service of the messaging client: log-in and log-out, the listeners that hear incoming
-// messages, and (with later work) conversations and sending. Every completion and listener
-// callback runs on the main queue. Callable from any thread.
+// The chat service of the messaging client: log-in and log-out, conversations over the account's
+// history on this device, sending with delivery states, read receipts, attachment downloads, chat
+// rooms, and the listeners that hear all of it.
+//
+// What the service reports is on disk first: a message, a new delivery state, a receipt or a
+// downloaded file is written to the account's history before a listener or completion hears of
+// it. Each account has its own history and files under the data folder (im/<account>/), so two
+// accounts never see each other's messages.
+//
+// Threads: callable from any thread (the chat screen pages and acknowledges on a queue of its own).
+// Every completion and listener callback runs on the main queue. Destroy it on the main thread.
+//
+// Ownership: owned by its ImClient; listeners are held weakly; it shares the transport.
 
 #include "platform/foundation/Value.h"
+#include "platform/im/ImCallListener.h"
 #include "platform/im/ImChatListener.h"
+#include "platform/im/ImConversation.h"
+#include "platform/im/ImTransport.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+class ImHistoryStore;
 
 using ImCompletion = std::function<void(const ImError* error)>;  // error null on success
 // On success loginInfo is a dictionary {"username": account} and error null. A failed log-in gives
 // nil and the error.
 using ImLoginCompletion = std::function<void(const Value& loginInfo, const ImError* error)>;
+// The message the call was about (with its new attachment state) and the error, null on success.
+using ImMessageCompletion = std::function<void(const std::shared_ptr<ImMessage>& message, const ImError* error)>;
+// The room (its id at least) and the error, null on success.
+using ImChatroomCompletion = std::function<void(const ImChatroom& room, const ImError* error)>;
 
-class ImChatService {
+class ImChatService : private ImTransportDelegate {
 public:
-    virtual ~ImChatService() = default;
+    explicit ImChatService(std::shared_ptr<ImTransport> transport);
+    ~ImChatService() override;
+    ImChatService(const ImChatService&) = delete;
+    ImChatService& operator=(const ImChatService&) = delete;
 
     // Listeners
     // Adds a listener, held weakly; adding one that is already there changes nothing.
-    virtual void addListener(const std::weak_ptr<ImChatListener>& listener) = 0;
+    void addListener(const std::weak_ptr<ImChatListener>& listener);
     // Takes a pointer so that a listener can remove itself from its destructor; no callback reaches
     // it after this returns (on the main thread).
-    virtual void removeListener(const ImChatListener* listener) = 0;
+    void removeListener(const ImChatListener* listener);
+    bool hasListener(const ImChatListener* listener) const;
+    void addCallListener(const std::weak_ptr<ImCallListener>& listener);
+    void removeCallListener(const ImCallListener* listener);
 
     // Log-in
-    // Logs `account` in; the completion (may be empty) runs on the main queue.
-    virtual void loginAsync(const std::string& account, const std::string& password,
-                            ImLoginCompletion completion) = 0;
-    // Logs the current account off; with `unbindPushToken` the service forgets this device's push
+    // Logs `account` in and opens its history; a log-in while one is logged in (or under way) fails
+    // with ImError::AlreadyLoggedIn. The completion (may be empty) runs on the main queue.
+    void loginAsync(const std::string& account, const std::string& password, ImLoginCompletion completion);
+    // Logs the current account off; with `unbindPushToken` the server forgets this device's push
     // token. The completion (may be empty) runs on the main queue.
-    virtual void logoutAsync(bool unbindPushToken, ImCompletion completion) = 0;
-    virtual bool isLoggedIn() const = 0;
+    void logoutAsync(bool unbindPushToken, ImCompletion completion);
+    bool isLoggedIn() const;
     // The login information of the logged-in account ({"username": account}), nil when logged out.
-    virtual Value currentLogin() const = 0;
+    Value currentLogin() const;
+    // Set when the logged-in account's history could not be read at log-in: the file was kept
+    // aside and the history begins empty.
+    std::optional<ImError> historyError() const;
 
     // Conversations
-    // Reads the logged-in account's conversations again from the local message store.
-    virtual void reloadLocalData() = 0;
+    // The conversation with `peer` (an account, or a group or room id), created when new. Without a
+    // logged-in account it is one without history.
+    std::shared_ptr<ImConversation> openConversation(const std::string& peer, ImChatType type);
+    // Removes the conversation from the account's list and, with `deleteMessages`, its messages.
+    // `notifyList` is accepted for the app's calls; the client keeps no conversation-list listeners.
+    // False when nobody is logged in or the history could not be changed.
+    bool deleteConversation(const std::string& peer, bool deleteMessages, bool notifyList);
+    std::vector<std::shared_ptr<ImConversation>> conversations() const;
+    // Reads the logged-in account's conversations again from its history.
+    void reloadLocalData();
+
+    // Messages
+    // Prepares `message` (id, sender, time, delivering state), stores it and sends it; returns it at
+    // once. Its outcome comes through ImChatListener::onMessageSent (and onSendFailure on a failure).
+    std::shared_ptr<ImMessage> sendAsync(std::shared_ptr<ImMessage> message);
+    // Sends a pending or failed message again; the outcome comes as for sendAsync. A message that is
+    // still on its way is left alone.
+    std::shared_ptr<ImMessage> resendAsync(std::shared_ptr<ImMessage> message);
+    // Tells the sender that `message` has been read and marks it readAcknowledged (stored, and on
+    // the object); a message already acknowledged is not acknowledged twice. False without a login.
+    bool sendReadReceipt(const std::shared_ptr<ImMessage>& message);
+    // Stores a message made on this device (or replaces the stored one with its id) without sending.
+    bool storeMessage(const std::shared_ptr<ImMessage>& message, bool notifyList);
+    // Fetches the first body's thumbnail (or its file) into the account's folder; the body's status
+    // and file change, the history is updated, then the completion (may be empty) and every
+    // listener's onAttachmentStatus run on the main queue.
+    void downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion);
+    void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
+
+    // Chat rooms
+    void joinChatroomAsync(const std::string& roomId, ImChatroomCompletion completion);
+    void leaveChatroomAsync(const std::string& roomId, ImCompletion completion);
+
+    // Logged out locally, no listeners, nothing in flight; completions and callbacks already posted
+    // are dropped. For tests.
+    void reset();
+
+private:
+    struct Session {
+        std::string account;
+        std::string folder;  // the account's folder under the data folder
+        std::shared_ptr<ImHistoryStore> history;
+    };
+    template <typename Listener>
+    struct ListenerEntry {
+        const Listener* key;
+        std::weak_ptr<Listener> listener;
+    };
+
+    // ImTransportDelegate: on the transport's thread
+    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
+    void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override;
+    void transportReceivedReceipt(const ImReceipt& receipt) override;
+    void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override;
+    void transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override;
+    void transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason) override;
+    void transportGroupUpdated(const ImGroup& group) override;
+    void transportSessionEnded(SessionEnd why) override;
+
+    std::optional<Session> session() const;
+    void openSession(const std::string& account);
+    // Runs `task` on the main queue unless the service is reset or destroyed first.
+    void post(std::function<void()> task);
+    void notify(const std::function<void(ImChatListener&)>& call);  // main thread
+    std::string newMessageId();
+
+    // Sending
+    std::optional<ImError> prepareAttachments(ImMessage& message, const Session& session);
+    void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);
+    void uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex);
+    void finishSend(const std::string& messageId, std::optional<ImError> error);
+    void failUnsent(const std::shared_ptr<ImMessage>& message, const ImError& error);
+
+    // Receiving
+    std::shared_ptr<ImMessage> admitIncoming(const std::shared_ptr<ImMessage>& message, const Session& session);
+    void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
+    void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
+    void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
+                        Data bytes, std::optional<ImError> error, ImMessageCompletion completion);
+
+    const std::shared_ptr<ImTransport> transport_;
+    const std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks hold it weakly
+    mutable std::mutex mutex_;
+    unsigned generation_ = 0;
+    std::optional<Session> session_;
+    std::optional<ImError> historyError_;
+    bool loggingIn_ = false;
+    std::vector<ListenerEntry<ImChatListener>> listeners_;
+    std::vector<ListenerEntry<ImCallListener>> callListeners_;
+    std::map<std::string, std::shared_ptr<ImConversation>> conversations_;
+    std::map<std::string, std::shared_ptr<ImMessage>> inFlight_;  // own messages on their way, by id
+    uint64_t nextMessageNumber_ = 1;
 };

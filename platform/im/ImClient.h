@@ -1,37 +1,51 @@
 #pragma once
 
-// The instant-messaging client as the app sees it: one shared ImClient with its chat service.
-//
-// Behind it sits a service connection. In tests and in `corvel` that is ScriptedImService, an
-// in-process stand-in that records every call and lets the caller decide logins, deliveries,
-// failures and incoming messages. All callbacks to the app run on the main queue.
+// The instant-messaging client as the app sees it: one shared ImClient with its chat service, over
+// a transport to the messaging server. The shared client talks to the in-process scripted server
+// (ScriptedImTransport::shared()) that tests and `corvel` drive; a client for another transport is
+// made with the constructor.
 //
 // The application delegate registers the client at launch and forwards the push token and the
-// application's life-cycle events to it.
+// application's life-cycle events to it; the client hands them to its transport.
+//
+// Ownership: the shared client lives as long as the process; a client owns its chat service and
+// shares its transport. Threads: callable from any thread; callbacks to the app run on the main
+// queue. Destroy a client on the main thread.
 
 #include "platform/foundation/Value.h"
 #include "platform/im/ImChatService.h"
+#include "platform/im/ImTransport.h"
 #include "platform/sdk/PushRegistrationError.h"
 
+#include <memory>
 #include <string>
 
 class ImClient {
 public:
     static ImClient& shared();
-    virtual ~ImClient() = default;
+    explicit ImClient(std::shared_ptr<ImTransport> transport);
+    ImClient(const ImClient&) = delete;
+    ImClient& operator=(const ImClient&) = delete;
 
     // Set-up
-    // `appKey` is "organisation#application"; the service sends this app's pushes with the
+    // `appKey` is "organisation#application"; the server sends this app's pushes with the
     // certificate it holds under `apnsCertName`.
-    virtual void registerAppKey(const std::string& appKey, const std::string& apnsCertName) = 0;
-    virtual void forwardLaunch(const Value& launchOptions) = 0;
-    virtual void forwardPushToken(const Data& token) = 0;
-    virtual void forwardPushTokenError(const PushRegistrationError& error) = 0;
+    void registerAppKey(const std::string& appKey, const std::string& apnsCertName);
+    void forwardLaunch(const Value& launchOptions);
+    void forwardPushToken(const Data& token);
+    void forwardPushTokenError(const PushRegistrationError& error);
 
     // Application life cycle
-    virtual void forwardEnterBackground() = 0;
-    virtual void forwardEnterForeground() = 0;
-    virtual void forwardTerminate() = 0;
+    void forwardEnterBackground();
+    void forwardEnterForeground();
+    void forwardTerminate();
 
-    virtual ImChatService& chatService() = 0;
+    ImChatService& chatService() { return chatService_; }
+
+    // Logged out with no listeners, and the transport reset; for tests.
+    void reset();
+
+private:
+    std::shared_ptr<ImTransport> transport_;
+    ImChatService chatService_;
 };

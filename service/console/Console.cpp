@@ -3,7 +3,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImTextBody.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
@@ -405,9 +406,9 @@ Console::Answer Console::receiveChatMessage(const std::string& text)
     auto message = std::make_shared<ImMessage>();
     message->setSender(kConciergeAccount);
     message->setBodies({std::make_shared<ImTextBody>(text)});
-    ScriptedImService& service = ScriptedImService::shared();
-    bool waits = !service.isLoggedIn();
-    service.receiveMessage(std::move(message));
+    bool waits = !ImClient::shared().chatService().isLoggedIn();
+    ScriptedImTransport::shared()->receiveMessage(std::move(message));
+    ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
     Answer answer = screenAfterwards();
     if (waits)
         answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;

@@ -7,7 +7,8 @@
 #include "app/base/AppConfig.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
@@ -32,7 +33,7 @@ protected:
     {
         UIApplication::sharedApplication().reset();
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         HttpCookieStorage::shared().deleteAllCookies();
         AnalyticsWebBridge::reset();
         api.server().servePages(AppApiServer::defaultPagesFolder());
@@ -54,7 +55,7 @@ protected:
         root.reset();
         drain();
         RunLoop::main().discardDelayedWork();
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         UIApplication::sharedApplication().reset();
     }
 

@@ -5,7 +5,8 @@
 #include "app/startup/main.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/PushService.h"
@@ -42,7 +43,7 @@ protected:
     static void resetOutside()
     {
         UIApplication::sharedApplication().reset();
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         WeChatClient::shared().reset();
         AnalyticsClient::shared().reset();
         PushService::shared().reset();
@@ -62,7 +63,7 @@ protected:
     static std::vector<std::string> lifeCycleCalls()
     {
         std::vector<std::string> names;
-        for (const auto& name : ScriptedImService::shared().callNames()) {
+        for (const auto& name : ScriptedImTransport::shared()->callNames()) {
             if (name == "forwardLaunch" || name.starts_with("forwardEnter") || name == "forwardTerminate")
                 names.push_back(name);
         }
@@ -80,12 +81,12 @@ TEST_F(AppDelegateTest, LaunchRegistersWithEveryOutsideClientAndShowsTheStartScr
     UIApplication& application = UIApplication::sharedApplication();
 
     // The messaging client: keys, the launch options, then this delegate as its chat listener.
-    auto imCalls = ScriptedImService::shared().calls();
-    ASSERT_GE(imCalls.size(), 3u);
+    auto imCalls = ScriptedImTransport::shared()->calls();
+    ASSERT_GE(imCalls.size(), 2u);
     EXPECT_EQ(imCalls[0], (RecordedCall{"registerAppKey", {std::string(AppConfig::imAppKey),
                                                            std::string(AppConfig::imPushCertName)}}));
     EXPECT_EQ(imCalls[1], (RecordedCall{"forwardLaunch", {options}}));
-    EXPECT_EQ(imCalls[2].name, "addListener");
+    EXPECT_TRUE(ImClient::shared().chatService().hasListener(delegate.get()));
 
     EXPECT_EQ(WeChatClient::shared().calls(),
               (std::vector<RecordedCall>{{"registerAppId", {std::string(AppConfig::weChatAppId)}}}));
@@ -176,7 +177,7 @@ TEST_F(AppDelegateTest, NewTokenReplacesTheStoredOneAndFailureRemovesIt)
 {
     launch();
     UIApplication& application = UIApplication::sharedApplication();
-    ScriptedImService::shared().reset();
+    ImClient::shared().reset();
 
     ::Data first{{0xde, 0xad, 0xbe, 0xef}};
     ::Data second{{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}};
@@ -188,7 +189,7 @@ TEST_F(AppDelegateTest, NewTokenReplacesTheStoredOneAndFailureRemovesIt)
     application.deliverRegistrationError({"NSCocoaErrorDomain", 3010, Value::dictionary({{"NSLocalizedDescription", "no network"}})});
     EXPECT_TRUE(store().getObjectForKey("deviceToken").isNil());
 
-    EXPECT_EQ(ScriptedImService::shared().calls(),
+    EXPECT_EQ(ScriptedImTransport::shared()->calls(),
               (std::vector<RecordedCall>{{"forwardPushToken", {first}},
                                          {"forwardPushToken", {second}},
                                          {"forwardPushTokenError", {3010, "no network"}}}));

@@ -2,7 +2,8 @@
 #include "app/startup/InitViewController.h"
 #include "app/shell/RootTabBarViewController.h"
 #include "app/store/StorageCenter.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
@@ -37,7 +38,7 @@ protected:
     static void resetOutside()
     {
         UIApplication::sharedApplication().reset();
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         AnalyticsClient::shared().reset();
     }
 

@@ -2,7 +2,8 @@
 
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/HttpCookieStorage.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 
@@ -14,13 +15,13 @@ class LogoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         HttpCookieStorage::shared().deleteAllCookies();
     }
     void TearDown() override
     {
         RunLoop::main().runUntilIdle();
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         HttpCookieStorage::shared().deleteAllCookies();
     }
 
@@ -56,9 +57,9 @@ TEST_F(LogoutTest, ClearsTheUserCookiesAndTheMessagingSession)
     EXPECT_TRUE(HttpCookieStorage::shared().cookies().empty());
     EXPECT_FALSE(CommonFunction::beforeSend(Value()).contains("app_ticket"));
 
-    auto calls = ScriptedImService::shared().calls();
+    auto calls = ScriptedImTransport::shared()->calls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), (RecordedCall{"logoutAsync", {true}}));
+    EXPECT_EQ(calls.back(), (RecordedCall{"logout", {true}}));
 }
 
 TEST_F(LogoutTest, WithNobodyLoggedInStillClearsCookiesAndLogsOff)
@@ -66,5 +67,5 @@ TEST_F(LogoutTest, WithNobodyLoggedInStillClearsCookiesAndLogsOff)
     addCookie("PHPSESSID", "m.corvel.com");
     CommonFunction::logout();
     EXPECT_TRUE(HttpCookieStorage::shared().cookies().empty());
-    EXPECT_EQ(ScriptedImService::shared().callNames(), std::vector<std::string>{"logoutAsync"});
+    EXPECT_EQ(ScriptedImTransport::shared()->callNames(), std::vector<std::string>{"logout"});
 }

@@ -1,7 +1,8 @@
 #include "service/console/Console.h"
 
+#include "platform/im/ImClient.h"
 #include "platform/im/ImTextBody.h"
-#include "platform/im/ScriptedImService.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
@@ -24,6 +25,8 @@
 #include "service/console/ConsoleScreen.h"
 #include "web/ShareView.h"
 #include "support/MainLoop.h"
+
+#include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,10 @@ public:
         auto* text = dynamic_cast<ImTextBody*>(message->bodies().front().get());
         lastMessage->setText(message->sender() + ": " + (text ? text->text() : "?"));
     }
+    void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override
+    {
+        onMessageReceived(messages.back());
+    }
 
     std::shared_ptr<UILabel> counter;
     std::shared_ptr<UILabel> lastMessage;
@@ -152,7 +159,7 @@ protected:
     {
         UIApplication::sharedApplication().reset();
         UIApplication::sharedApplication().setDelegate(delegate);
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
         window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         list = std::make_shared<ListScreen>();
@@ -163,14 +170,16 @@ protected:
         tabs->setViewControllers({std::make_shared<UINavigationController>(list), counter});
         window->setRootViewController(tabs);
         window->makeKeyAndVisible();
-        ScriptedImService::shared().addListener(counter);
+        ImClient::shared().chatService().addListener(counter);
     }
     void TearDown() override
     {
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         UIApplication::sharedApplication().reset();
         RunLoop::main().runUntilIdle();
     }
+
+    TempDataFolder dataFolder;  // the messaging history of the test's log-ins
 
     // Runs `line`, expects it to succeed and returns what it printed.
     std::string run(const std::string& line)
@@ -362,7 +371,8 @@ TEST_F(ConsoleTest, PushesReturnUrlsAndChatMessagesComeFromOutside)
     std::string screen = run("message 您好，我是管家");
     EXPECT_TRUE(screen.starts_with("the message waits on the service until the app logs in to it\n")) << screen;
     EXPECT_NE(screen.find("没有消息"), std::string::npos) << screen;
-    ScriptedImService::shared().loginAsync("visitor", "secret", nullptr);
+    ImClient::shared().chatService().loginAsync("visitor", "secret", nullptr);
+    ScriptedImTransport::shared()->flush();
     EXPECT_NE(run("screen").find("corvel_customerservice: 您好，我是管家"), std::string::npos);
     EXPECT_NE(run("message 还在吗").find("corvel_customerservice: 还在吗"), std::string::npos);
 }

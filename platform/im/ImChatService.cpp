@@ -1,0 +1,849 @@
+#include "platform/im/ImChatService.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DataFolder.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/im/ImAttachmentFiles.h"
+#include "platform/im/ImCommandBody.h"
+#include "platform/im/ImHistoryStore.h"
+#include "platform/im/ImImageBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+int64_t nowMs()
+{
+    return int64_t(std::llround(Clock::now() * 1000));
+}
+
+// Account names and message ids come from the server: only letters, digits, '_' and '-' pass into
+// a file name as they are; every other byte is written as %XX, so no name can climb out of its
+// folder or collide with another.
+std::string safeName(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string name;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '_' || c == '-') {
+            name += char(c);
+        } else {
+            name += '%';
+            name += hex[c >> 4];
+            name += hex[c & 15];
+        }
+    }
+    if (name.size() > 120)
+        name = name.substr(0, 100) + "-" + std::to_string(std::hash<std::string>{}(text));
+    return name;
+}
+
+// The extension a fetched or copied file gets: the sender's, when it is a plain short one, else one
+// by kind. Voice files keep "amr" so that played copies can sit beside them as "wav".
+std::string extensionFor(const ImMessageBody& body, const std::string& nameOrUrl)
+{
+    size_t dot = nameOrUrl.rfind('.');
+    size_t slash = nameOrUrl.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string extension = nameOrUrl.substr(dot + 1);
+        bool plain = !extension.empty() && extension.size() <= 8 &&
+                     std::all_of(extension.begin(), extension.end(), [](unsigned char c) { return std::isalnum(c); });
+        if (plain) {
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            return extension;
+        }
+    }
+    switch (body.bodyType()) {
+    case ImMessageBodyType::Voice:
+        return "amr";
+    case ImMessageBodyType::Image:
+        return "jpg";
+    case ImMessageBodyType::Video:
+        return "mp4";
+    default:
+        return "bin";
+    }
+}
+
+}  // namespace
+
+ImChatService::ImChatService(std::shared_ptr<ImTransport> transport) : transport_(std::move(transport))
+{
+    transport_->setDelegate(this);
+}
+
+ImChatService::~ImChatService()
+{
+    transport_->setDelegate(nullptr);
+}
+
+// Listeners
+
+void ImChatService::addListener(const std::weak_ptr<ImChatListener>& listener)
+{
+    std::shared_ptr<ImChatListener> strong = listener.lock();
+    if (!strong)
+        return;
+    std::lock_guard lock(mutex_);
+    std::erase_if(listeners_, [](const auto& entry) { return entry.listener.expired(); });
+    if (std::none_of(listeners_.begin(), listeners_.end(), [&](const auto& entry) { return entry.key == strong.get(); }))
+        listeners_.push_back({strong.get(), listener});
+}
+
+void ImChatService::removeListener(const ImChatListener* listener)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(listeners_, [&](const auto& entry) { return entry.key == listener; });
+}
+
+bool ImChatService::hasListener(const ImChatListener* listener) const
+{
+    std::lock_guard lock(mutex_);
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [&](const auto& entry) { return entry.key == listener && !entry.listener.expired(); });
+}
+
+void ImChatService::addCallListener(const std::weak_ptr<ImCallListener>& listener)
+{
+    std::shared_ptr<ImCallListener> strong = listener.lock();
+    if (!strong)
+        return;
+    std::lock_guard lock(mutex_);
+    std::erase_if(callListeners_, [](const auto& entry) { return entry.listener.expired(); });
+    if (std::none_of(callListeners_.begin(), callListeners_.end(),
+                     [&](const auto& entry) { return entry.key == strong.get(); }))
+        callListeners_.push_back({strong.get(), listener});
+}
+
+void ImChatService::removeCallListener(const ImCallListener* listener)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(callListeners_, [&](const auto& entry) { return entry.key == listener; });
+}
+
+void ImChatService::post(std::function<void()> task)
+{
+    unsigned generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
+    std::weak_ptr<int> alive = alive_;
+    MainQueue::post([this, alive, generation, task = std::move(task)] {
+        if (!alive.lock())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_)
+                return;
+        }
+        task();
+    });
+}
+
+// Runs on the main thread. Listeners are looked up one by one, so that one removed (or destroyed) by
+// an earlier listener's callback is not called.
+void ImChatService::notify(const std::function<void(ImChatListener&)>& call)
+{
+    std::vector<const ImChatListener*> keys;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : listeners_)
+            keys.push_back(entry.key);
+    }
+    for (const ImChatListener* key : keys) {
+        std::shared_ptr<ImChatListener> listener;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& entry : listeners_) {
+                if (entry.key == key)
+                    listener = entry.listener.lock();
+            }
+        }
+        if (listener)
+            call(*listener);
+    }
+}
+
+// Log-in
+
+void ImChatService::loginAsync(const std::string& account, const std::string& password, ImLoginCompletion completion)
+{
+    unsigned generation;
+    bool busy;
+    {
+        std::lock_guard lock(mutex_);
+        busy = session_ || loggingIn_;
+        loggingIn_ = loggingIn_ || !busy;
+        generation = generation_;
+    }
+    if (busy) {
+        post([completion] {
+            if (completion) {
+                ImError error{ImError::AlreadyLoggedIn, "already logged in"};
+                completion(Value(), &error);
+            }
+        });
+        return;
+    }
+    transport_->login(account, password, [this, account, generation, completion](std::optional<ImError> error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_)
+                return;
+            loggingIn_ = false;
+        }
+        if (!error)
+            openSession(account);
+        post([account, error, completion] {
+            if (!completion)
+                return;
+            if (error)
+                completion(Value(), &*error);
+            else
+                completion(Value::dictionary({{"username", account}}), nullptr);
+        });
+    });
+}
+
+void ImChatService::openSession(const std::string& account)
+{
+    Session session;
+    session.account = account;
+    session.folder = DataFolder::path() + "/im/" + safeName(account);
+    std::error_code ignored;
+    std::filesystem::create_directories(session.folder + "/files", ignored);
+    ImHistoryStore::Opened opened = ImHistoryStore::open(session.folder + "/history.sqlite");
+    session.history = opened.store;
+    std::vector<ImHistoryStore::ConversationRecord> records = session.history->conversations();
+
+    std::lock_guard lock(mutex_);
+    session_ = session;
+    historyError_ = opened.error;
+    conversations_.clear();
+    for (const auto& record : records)
+        conversations_[record.peer] = std::make_shared<ImConversation>(record.peer, record.type, session.history);
+}
+
+void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
+{
+    unsigned generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
+    transport_->logout(unbindPushToken, [this, generation, completion](std::optional<ImError> error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_)
+                return;
+            if (!error) {
+                session_.reset();
+                historyError_.reset();
+                conversations_.clear();
+                inFlight_.clear();
+            }
+        }
+        post([error, completion] {
+            if (completion)
+                completion(error ? &*error : nullptr);
+        });
+    });
+}
+
+std::optional<ImChatService::Session> ImChatService::session() const
+{
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
+bool ImChatService::isLoggedIn() const
+{
+    return session().has_value();
+}
+
+Value ImChatService::currentLogin() const
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return Value();
+    return Value::dictionary({{"username", current->account}});
+}
+
+std::optional<ImError> ImChatService::historyError() const
+{
+    std::lock_guard lock(mutex_);
+    return historyError_;
+}
+
+// Conversations
+
+std::shared_ptr<ImConversation> ImChatService::openConversation(const std::string& peer, ImChatType type)
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return std::make_shared<ImConversation>(peer, type, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = conversations_.find(peer);
+        if (found != conversations_.end())
+            return found->second;
+    }
+    current->history->addConversation(peer, type);
+    auto conversation = std::make_shared<ImConversation>(peer, type, current->history);
+    std::lock_guard lock(mutex_);
+    return conversations_.try_emplace(peer, conversation).first->second;
+}
+
+bool ImChatService::deleteConversation(const std::string& peer, bool deleteMessages, bool)
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return false;
+    bool deleted = current->history->deleteConversation(peer);
+    if (deleteMessages)
+        deleted = current->history->deleteMessages(peer) && deleted;
+    std::lock_guard lock(mutex_);
+    conversations_.erase(peer);
+    return deleted;
+}
+
+std::vector<std::shared_ptr<ImConversation>> ImChatService::conversations() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<ImConversation>> list;
+    for (const auto& [peer, conversation] : conversations_)
+        list.push_back(conversation);
+    return list;
+}
+
+void ImChatService::reloadLocalData()
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return;
+    std::vector<ImHistoryStore::ConversationRecord> records = current->history->conversations();
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::shared_ptr<ImConversation>> reloaded;
+    for (const auto& record : records) {
+        auto known = conversations_.find(record.peer);
+        reloaded[record.peer] = known != conversations_.end() && known->second->type() == record.type
+                                    ? known->second
+                                    : std::make_shared<ImConversation>(record.peer, record.type, current->history);
+    }
+    conversations_.swap(reloaded);
+}
+
+// Sending
+
+std::string ImChatService::newMessageId()
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    uint64_t number;
+    {
+        std::lock_guard lock(mutex_);
+        number = nextMessageNumber_++;
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return std::to_string(nowMs()) + "-" + std::to_string(number) + "-" + suffix;
+}
+
+std::shared_ptr<ImMessage> ImChatService::sendAsync(std::shared_ptr<ImMessage> message)
+{
+    if (!message)
+        return nullptr;
+    if (message->id().empty())
+        message->setId(newMessageId());
+    if (message->conversationId().empty())
+        message->setConversationId(message->receiver());
+    message->setTimestampMs(nowMs());
+    message->updateState([](ImMessage::State& state) {
+        state.delivery = ImDeliveryState::Delivering;
+        state.readLocally = true;
+    });
+
+    std::optional<Session> current = session();
+    if (!current) {
+        failUnsent(message, {ImError::NotLoggedIn, "not logged in"});
+        return message;
+    }
+    message->setSender(current->account);
+    startSend(message, *current);
+    return message;
+}
+
+std::shared_ptr<ImMessage> ImChatService::resendAsync(std::shared_ptr<ImMessage> message)
+{
+    if (!message)
+        return nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (inFlight_.contains(message->id()))
+            return message;
+    }
+    if (message->id().empty())
+        message->setId(newMessageId());
+    message->setDelivery(ImDeliveryState::Delivering);
+    std::optional<Session> current = session();
+    if (!current) {
+        failUnsent(message, {ImError::NotLoggedIn, "not logged in"});
+        return message;
+    }
+    startSend(message, *current);
+    return message;
+}
+
+// A send that cannot start still ends the way every send ends: through the listeners.
+void ImChatService::failUnsent(const std::shared_ptr<ImMessage>& message, const ImError& error)
+{
+    message->setDelivery(ImDeliveryState::Failed);
+    post([this, message, error] {
+        notify([&](ImChatListener& listener) { listener.onMessageSent(message, &error); });
+        notify([&](ImChatListener& listener) {
+            listener.onSendFailure(message->id(), message->conversationId(), &error);
+        });
+    });
+}
+
+void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const Session& session)
+{
+    std::optional<ImError> problem;
+    if (message->receiver().empty() || message->bodies().empty())
+        problem = ImError{ImError::InvalidMessage, "a message needs a receiver and a body"};
+    if (!problem)
+        problem = prepareAttachments(*message, session);
+    if (problem)
+        message->setDelivery(ImDeliveryState::Failed);
+
+    // Stored before anything is reported, failed or not: the chat shows it, so the history keeps it.
+    message->setExtensionSaver(session.history->extensionSaver());
+    session.history->save(*message);
+    session.history->addConversation(message->conversationId(), message->chatType());
+    {
+        std::lock_guard lock(mutex_);
+        if (!conversations_.contains(message->conversationId()))
+            conversations_[message->conversationId()] =
+                std::make_shared<ImConversation>(message->conversationId(), message->chatType(), session.history);
+    }
+    if (problem) {
+        failUnsent(message, *problem);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        inFlight_[message->id()] = message;
+    }
+    uploadNext(message, 0);
+}
+
+// Copies the files of a new message into the account's folder, so the history never points at a
+// file the app may delete (a recording, a converted movie).
+std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, const Session& session)
+{
+    for (size_t index = 0; index < message.bodies().size(); ++index) {
+        ImMessageBody& body = *message.bodies()[index];
+        if (!body.hasAttachment())
+            continue;
+        ImAttachment attachment = body.attachment();
+        if (!attachment.remoteUrl.empty())
+            continue;  // already on the server (a resend)
+        if (attachment.localFile.empty())
+            return ImError{ImError::AttachmentMissing, "the message has no file to send"};
+        std::string target = session.folder + "/files/" + safeName(message.id()) + "-" + std::to_string(index) + "." +
+                             extensionFor(body, attachment.displayName.empty() ? attachment.localFile
+                                                                               : attachment.displayName);
+        if (attachment.localFile != target) {
+            std::optional<Data> bytes = ImAttachmentFiles::read(attachment.localFile);
+            if (!bytes || !ImAttachmentFiles::write(target, *bytes))
+                return ImError{ImError::AttachmentMissing, "cannot read " + attachment.localFile};
+            attachment.fileLength = int64_t(bytes->bytes.size());
+            attachment.localFile = target;
+        }
+        attachment.downloadStatus = ImDownloadStatus::Succeeded;
+        if (body.bodyType() == ImMessageBodyType::Image) {
+            // The picture is its own thumbnail on the device that sends it.
+            attachment.thumbnailFile = attachment.localFile;
+            attachment.thumbSize = attachment.mediaSize;
+            attachment.thumbnailStatus = ImDownloadStatus::Succeeded;
+        }
+        body.setAttachment(attachment);
+    }
+    return std::nullopt;
+}
+
+void ImChatService::uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex)
+{
+    const auto& bodies = message->bodies();
+    while (bodyIndex < bodies.size() && (!bodies[bodyIndex]->hasAttachment() || !bodies[bodyIndex]->remoteUrl().empty()))
+        ++bodyIndex;
+    if (bodyIndex == bodies.size()) {
+        transport_->send(message->clone());
+        return;
+    }
+    std::shared_ptr<ImMessageBody> body = bodies[bodyIndex];
+    transport_->upload(body->localFile(), [this, message, body, bodyIndex](std::string url, std::optional<ImError> error) {
+        if (error) {
+            finishSend(message->id(), ImError{ImError::AttachmentFailed, error->description});
+            return;
+        }
+        body->updateAttachment([&](ImAttachment& attachment) { attachment.remoteUrl = url; });
+        if (std::optional<Session> current = session())
+            current->history->setBodies(message->id(), message->bodies());
+        uploadNext(message, bodyIndex + 1);
+    });
+}
+
+void ImChatService::transportSendFinished(const std::string& messageId, std::optional<ImError> error)
+{
+    finishSend(messageId, std::move(error));
+}
+
+void ImChatService::finishSend(const std::string& messageId, std::optional<ImError> error)
+{
+    ImDeliveryState state = error ? ImDeliveryState::Failed : ImDeliveryState::Delivered;
+    std::shared_ptr<ImMessage> message;
+    std::optional<Session> current;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = inFlight_.find(messageId);
+        if (found == inFlight_.end())
+            return;  // from before a log-out or a reset
+        message = found->second;
+        inFlight_.erase(found);
+        current = session_;
+    }
+    if (current)
+        current->history->setDelivery(messageId, state);
+    post([this, message, state, error] {
+        message->setDelivery(state);
+        const ImError* failure = error ? &*error : nullptr;
+        notify([&](ImChatListener& listener) { listener.onMessageSent(message, failure); });
+        if (failure) {
+            notify([&](ImChatListener& listener) {
+                listener.onSendFailure(message->id(), message->conversationId(), failure);
+            });
+        }
+    });
+}
+
+bool ImChatService::sendReadReceipt(const std::shared_ptr<ImMessage>& message)
+{
+    std::optional<Session> current = session();
+    if (!message || !current)
+        return false;
+    bool already = false;
+    message->updateState([&](ImMessage::State& state) {
+        already = state.readAcknowledged;
+        state.readAcknowledged = true;
+    });
+    if (already)
+        return true;
+    current->history->setReadAcknowledged(message->id());
+    transport_->sendReceipt({ImReceiptKind::Read, message->id(), message->conversationId(), current->account, nowMs()});
+    return true;
+}
+
+bool ImChatService::storeMessage(const std::shared_ptr<ImMessage>& message, bool)
+{
+    std::optional<Session> current = session();
+    if (!message || !current)
+        return false;
+    if (message->id().empty())
+        message->setId(newMessageId());
+    if (message->conversationId().empty())
+        message->setConversationId(message->receiver());
+    if (message->timestampMs() == 0)
+        message->setTimestampMs(nowMs());
+    message->setExtensionSaver(current->history->extensionSaver());
+    if (!current->history->save(*message))
+        return false;
+    openConversation(message->conversationId(), message->chatType());
+    return true;
+}
+
+// Receiving
+
+std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<ImMessage>& message,
+                                                         const Session& session)
+{
+    if (message->id().empty())
+        message->setId(newMessageId());
+    if (message->receiver().empty())
+        message->setReceiver(session.account);
+    if (message->conversationId().empty()) {
+        bool single = message->chatType() == ImChat::Single;
+        message->setConversationId(single && message->sender() != session.account ? message->sender()
+                                                                                   : message->receiver());
+    }
+    if (message->timestampMs() == 0)
+        message->setTimestampMs(nowMs());
+    message->setExtensionSaver(session.history->extensionSaver());
+
+    ImHistoryStore::InsertResult result = session.history->insert(*message);
+    if (result == ImHistoryStore::InsertResult::AlreadyStored)
+        return nullptr;  // the server sent it again: it was reported the first time
+    if (result == ImHistoryStore::InsertResult::Failed)
+        std::fprintf(stderr, "im: message %s could not be stored; it is shown all the same\n", message->id().c_str());
+    session.history->addConversation(message->conversationId(), message->chatType());
+    {
+        std::lock_guard lock(mutex_);
+        if (!conversations_.contains(message->conversationId()))
+            conversations_[message->conversationId()] =
+                std::make_shared<ImConversation>(message->conversationId(), message->chatType(), session.history);
+    }
+    if (message->chatType() == ImChat::Single) {
+        message->setDeliverAcknowledged(true);
+        session.history->setDeliverAcknowledged(message->id());
+        transport_->sendReceipt(
+            {ImReceiptKind::Delivered, message->id(), message->conversationId(), session.account, nowMs()});
+    }
+    return message;
+}
+
+void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline)
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return;
+    std::vector<std::shared_ptr<ImMessage>> commands;
+    std::vector<std::shared_ptr<ImMessage>> admitted;
+    for (const auto& message : messages) {
+        if (!message)
+            continue;
+        auto first = message->firstBody();
+        if (first && first->bodyType() == ImMessageBodyType::Command)
+            commands.push_back(message);
+        else if (auto kept = admitIncoming(message, *current))
+            admitted.push_back(kept);
+    }
+    post([this, commands, admitted, offline] {
+        for (const auto& command : commands)
+            notify([&](ImChatListener& listener) { listener.onCommandMessage(command); });
+        if (offline && !admitted.empty())
+            notify([&](ImChatListener& listener) { listener.onOfflineMessages(admitted); });
+        if (!offline) {
+            for (const auto& message : admitted)
+                notify([&](ImChatListener& listener) { listener.onMessageReceived(message); });
+        }
+    });
+    for (const auto& message : admitted)
+        fetchAttachmentsOf(message);
+}
+
+// Thumbnails of pictures and whole voice messages come down by themselves, as the chat shows them
+// without being asked; pictures and videos in full only when the app asks.
+void ImChatService::fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message)
+{
+    auto first = message->firstBody();
+    if (!first)
+        return;
+    switch (first->bodyType()) {
+    case ImMessageBodyType::Image:
+    case ImMessageBodyType::Video:
+        download(message, true, nullptr);
+        break;
+    case ImMessageBodyType::Voice:
+        download(message, false, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void ImChatService::transportReceivedReceipt(const ImReceipt& receipt)
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return;
+    bool marked = receipt.kind == ImReceiptKind::Read ? current->history->setReadAcknowledged(receipt.messageId)
+                                                      : current->history->setDeliverAcknowledged(receipt.messageId);
+    if (!marked)
+        return;  // not a message of this account
+    post([this, receipt] {
+        notify([&](ImChatListener& listener) {
+            if (receipt.kind == ImReceiptKind::Read)
+                listener.onReadReceipt(receipt);
+            else
+                listener.onDeliveryReceipt(receipt);
+        });
+    });
+}
+
+// Attachments
+
+void ImChatService::downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion)
+{
+    download(message, true, std::move(completion));
+}
+
+void ImChatService::downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion)
+{
+    download(message, false, std::move(completion));
+}
+
+void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion)
+{
+    if (!message)
+        return;
+    auto fail = [&](ImError error) {
+        post([message, error, completion] {
+            if (completion)
+                completion(message, &error);
+        });
+    };
+    std::optional<Session> current = session();
+    if (!current)
+        return fail({ImError::NotLoggedIn, "not logged in"});
+    auto body = message->firstBody();
+    if (!body || !body->hasAttachment())
+        return fail({ImError::AttachmentMissing, "the message has no attachment"});
+    ImAttachment attachment = body->attachment();
+    // A server that keeps no thumbnail of a picture gives the picture itself.
+    std::string url = thumbnail && !attachment.thumbnailRemoteUrl.empty() ? attachment.thumbnailRemoteUrl
+                      : thumbnail && body->bodyType() != ImMessageBodyType::Image ? std::string()
+                                                                                  : attachment.remoteUrl;
+    if (url.empty())
+        return fail({ImError::AttachmentMissing, "the attachment has no address on the server"});
+
+    body->updateAttachment([&](ImAttachment& state) {
+        (thumbnail ? state.thumbnailStatus : state.downloadStatus) = ImDownloadStatus::Downloading;
+    });
+    std::string folder = current->folder;
+    transport_->download(url, ImAttachmentFiles::kMaxBytes,
+                         [this, message, thumbnail, folder, completion](Data bytes, std::optional<ImError> error) {
+                             finishDownload(message, thumbnail, folder, std::move(bytes), std::move(error), completion);
+                         });
+}
+
+void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
+                                   Data bytes, std::optional<ImError> error, ImMessageCompletion completion)
+{
+    auto body = message->firstBody();
+    ImAttachment attachment = body->attachment();
+    std::string path;
+    if (!error) {
+        std::string source = thumbnail ? attachment.thumbnailRemoteUrl : attachment.displayName;
+        path = folder + "/files/" + safeName(message->id()) + (thumbnail ? "-thumb." : ".") +
+               extensionFor(*body, source.empty() ? attachment.remoteUrl : source);
+        if (!ImAttachmentFiles::write(path, bytes))
+            error = ImError{ImError::AttachmentFailed, "cannot write " + path};
+    }
+    body->updateAttachment([&](ImAttachment& state) {
+        ImDownloadStatus status = error ? ImDownloadStatus::Failed : ImDownloadStatus::Succeeded;
+        if (thumbnail) {
+            state.thumbnailStatus = status;
+            if (!error)
+                state.thumbnailFile = path;
+        } else {
+            state.downloadStatus = status;
+            if (!error) {
+                state.localFile = path;
+                state.fileLength = int64_t(bytes.bytes.size());
+            }
+        }
+    });
+    if (std::optional<Session> current = session(); current && current->folder == folder)
+        current->history->setBodies(message->id(), message->bodies());
+    post([this, message, error, completion] {
+        const ImError* failure = error ? &*error : nullptr;
+        if (completion)
+            completion(message, failure);
+        notify([&](ImChatListener& listener) { listener.onAttachmentStatus(message, failure); });
+    });
+}
+
+// Chat rooms and groups
+
+void ImChatService::joinChatroomAsync(const std::string& roomId, ImChatroomCompletion completion)
+{
+    transport_->joinChatroom(roomId, [this, completion](ImChatroom room, std::optional<ImError> error) {
+        if (!error || error->code == ImError::AlreadyInChatroom) {
+            if (std::optional<Session> current = session())
+                openConversation(room.id, ImChat::Room);
+        }
+        post([room, error, completion] {
+            if (completion)
+                completion(room, error ? &*error : nullptr);
+        });
+    });
+}
+
+void ImChatService::leaveChatroomAsync(const std::string& roomId, ImCompletion completion)
+{
+    transport_->leaveChatroom(roomId, [this, completion](std::optional<ImError> error) {
+        post([error, completion] {
+            if (completion)
+                completion(error ? &*error : nullptr);
+        });
+    });
+}
+
+void ImChatService::transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined)
+{
+    post([this, room, username, joined] {
+        notify([&](ImChatListener& listener) {
+            if (joined)
+                listener.onChatroomJoin(room, username);
+            else
+                listener.onChatroomLeave(room, username);
+        });
+    });
+}
+
+void ImChatService::transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason)
+{
+    post([this, room, reason] { notify([&](ImChatListener& listener) { listener.onKickedFromChatroom(room, reason); }); });
+}
+
+void ImChatService::transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason)
+{
+    post([this, group, reason] {
+        notify([&](ImChatListener& listener) { listener.onGroupLeft(group, reason, nullptr); });
+    });
+}
+
+void ImChatService::transportGroupUpdated(const ImGroup& group)
+{
+    post([this, group] { notify([&](ImChatListener& listener) { listener.onGroupUpdated(group, nullptr); }); });
+}
+
+void ImChatService::transportSessionEnded(SessionEnd why)
+{
+    {
+        std::lock_guard lock(mutex_);
+        session_.reset();
+        conversations_.clear();
+        inFlight_.clear();
+    }
+    post([this, why] {
+        notify([&](ImChatListener& listener) {
+            if (why == SessionEnd::LoggedInElsewhere)
+                listener.onLoggedInElsewhere();
+            else
+                listener.onAccountRemoved();
+        });
+    });
+}
+
+// Tests
+
+void ImChatService::reset()
+{
+    // Waits for whatever the transport is doing for this service, so nothing of it lands after.
+    transport_->setDelegate(this);
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    session_.reset();
+    historyError_.reset();
+    loggingIn_ = false;
+    listeners_.clear();
+    callListeners_.clear();
+    conversations_.clear();
+    inFlight_.clear();
+}

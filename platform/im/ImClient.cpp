@@ -1,0 +1,52 @@
+#include "platform/im/ImClient.h"
+
+#include "platform/im/ScriptedImTransport.h"
+
+ImClient& ImClient::shared()
+{
+    static ImClient client(ScriptedImTransport::shared());
+    return client;
+}
+
+ImClient::ImClient(std::shared_ptr<ImTransport> transport) : transport_(transport), chatService_(transport) {}
+
+void ImClient::registerAppKey(const std::string& appKey, const std::string& apnsCertName)
+{
+    transport_->registerAppKey(appKey, apnsCertName);
+}
+
+void ImClient::forwardLaunch(const Value& launchOptions)
+{
+    transport_->forwardLaunch(launchOptions);
+}
+
+void ImClient::forwardPushToken(const Data& token)
+{
+    transport_->forwardPushToken(token);
+}
+
+void ImClient::forwardPushTokenError(const PushRegistrationError& error)
+{
+    transport_->forwardPushTokenError(error);
+}
+
+void ImClient::forwardEnterBackground()
+{
+    transport_->forwardEnterBackground();
+}
+
+void ImClient::forwardEnterForeground()
+{
+    transport_->forwardEnterForeground();
+}
+
+void ImClient::forwardTerminate()
+{
+    transport_->forwardTerminate();
+}
+
+void ImClient::reset()
+{
+    transport_->reset();
+    chatService_.reset();
+}

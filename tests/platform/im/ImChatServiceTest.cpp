@@ -1,0 +1,591 @@
+#include "platform/im/ImClient.h"
+#include "platform/im/ImCommandBody.h"
+#include "platform/im/ImImageBody.h"
+#include "platform/im/ImTextBody.h"
+#include "platform/im/ImVoiceBody.h"
+#include "platform/im/ScriptedImTransport.h"
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+#include "support/ValuePrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
+const std::string kConcierge = "corvel_customerservice";
+
+// Hears every callback, in order, as a line of text, and whether each came on the main thread.
+class RecordingListener : public ImChatListener {
+public:
+    void onMessageReceived(const std::shared_ptr<ImMessage>& message) override
+    {
+        record("received " + message->id());
+        received.push_back(message);
+        if (onReceive)
+            onReceive(message);
+    }
+    void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override
+    {
+        record("offline " + std::to_string(messages.size()));
+        offline = messages;
+    }
+    void onCommandMessage(const std::shared_ptr<ImMessage>& message) override { record("command " + message->id()); }
+    void onMessageSent(const std::shared_ptr<ImMessage>& message, const ImError* error) override
+    {
+        record("sent " + message->id() + " " + std::to_string(int(message->delivery())) +
+               (error ? " " + std::to_string(error->code) : ""));
+    }
+    void onSendFailure(const std::string& id, const std::string& peer, const ImError* error) override
+    {
+        record("failure " + id + " " + peer + " " + std::to_string(error ? error->code : 0));
+    }
+    void onReadReceipt(const ImReceipt& receipt) override { record("read " + receipt.messageId); }
+    void onDeliveryReceipt(const ImReceipt& receipt) override { record("delivered " + receipt.messageId); }
+    void onAttachmentStatus(const std::shared_ptr<ImMessage>& message, const ImError* error) override
+    {
+        record("attachment " + message->id() + (error ? " " + std::to_string(error->code) : ""));
+    }
+    void onChatroomJoin(const ImChatroom& room, const std::string& user) override { record("join " + room.id + " " + user); }
+    void onChatroomLeave(const ImChatroom& room, const std::string& user) override { record("leave " + room.id + " " + user); }
+    void onKickedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override
+    {
+        record("kicked " + room.id + " " + std::to_string(int(reason)));
+    }
+    void onGroupLeft(const ImGroup& group, ImGroupLeaveReason reason, const ImError*) override
+    {
+        record("group left " + group.id + " " + std::to_string(int(reason)));
+    }
+    void onGroupUpdated(const ImGroup& group, const ImError*) override { record("group updated " + group.id); }
+    void onLoggedInElsewhere() override { record("elsewhere"); }
+    void onAccountRemoved() override { record("removed"); }
+
+    bool has(const std::string& line) const { return std::find(events.begin(), events.end(), line) != events.end(); }
+
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<ImMessage>> received;
+    std::vector<std::shared_ptr<ImMessage>> offline;
+    std::function<void(const std::shared_ptr<ImMessage>&)> onReceive;
+    bool allOnMainThread = true;
+
+private:
+    void record(std::string line)
+    {
+        allOnMainThread = allOnMainThread && isMainThread();
+        events.push_back(std::move(line));
+    }
+};
+
+std::shared_ptr<ImMessage> textTo(const std::string& receiver, const std::string& text)
+{
+    return std::make_shared<ImMessage>(receiver, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+}
+
+std::shared_ptr<ImMessage> incoming(const std::string& sender, std::shared_ptr<ImMessageBody> body)
+{
+    auto message = std::make_shared<ImMessage>();
+    message->setSender(sender);
+    message->setBodies({std::move(body)});
+    return message;
+}
+
+std::string textOf(const std::shared_ptr<ImMessage>& message)
+{
+    auto* text = dynamic_cast<ImTextBody*>(message->firstBody().get());
+    return text ? text->text() : "?";
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Data bytesOf(const std::string& text)
+{
+    return Data{std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+struct LoginAnswer {
+    bool called = false;
+    Value info;
+    std::optional<ImError> error;
+};
+
+class ImChatServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { startClient(); }
+    void TearDown() override
+    {
+        client.reset();
+        RunLoop::main().runUntilIdle();
+    }
+
+    // A new process: a new client and server over the same data folder.
+    void startClient()
+    {
+        client.reset();
+        server = std::make_shared<ScriptedImTransport>();
+        client = std::make_unique<ImClient>(server);
+        listener = std::make_shared<RecordingListener>();
+        service().addListener(listener);
+    }
+
+    ImChatService& service() { return client->chatService(); }
+
+    LoginAnswer login(const std::string& account, const std::string& password = "pw")
+    {
+        auto answer = std::make_shared<LoginAnswer>();
+        service().loginAsync(account, password, [answer](const Value& info, const ImError* error) {
+            answer->called = true;
+            answer->info = info;
+            answer->error = error ? std::optional<ImError>(*error) : std::nullopt;
+        });
+        EXPECT_FALSE(answer->called) << "completions never run inside the call";
+        EXPECT_TRUE(spinUntil([&] { return answer->called; }));
+        return *answer;
+    }
+
+    void logout()
+    {
+        bool done = false;
+        service().logoutAsync(false, [&](const ImError*) { done = true; });
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+    }
+
+    // Lets the server do everything asked of it and the main queue run what that posted.
+    void settle()
+    {
+        server->flush();
+        RunLoop::main().runUntilIdle();
+    }
+
+    std::shared_ptr<ImMessage> receive(std::shared_ptr<ImMessage> message)
+    {
+        size_t before = listener->received.size();
+        server->receiveMessage(message);
+        EXPECT_TRUE(spinUntil([&] { return listener->received.size() > before; }));
+        return listener->received.empty() ? nullptr : listener->received.back();
+    }
+
+    std::vector<std::string> textsOf(const std::string& peer)
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : service().openConversation(peer, ImChat::Single)->loadEarlier(100, kNewest))
+            texts.push_back(textOf(message));
+        return texts;
+    }
+
+    TempDataFolder dataFolder;
+    std::shared_ptr<ScriptedImTransport> server;
+    std::unique_ptr<ImClient> client;
+    std::shared_ptr<RecordingListener> listener;
+};
+
+TEST_F(ImChatServiceTest, LoginAnswersAsTheServerDecidesAndASecondLoginIsRefusedWith1009)
+{
+    LoginAnswer noPassword = login("anna", "");
+    ASSERT_TRUE(noPassword.error);
+    EXPECT_EQ(noPassword.error->code, ImError::InvalidCredentials);
+    EXPECT_TRUE(noPassword.info.isNil());
+
+    server->queueLoginError({ImError::ServerUnreachable, "no network"});
+    EXPECT_EQ(login("anna").error->code, ImError::ServerUnreachable);
+    EXPECT_FALSE(service().isLoggedIn());
+
+    LoginAnswer first = login("anna");
+    EXPECT_FALSE(first.error);
+    EXPECT_EQ(first.info, Value::dictionary({{"username", "anna"}}));
+    EXPECT_EQ(service().currentLogin(), first.info);
+    EXPECT_EQ(login("anna").error->code, 1009);
+
+    server->queueLogoutError({ImError::ServerUnreachable, "no network"});
+    std::optional<ImError> failure;
+    service().logoutAsync(true, [&](const ImError* error) { failure = error ? *error : ImError{}; });
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->code, ImError::ServerUnreachable);
+    EXPECT_TRUE(service().isLoggedIn()) << "a failed log-out logs nobody out";
+    logout();
+    EXPECT_TRUE(service().currentLogin().isNil());
+    EXPECT_FALSE(login("bob").error) << "a refused second log-in leaves nothing behind";
+}
+
+TEST_F(ImChatServiceTest, ASendIsPreparedAtOnceAndItsOutcomeReachesTheListenerAfterTheHistory)
+{
+    Clock::setManual(1700000000.5);
+    login("anna");
+    auto message = textTo(kConcierge, "你好");
+    message->setExtension(Value::dictionary({{"ext", Value::dictionary({{"weichat", Value::dictionary({})}})}}));
+
+    auto prepared = service().sendAsync(message);
+    Clock::setSystem();
+    ASSERT_EQ(prepared, message);
+    EXPECT_FALSE(prepared->id().empty());
+    EXPECT_EQ(prepared->sender(), "anna");
+    EXPECT_EQ(prepared->conversationId(), kConcierge);
+    EXPECT_EQ(prepared->timestampMs(), 1700000000500);
+    EXPECT_EQ(prepared->delivery(), ImDeliveryState::Delivering);
+    auto conversation = service().openConversation(kConcierge, ImChat::Single);
+    ASSERT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "stored before sendAsync returns";
+
+    ASSERT_TRUE(spinUntil([&] { return !listener->events.empty(); }));
+    EXPECT_EQ(listener->events, std::vector<std::string>{"sent " + message->id() + " 2"});
+    EXPECT_EQ(message->delivery(), ImDeliveryState::Delivered);
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
+    ASSERT_EQ(server->sentMessages().size(), 1u);
+    EXPECT_EQ(server->sentMessages()[0]->extension(), message->extension());
+    EXPECT_EQ(textOf(std::const_pointer_cast<ImMessage>(server->sentMessages()[0])), "你好");
+}
+
+TEST_F(ImChatServiceTest, DeliveryStatesThroughAFailureWithACodeAndAResend)
+{
+    login("anna");
+    server->queueSendError({ImError::ForbiddenWords, "forbidden words"});
+    auto message = service().sendAsync(textTo(kConcierge, "bad"));
+    const std::string id = message->id();
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"sent " + id + " 3 1015", "failure " + id + " " + kConcierge + " 1015"}));
+    auto conversation = service().openConversation(kConcierge, ImChat::Single);
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Failed);
+
+    server->holdNextSend();
+    EXPECT_EQ(service().resendAsync(message), message);
+    EXPECT_EQ(message->delivery(), ImDeliveryState::Delivering);
+    settle();
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivering);
+    service().resendAsync(message);  // still on its way: not sent twice
+    settle();
+    EXPECT_EQ(server->sentMessages().size(), 2u);
+
+    server->finishSend(id);
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 3; }));
+    EXPECT_EQ(listener->events.back(), "sent " + id + " 2");
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
+    EXPECT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "a resend is the same message";
+}
+
+TEST_F(ImChatServiceTest, SendsThatCannotStartFailThroughTheListener)
+{
+    auto loggedOut = service().sendAsync(textTo(kConcierge, "x"));
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
+    EXPECT_EQ(listener->events[0], "sent " + loggedOut->id() + " 3 " + std::to_string(ImError::NotLoggedIn));
+
+    login("anna");
+    listener->events.clear();
+    auto missing = std::make_shared<ImMessage>(kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{
+                                                               std::make_shared<ImVoiceBody>(ImVoiceContent("/no/such.amr", "audio", 2))});
+    service().sendAsync(missing);
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
+    EXPECT_EQ(listener->events[0], "sent " + missing->id() + " 3 " + std::to_string(ImError::AttachmentMissing));
+    EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->lastMessage()->delivery(), ImDeliveryState::Failed)
+        << "the failed message stays in the history, as the chat shows it";
+    EXPECT_TRUE(server->sentMessages().empty());
+}
+
+TEST_F(ImChatServiceTest, ReceiptsReachTheRightMessage)
+{
+    login("anna");
+    auto first = service().sendAsync(textTo(kConcierge, "one"));
+    auto second = service().sendAsync(textTo(kConcierge, "two"));
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
+
+    server->receiveReceipt({ImReceiptKind::Read, second->id(), kConcierge, kConcierge, 0});
+    server->receiveReceipt({ImReceiptKind::Delivered, first->id(), kConcierge, kConcierge, 0});
+    server->receiveReceipt({ImReceiptKind::Read, "not-a-message", kConcierge, kConcierge, 0});
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 4; }));
+    settle();
+    EXPECT_EQ(listener->events[2], "read " + second->id());
+    EXPECT_EQ(listener->events[3], "delivered " + first->id());
+    EXPECT_EQ(listener->events.size(), 4u) << "a receipt for no message of ours is dropped";
+
+    auto page = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_FALSE(page[0]->readAcknowledged());
+    EXPECT_TRUE(page[0]->deliverAcknowledged());
+    EXPECT_TRUE(page[1]->readAcknowledged());
+    EXPECT_FALSE(page[1]->deliverAcknowledged());
+}
+
+TEST_F(ImChatServiceTest, IncomingMessagesAreOnDiskBeforeTheListenerHearsAndAreReportedOnce)
+{
+    login("anna");
+    std::vector<size_t> storedWhenHeard;
+    listener->onReceive = [&](const std::shared_ptr<ImMessage>& message) {
+        storedWhenHeard.push_back(service().openConversation(message->conversationId(), ImChat::Single)->loadEarlier(10, kNewest).size());
+    };
+    auto message = incoming(kConcierge, std::make_shared<ImTextBody>(R"({"content":"hi"})"));
+    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", Value::dictionary({{"userNickname", "小王"}})}})}}));
+    auto got = receive(message);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(storedWhenHeard, std::vector<size_t>{1});
+    EXPECT_EQ(got->receiver(), "anna");
+    EXPECT_EQ(got->conversationId(), kConcierge);
+    EXPECT_FALSE(got->readLocally());
+    EXPECT_TRUE(got->deliverAcknowledged());
+    ASSERT_EQ(server->sentReceipts().size(), 1u);
+    EXPECT_EQ(server->sentReceipts()[0].kind, ImReceiptKind::Delivered);
+    EXPECT_EQ(server->sentReceipts()[0].messageId, got->id());
+
+    // The server sends the same message again, and a command that is not history.
+    auto again = incoming(kConcierge, std::make_shared<ImTextBody>("again"));
+    again->setId(got->id());
+    server->receiveMessage(again);
+    auto command = incoming(kConcierge, std::make_shared<ImCommandBody>("refresh"));
+    server->receiveMessage(command);
+    ASSERT_TRUE(spinUntil([&] { return listener->has("command " + command->id()); }));
+    EXPECT_EQ(listener->received.size(), 1u);
+    auto stored = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(textOf(stored[0]), R"({"content":"hi"})");
+    EXPECT_EQ(stored[0]->extension(), message->extension());
+    EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->unreadCount(), 1);
+}
+
+TEST_F(ImChatServiceTest, MessagesThatWaitedOnTheServerArriveAsOneOfflineListAfterTheLogin)
+{
+    server->receiveMessage(incoming(kConcierge, std::make_shared<ImTextBody>("first")));
+    server->receiveMessage(incoming(kConcierge, std::make_shared<ImTextBody>("second")));
+    settle();
+    EXPECT_TRUE(listener->events.empty());
+
+    bool loggedIn = false;
+    size_t eventsAtLogin = 0;
+    service().loginAsync("anna", "pw", [&](const Value&, const ImError*) {
+        loggedIn = true;
+        eventsAtLogin = listener->events.size();
+    });
+    ASSERT_TRUE(spinUntil([&] { return listener->offline.size() == 2; }));
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(eventsAtLogin, 0u) << "the login's completion comes first";
+    EXPECT_EQ(listener->events, std::vector<std::string>{"offline 2"});
+    EXPECT_EQ(textOf(listener->offline[0]), "first");
+    EXPECT_EQ(textsOf(kConcierge), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithTheirMessage)
+{
+    login("anna");
+    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    ImAttachment voice;
+    voice.remoteUrl = "http://files/v1";
+    voice.displayName = "audio";
+    voice.durationSeconds = 4;
+    auto got = receive(incoming(kConcierge, std::make_shared<ImVoiceBody>(voice)));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("attachment " + got->id()); }));
+    auto body = got->firstBody();
+    EXPECT_EQ(body->downloadStatus(), ImDownloadStatus::Succeeded) << "voice messages come down by themselves";
+    EXPECT_TRUE(body->localFile().starts_with(dataFolder.path() + "/im/anna/files/")) << body->localFile();
+    EXPECT_TRUE(body->localFile().ends_with(".amr")) << body->localFile();
+    EXPECT_EQ(readFile(body->localFile()), "#!AMR\nvoice");
+    auto voiceContent = std::dynamic_pointer_cast<ImVoiceContent>(body->contentObject());
+    EXPECT_EQ(voiceContent->localFile(), body->localFile());
+    EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->lastMessage()->firstBody()->localFile(),
+              body->localFile()) << "the history knows the file";
+
+    // A picture whose file is not on the server: the thumbnail fails, the app may ask again.
+    ImAttachment picture;
+    picture.remoteUrl = "http://files/missing.jpg";
+    auto image = receive(incoming(kConcierge, std::make_shared<ImImageBody>(picture)));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("attachment " + image->id() + " " + std::to_string(ImError::AttachmentFailed)); }));
+    EXPECT_EQ(image->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed);
+    server->putFile("http://files/missing.jpg", bytesOf("jpeg"));
+    std::optional<const ImError*> answer;
+    service().downloadThumbnailAsync(image, [&](const std::shared_ptr<ImMessage>& message, const ImError* error) {
+        EXPECT_EQ(message, image);
+        answer = error;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, nullptr);
+    EXPECT_EQ(readFile(image->firstBody()->thumbnailFile()), "jpeg");
+    EXPECT_EQ(image->firstBody()->downloadStatus(), ImDownloadStatus::NotStarted) << "the full picture only when asked";
+
+    // An own voice message: the recording is copied beside the history, uploaded, then sent.
+    std::string recording = dataFolder.path() + "/recording.amr";
+    std::ofstream(recording) << "#!AMR\nmine";
+    auto own = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImVoiceBody>(ImVoiceContent(recording, "audio", 3))}));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + own->id() + " 2"); }));
+    std::filesystem::remove(recording);
+    auto sentBody = server->sentMessages().back()->firstBody();
+    EXPECT_EQ(server->file(sentBody->remoteUrl()), bytesOf("#!AMR\nmine"));
+    EXPECT_EQ(readFile(own->firstBody()->localFile()), "#!AMR\nmine");
+    EXPECT_EQ(own->firstBody()->durationSeconds(), 3);
+}
+
+TEST_F(ImChatServiceTest, ARestartShowsTheSameHistoryWithItsMarks)
+{
+    login("anna");
+    auto kept = receive(incoming(kConcierge, std::make_shared<ImTextBody>("seen")));
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("unseen")));
+    auto conversation = service().openConversation(kConcierge, ImChat::Single);
+    EXPECT_TRUE(conversation->markRead(kept->id(), true));
+    EXPECT_TRUE(service().sendReadReceipt(kept));
+    EXPECT_TRUE(service().sendReadReceipt(kept));
+    EXPECT_EQ(server->sentReceipts().back().kind, ImReceiptKind::Read);
+    EXPECT_EQ(server->sentReceipts().size(), 3u) << "two delivery receipts and one read receipt, not two";
+    server->holdNextSend();
+    auto unsent = service().sendAsync(textTo(kConcierge, "cut off"));
+    settle();
+
+    startClient();  // the process ends with the send under way
+    login("anna");
+    auto page = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(20, kNewest);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_TRUE(page[0]->readLocally());
+    EXPECT_TRUE(page[0]->readAcknowledged());
+    EXPECT_FALSE(page[1]->readLocally());
+    EXPECT_EQ(page[2]->id(), unsent->id());
+    EXPECT_EQ(page[2]->delivery(), ImDeliveryState::Failed) << "a send that never finished can be retried";
+    EXPECT_EQ(service().conversations().size(), 1u);
+}
+
+TEST_F(ImChatServiceTest, TwoAccountsNeverSeeEachOthersHistory)
+{
+    login("anna");
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("for anna")));
+    logout();
+    EXPECT_TRUE(service().openConversation(kConcierge, ImChat::Single)->loadEarlier(20, kNewest).empty())
+        << "logged out: no history at all";
+
+    login("../bob");  // an account name is no path
+    EXPECT_TRUE(textsOf(kConcierge).empty());
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("for bob")));
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"for bob"});
+    EXPECT_TRUE(std::filesystem::exists(dataFolder.path() + "/im/%2E%2E%2Fbob/history.sqlite"));
+    logout();
+
+    login("anna");
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"for anna"});
+}
+
+TEST_F(ImChatServiceTest, DeleteConversationWithAndWithoutItsMessages)
+{
+    EXPECT_FALSE(service().deleteConversation(kConcierge, true, true)) << "nobody logged in";
+    login("anna");
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("kept")));
+    receive(incoming("guide", std::make_shared<ImTextBody>("dropped")));
+    service().openConversation("empty", ImChat::Single);
+    EXPECT_EQ(service().conversations().size(), 3u);
+
+    EXPECT_TRUE(service().deleteConversation("empty", false, true));
+    EXPECT_TRUE(service().deleteConversation(kConcierge, false, true));
+    EXPECT_TRUE(service().deleteConversation("guide", true, true));
+    EXPECT_TRUE(service().conversations().empty());
+    service().reloadLocalData();
+    EXPECT_TRUE(service().conversations().empty()) << "gone from the stored list too";
+
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"kept"}) << "without deleteMessages the history stays";
+    EXPECT_TRUE(textsOf("guide").empty());
+}
+
+TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty)
+{
+    std::filesystem::create_directories(dataFolder.path() + "/im/anna");
+    std::string path = dataFolder.path() + "/im/anna/history.sqlite";
+    std::ofstream(path) << "this is no database";
+
+    EXPECT_FALSE(login("anna").error) << "the account still logs in";
+    ASSERT_TRUE(service().historyError());
+    EXPECT_EQ(service().historyError()->code, ImError::HistoryUnreadable);
+    EXPECT_TRUE(textsOf(kConcierge).empty());
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("new")));
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"new"});
+
+    int keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path() + "/im/anna")) {
+        if (entry.path().filename().string().starts_with("history.sqlite.unreadable-")) {
+            ++keptAside;
+            EXPECT_EQ(readFile(entry.path()), "this is no database");
+        }
+    }
+    EXPECT_EQ(keptAside, 1);
+}
+
+TEST_F(ImChatServiceTest, ChatRoomsGroupsAndTheEndOfTheSession)
+{
+    ImChatroom joined;
+    std::optional<int> joinCode;
+    auto join = [&](const std::string& id) {
+        joinCode.reset();
+        service().joinChatroomAsync(id, [&](const ImChatroom& room, const ImError* error) {
+            joined = room;
+            joinCode = error ? error->code : 0;
+        });
+        EXPECT_TRUE(spinUntil([&] { return joinCode.has_value(); }));
+    };
+    join("room1");
+    EXPECT_EQ(*joinCode, ImError::NotLoggedIn);
+
+    login("anna");
+    join("room1");
+    EXPECT_EQ(*joinCode, 0);
+    EXPECT_EQ(joined.id, "room1");
+    server->queueChatroomJoinError({ImError::AlreadyInChatroom, "already in"});
+    join("room2");
+    EXPECT_EQ(*joinCode, 1042);
+    bool left = false;
+    service().leaveChatroomAsync("room1", [&](const ImError* error) { left = !error; });
+    ASSERT_TRUE(spinUntil([&] { return left; }));
+
+    server->chatroomOccupant({"room1", "Room"}, "carl", true);
+    server->chatroomOccupant({"room1", "Room"}, "carl", false);
+    server->removeFromChatroom({"room1", "Room"}, ImChatroomRemovalReason::Destroyed);
+    server->leaveGroup({"g1", "Group"}, ImGroupLeaveReason::Removed);
+    server->updateGroup({"g1", "Renamed"});
+    server->endSession(ImTransportDelegate::SessionEnd::LoggedInElsewhere);
+    ASSERT_TRUE(spinUntil([&] { return listener->has("elsewhere"); }));
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"join room1 carl", "leave room1 carl", "kicked room1 1",
+                                                          "group left g1 0", "group updated g1", "elsewhere"}));
+    EXPECT_FALSE(service().isLoggedIn());
+}
+
+TEST_F(ImChatServiceTest, ResetDropsWhatIsStillQueued)
+{
+    bool called = false;
+    service().loginAsync("anna", "pw", [&](const Value&, const ImError*) { called = true; });
+    server->receiveMessage(incoming(kConcierge, std::make_shared<ImTextBody>("late")));
+    client->reset();
+    service().addListener(listener);
+    settle();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(listener->events.empty());
+    EXPECT_FALSE(service().isLoggedIn());
+    EXPECT_TRUE(server->callNames().empty());
+}
+
+TEST_F(ImChatServiceTest, EveryCallbackRunsOnTheMainThreadWhileOtherThreadsSendAndReceive)
+{
+    login("anna");
+    const int perThread = 30;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i)
+                server->receiveMessage(incoming("sender" + std::to_string(t), std::make_shared<ImTextBody>(std::to_string(i))));
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < perThread; ++i) {
+            auto sent = service().sendAsync(textTo(kConcierge, std::to_string(i)));
+            service().sendReadReceipt(sent);
+            service().openConversation(kConcierge, ImChat::Single)->loadEarlier(20, kNewest);
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(spinUntil([&] { return listener->received.size() == 3 * perThread && listener->events.size() == 4 * perThread; }));
+
+    EXPECT_TRUE(listener->allOnMainThread);
+    std::map<std::string, int> next;
+    for (const auto& message : listener->received)
+        EXPECT_EQ(std::stoi(textOf(message)), next[message->sender()]++) << "in order per sender";
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(textsOf("sender" + std::to_string(t)).size(), size_t(perThread));
+}
+
+}  // namespace
