@@ -9,12 +9,12 @@
 #include "chat/base/MessageModelManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/im/ImClient.h"
 #include "platform/im/ImImageBody.h"
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ImVideoBody.h"
 #include "platform/im/ImVoiceBody.h"
-#include "platform/im/ScriptedImService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +38,8 @@ const std::vector<std::string> kCodes = {
 
 bool logIn()
 {
-    ScriptedImService::shared().loginAsync(kTraveller, "secret", {});
-    return RunLoop::main().spinUntil([] { return ScriptedImService::shared().isLoggedIn(); },
+    ImClient::shared().chatService().loginAsync(kTraveller, "secret", {});
+    return RunLoop::main().spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); },
                                      std::chrono::seconds(10));
 }
 

@@ -1,6 +1,7 @@
 #include "chat/base/MessageModelManager.h"
 
 #include "app/base/AppConfig.h"
+#include "platform/im/ImClient.h"
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImFileBody.h"
 #include "platform/im/ImImageBody.h"
@@ -8,7 +9,6 @@
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ImVideoBody.h"
 #include "platform/im/ImVoiceBody.h"
-#include "platform/im/ScriptedImService.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 #include "support/TestImages.h"
@@ -30,7 +30,7 @@ class MessageModelManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         AppConfig::setCustomerServiceImageHost("http://cs.example");
         logIn(traveller);
         thumbnail = dataFolder.path() + "/thumb.png";
@@ -39,14 +39,14 @@ protected:
 
     void TearDown() override
     {
-        ScriptedImService::shared().reset();
+        ImClient::shared().reset();
         AppConfig::resetHosts();
     }
 
     static void logIn(const std::string& account)
     {
-        ScriptedImService::shared().loginAsync(account, "secret", {});
-        ASSERT_TRUE(spinUntil([] { return ScriptedImService::shared().isLoggedIn(); }));
+        ImClient::shared().chatService().loginAsync(account, "secret", {});
+        ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
     }
 
     static std::shared_ptr<ImMessage> message(const std::string& sender, std::shared_ptr<ImMessageBody> body,
@@ -101,8 +101,8 @@ TEST_F(MessageModelManagerTest, SideAndNameComeFromTheSenderAndTheLogin)
     EXPECT_EQ(groupModel->username(), traveller);
     EXPECT_EQ(groupModel->messageType(), ImChat::Group);
 
-    ScriptedImService::shared().logoutAsync(false, {});
-    ASSERT_TRUE(spinUntil([] { return !ScriptedImService::shared().isLoggedIn(); }));
+    ImClient::shared().chatService().logoutAsync(false, {});
+    ASSERT_TRUE(spinUntil([] { return !ImClient::shared().chatService().isLoggedIn(); }));
     EXPECT_FALSE(text(traveller, "hi")->isSender());
 }
 
