@@ -15,6 +15,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -245,30 +246,68 @@ bool SimulatedUser::swipeBack()
 
 // Scrolling
 
-void SimulatedUser::scroll(UIScrollView* scrollView, CGPoint offset)
+namespace {
+
+// A drag this long at the most: far beyond any content, it only stops a goal that keeps moving away.
+constexpr int kMostDragSteps = 100000;
+
+// The next offset of a finger on its way from `from` to `to`: the next whole point along the longer
+// axis (the other axis in proportion), or `to` when no whole point lies before it.
+CGPoint nextStep(CGPoint from, CGPoint to)
+{
+    double dx = to.x - from.x, dy = to.y - from.y;
+    bool alongX = std::fabs(dx) >= std::fabs(dy);
+    double start = alongX ? from.x : from.y;
+    double distance = alongX ? dx : dy;
+    double next = distance > 0 ? std::floor(start) + 1 : std::ceil(start) - 1;
+    double fraction = (next - start) / distance;
+    if (!(fraction < 1))
+        return to;
+    return {from.x + dx * fraction, from.y + dy * fraction};
+}
+
+} // namespace
+
+// A finger passes through every offset on its way, so the scroll callbacks see them all (a rule
+// that follows the offset, like the home page's inset, would otherwise miss the band it jumps over).
+// The goal is asked again at every step: the edges it is measured from may move during the drag.
+// Where the content does not bounce it stays at its edge while the finger goes on.
+void SimulatedUser::drag(UIScrollView* scrollView, const std::function<CGPoint()>& goal)
 {
     if (!scrollView)
         return;
     auto keep = scrollView->sharedAs<UIScrollView>();
     scrollView->beginDragging();
-    scrollView->dragTo(offset);
+    CGPoint finger = scrollView->contentOffset();
+    for (int step = 0; step < kMostDragSteps && scrollView->isDragging(); ++step) {
+        CGPoint to = goal();
+        if (finger.x == to.x && finger.y == to.y)
+            break;
+        finger = nextStep(finger, to);
+        scrollView->dragTo(finger);
+    }
     scrollView->endDragging();
+}
+
+void SimulatedUser::scroll(UIScrollView* scrollView, CGPoint offset)
+{
+    drag(scrollView, [offset] { return offset; });
 }
 
 void SimulatedUser::pullDown(UIScrollView* scrollView, double distance)
 {
     if (!scrollView)
         return;
-    CGPoint least = scrollView->minimumContentOffset();
-    scroll(scrollView, {scrollView->contentOffset().x, least.y - distance});
+    double x = scrollView->contentOffset().x;
+    drag(scrollView, [scrollView, x, distance] { return CGPoint{x, scrollView->minimumContentOffset().y - distance}; });
 }
 
 void SimulatedUser::scrollToEnd(UIScrollView* scrollView, double beyond)
 {
     if (!scrollView)
         return;
-    CGPoint most = scrollView->maximumContentOffset();
-    scroll(scrollView, {scrollView->contentOffset().x, most.y + beyond});
+    double x = scrollView->contentOffset().x;
+    drag(scrollView, [scrollView, x, beyond] { return CGPoint{x, scrollView->maximumContentOffset().y + beyond}; });
 }
 
 // Typing

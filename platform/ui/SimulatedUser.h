@@ -14,6 +14,7 @@
 
 #include "platform/ui/UIGeometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,9 +46,12 @@ public:
     bool tapRightBarItem(long index = 0);
     bool swipeBack();  // the edge swipe; false when it is switched off or there is nothing to go back to
 
-    // Scrolling: a drag from the present offset to `offset` that lets go there.
+    // Scrolling: a drag from the present offset to `offset` that lets go there. A drag passes
+    // through every whole-point offset in between, as a finger would, telling each to the scroll
+    // view's delegate and observers.
     void scroll(UIScrollView* scrollView, CGPoint offset);
-    // Pulls the content down by `distance` points past its top edge and lets go.
+    // Pulls the content down by `distance` points past its top edge (where it is when reached) and
+    // lets go.
     void pullDown(UIScrollView* scrollView, double distance);
     // Drags to the end of the content and `beyond` points further, then lets go.
     void scrollToEnd(UIScrollView* scrollView, double beyond = 0);
@@ -86,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<UIView> touch(CGPoint point, double seconds);
+    void drag(UIScrollView* scrollView, const std::function<CGPoint()>& goal);
     bool tapBarItem(bool right, long index);
     UIView* frontAlertView() const;
     bool reached(UIView* hit, const UIView* meant) const;

@@ -373,6 +373,24 @@ TEST_F(HomePageScreenThreadTest, TheContentSlidesUpUnderTheBarByAtMostFiftyPoint
     EXPECT_EQ(table().contentInset().bottom, LoadMoreFooter::kHeight);
 }
 
+TEST_F(HomePageScreenThreadTest, ARefreshAfterScrollingToTheEndComesBackToTheTop)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    ++expectedRequests;
+    user.scrollToEnd(&table());
+    ASSERT_TRUE(waitUntilShown());
+    EXPECT_EQ(table().contentInset().top, -50);
+
+    ++expectedRequests;
+    user.pullDown(&table(), PullRefreshHeader::kHeight + 20);
+    EXPECT_TRUE(home->refreshHeader()->isRefreshing());
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(spinUntil([&] { return !home->refreshHeader()->isRefreshing(); }));
+    EXPECT_EQ(table().contentInset().top, 0);
+    EXPECT_EQ(table().contentOffset().y, 0);
+}
+
 TEST_F(HomePageScreenThreadTest, TheLaunchPushIsHandedOverAndTheContentCheckedOnActivation)
 {
     Value push = Value::dictionary({{"aps", Value::dictionary({{"alert", "新文章"}})}, {"url", "http://example.com/a"}, {"type", "4"}});

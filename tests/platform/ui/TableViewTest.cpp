@@ -88,7 +88,8 @@ TEST_F(TableViewTest, OnlyRowsInViewHaveCellsAndScrolledAwayCellsAreReused)
     user.scroll(table.get(), {0, 2000});
     EXPECT_EQ(shownTexts().front(), "row 20");
     EXPECT_EQ(shownTexts().back(), "row 26");
-    EXPECT_EQ(source->cellsMade, 7) << "the rows that came into view reuse the cells that left";
+    // On the way, 617 points show up to 8 rows of 100; every further row reuses a cell that left.
+    EXPECT_EQ(source->cellsMade, 8) << "the rows that came into view reuse the cells that left";
 
     table->scrollToRowAtIndexPath({0, 49}, UITableViewScrollPosition::Bottom, false);
     EXPECT_EQ(table->contentOffset().y, 5000 - 617);
