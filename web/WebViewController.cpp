@@ -236,8 +236,9 @@ void WebViewController::rightButtonClick(UIControl*)
 
 void WebViewController::doJavaScriptFunction(const std::string& script)
 {
+    // Nothing waits for it: the page's script thread may be busy for as long as the time limit.
     if (jsContext_)
-        jsContext_->evaluateScript(script);
+        jsContext_->postScript(script);
 }
 
 // Navigation

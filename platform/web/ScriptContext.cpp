@@ -3,6 +3,7 @@
 #include "platform/web/ScriptRuntime.h"
 #include "platform/web/ScriptThread.h"
 
+#include <chrono>
 #include <future>
 
 ScriptContext::ScriptContext(std::weak_ptr<ScriptThread> thread, uint64_t page, std::string url)
@@ -22,6 +23,8 @@ void ScriptContext::setObject(const std::string& name, ScriptObject object)
 
 namespace {
 
+constexpr auto kLongestWait = std::chrono::seconds(3);
+
 // Runs `work` on the script thread and waits for its result; at once when already there. A default
 // result when the thread has stopped, or stops before the work runs.
 template <typename Result>
@@ -39,6 +42,9 @@ Result runOnScriptThread(const std::weak_ptr<ScriptThread>& weakThread, std::fun
     // Only the task holds the promise now: a task dropped by a stopping thread breaks it.
     result.reset();
     thread.reset();
+    // A page's script may keep the thread busy up to the time limit: the caller waits less.
+    if (answer.wait_for(kLongestWait) != std::future_status::ready)
+        return Result();
     try {
         return answer.get();
     } catch (const std::future_error&) {
@@ -47,6 +53,14 @@ Result runOnScriptThread(const std::weak_ptr<ScriptThread>& weakThread, std::fun
 }
 
 }  // namespace
+
+void ScriptContext::postScript(const std::string& script)
+{
+    std::shared_ptr<ScriptThread> thread = thread_.lock();
+    if (!thread)
+        return;
+    thread->post([page = page_, script](ScriptRuntime& runtime) { runtime.evaluate(page, script); });
+}
 
 Value ScriptContext::evaluateScript(const std::string& script)
 {

@@ -40,8 +40,12 @@ public:
     void setObject(const std::string& name, ScriptObject object);
 
     // Runs script text in the page and gives its result converted as the arguments above are. From
-    // another thread this waits for the script thread; on the script thread it runs at once.
+    // another thread this waits for the script thread, 3 seconds at the most (nil after that: a
+    // page's script may keep the thread busy); on the script thread it runs at once.
     Value evaluateScript(const std::string& script);
+    // Runs script text in the page later, on the script thread; nothing waits and the result is
+    // dropped.
+    void postScript(const std::string& script);
     // The same, with the result as JavaScript's own text of it ("" for undefined, null and failures).
     std::string evaluateScriptToText(const std::string& script);
 

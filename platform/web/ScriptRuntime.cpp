@@ -5,6 +5,8 @@
 #include "platform/web/ScriptThread.h"
 #include "platform/web/WebDomScript.h"
 
+#include <JavaScriptCore/JSContextRef.h>
+#include <dlfcn.h>
 #include <jsc/jsc.h>
 
 #include <atomic>
@@ -36,6 +38,31 @@ namespace {
 
 std::atomic<double> timeLimitSeconds{10.0};
 std::atomic<bool> engineConfigured{false};
+
+// How often, in script run time, a running script is asked whether it must end.
+constexpr double kTerminationCheckSeconds = 0.02;
+
+using ShouldTerminate = bool (*)(JSContextRef, void*);
+
+// The engine's execution-time hook: after every `kTerminationCheckSeconds` that a script runs
+// without a break, the engine calls `check`, which ends the script by answering true. The GLib API
+// does not offer it, so it is reached through the engine's C API, looked up at run time; false when
+// this engine lacks it (scripts then end only at the engine-wide time limit).
+using SetTimeLimit = void (*)(JSContextGroupRef, double, ShouldTerminate, void*);
+const SetTimeLimit setExecutionTimeLimit = reinterpret_cast<SetTimeLimit>(dlsym(RTLD_DEFAULT, "JSContextGroupSetExecutionTimeLimit"));
+
+bool installTerminationCheck(JSCContext* context, ShouldTerminate check, void* data)
+{
+    using ContextOf = JSGlobalContextRef (*)(JSCContext*);
+    static const auto contextOf = reinterpret_cast<ContextOf>(dlsym(RTLD_DEFAULT, "_Z22jscContextGetJSContextP11_JSCContext"));
+    if (!contextOf || !setExecutionTimeLimit)
+        return false;
+    JSGlobalContextRef global = contextOf(context);
+    if (!global)
+        return false;
+    setExecutionTimeLimit(JSContextGetGroup(global), kTerminationCheckSeconds, check, data);
+    return true;
+}
 
 // Engine options are process-wide and frozen once the first virtual machine exists.
 void configureEngine()
@@ -182,7 +209,49 @@ ScriptRuntime::ScriptRuntime(ScriptThread& thread, Host host) : thread_(thread),
 {
     configureEngine();
     vm_ = jsc_virtual_machine_new();
+    // The check belongs to the virtual machine: every page's context made in it later has it too.
+    Ref<JSCContext> first(jsc_context_new_with_virtual_machine(vm_));
+    canInterrupt_ = installTerminationCheck(first.get(), &ScriptRuntime::shouldTerminate, this);
 }
+
+bool ScriptRuntime::shouldTerminate(JSContextRef context, void* runtime)
+{
+    auto* self = static_cast<ScriptRuntime*>(runtime);
+    if (self->thread_.interruptCount() != self->entry_.interrupts || self->thread_.isAbandoned(self->page_)) {
+        self->entry_.interrupted = true;
+        return true;
+    }
+    auto ranFor = std::chrono::steady_clock::now() - self->entry_.start;
+    if (ranFor >= std::chrono::duration<double>(timeLimitSeconds.load()))
+        return true;
+    rearm(context, self);
+    return false;
+}
+
+// The engine calls the check once per arming: it is armed again for the next interval of the same run.
+void ScriptRuntime::rearm(JSContextRef context, ScriptRuntime* self)
+{
+    setExecutionTimeLimit(JSContextGetGroup(context), kTerminationCheckSeconds, &ScriptRuntime::shouldTerminate, self);
+}
+
+// Marks where the engine is entered, so that the termination check measures one run of script and
+// sees only interruptions asked for during it. Scripts entered from inside a script belong to the
+// outer run.
+class ScriptRuntime::Entry {
+public:
+    explicit Entry(ScriptRuntime& runtime) : runtime_(runtime), outermost_(runtime.entryDepth_++ == 0)
+    {
+        if (outermost_)
+            runtime_.entry_ = {std::chrono::steady_clock::now(), runtime_.thread_.interruptCount(), false};
+    }
+    ~Entry() { --runtime_.entryDepth_; }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+private:
+    ScriptRuntime& runtime_;
+    bool outermost_;
+};
 
 ScriptRuntime::~ScriptRuntime()
 {
@@ -210,17 +279,24 @@ void ScriptRuntime::loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, co
     webPage_ = std::move(webPage);
     context_ = jsc_context_new_with_virtual_machine(vm_);
     installDom();
+    // A page that is left, or a view that goes, while its scripts run starts none of the rest.
+    uint64_t interrupts = thread_.interruptCount();
+    auto left = [&] { return thread_.interruptCount() != interrupts || thread_.isAbandoned(page); };
     for (const PageScript& script : scripts) {
+        if (left())
+            break;
         Ref<JSCValue> ignored(evaluateInPage(script.source, script.url));
         reportException();
     }
-    callHook("load", {});
+    if (!left())
+        callHook("load", {});
     if (host_.scriptsFinished)
         host_.scriptsFinished(page);
 }
 
 JSCValue* ScriptRuntime::evaluateInPage(const std::string& script, const std::string& url)
 {
+    Entry entry(*this);
     return jsc_context_evaluate_with_source_uri(context_, script.c_str(), gssize(script.size()), url.c_str(), 1);
 }
 
@@ -232,9 +308,12 @@ bool ScriptRuntime::reportException()
     if (!exception)
         return false;
     std::string text = takeString(jsc_exception_report(exception));
-    if (text.empty() || jsc_exception_get_message(exception) == nullptr)
-        text = "script terminated: it ran longer than the time limit";
+    bool terminated = text.empty() || jsc_exception_get_message(exception) == nullptr;
     jsc_context_clear_exception(context_);
+    if (terminated && std::exchange(entry_.interrupted, false))
+        return true;  // ended because the view moved on: nobody is there to read about it
+    if (terminated)
+        text = "script terminated: it ran longer than the time limit";
     if (host_.message)
         host_.message(page_, "error", text);
     return true;
@@ -245,6 +324,7 @@ void ScriptRuntime::callHook(const char* name, std::vector<JSCValue*> arguments)
     if (!hooks_)
         return;
     Ref<JSCValue> hook(jsc_value_object_get_property(hooks_, name));
+    Entry entry(*this);
     Ref<JSCValue> result(jsc_value_function_callv(hook.get(), guint(arguments.size()), arguments.data()));
     reportException();
 }
@@ -444,7 +524,7 @@ void ScriptRuntime::addWindowFunctions(JSCValue* native)
 
 void ScriptRuntime::fireTimer(uint64_t page, int timer)
 {
-    if (page != page_ || !timers_.erase(timer))
+    if (page != page_ || !timers_.erase(timer) || thread_.isAbandoned(page))
         return;
     Ref<JSCValue> id(jsc_value_new_number(context_, timer));
     callHook("fire", {id.get()});
@@ -489,7 +569,7 @@ std::string ScriptRuntime::evaluateToText(uint64_t page, const std::string& scri
 
 void ScriptRuntime::click(uint64_t page, int element)
 {
-    if (page != page_)
+    if (page != page_ || thread_.isAbandoned(page))
         return;
     Ref<JSCValue> index(jsc_value_new_number(context_, element));
     callHook("click", {index.get()});

@@ -9,11 +9,13 @@
 //
 // Every call names the page it is meant for; calls for a page that is no longer current do nothing.
 // A script that runs longer than the time limit is terminated; the page carries on with its next
-// script.
+// script. A script is also ended at once when its thread is interrupted or its page abandoned
+// (ScriptThread), and such a page starts no further script.
 
 #include "platform/web/ScriptContext.h"
 #include "platform/web/WebPage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,8 +78,22 @@ public:
     // form submitted unless a handler prevented it.
     void click(uint64_t page, int element);
 
+    // Whether running scripts can be ended on request (the engine offers the hook); for tests.
+    bool canInterrupt() const { return canInterrupt_; }
+
 private:
     struct Function;
+    class Entry;
+    // The run of script in progress: when it began, the thread's interrupt count then, and whether
+    // an interruption ended it.
+    struct Run {
+        std::chrono::steady_clock::time_point start;
+        uint64_t interrupts = 0;
+        bool interrupted = false;
+    };
+
+    static bool shouldTerminate(const struct OpaqueJSContext* context, void* runtime);
+    static void rearm(const struct OpaqueJSContext* context, ScriptRuntime* runtime);
     using NativeCall = std::function<JSCValue*(const std::vector<JSCValue*>& arguments)>;
 
     void closePage();
@@ -98,4 +114,7 @@ private:
     uint64_t page_ = 0;
     std::shared_ptr<WebPage> webPage_;
     std::map<int, uint64_t> timers_;  // page timer id -> delayed task token
+    bool canInterrupt_ = false;
+    Run entry_;
+    int entryDepth_ = 0;
 };

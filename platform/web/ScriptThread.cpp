@@ -44,6 +44,19 @@ void ScriptThread::cancel(uint64_t token)
     std::erase_if(delayed_, [token](const auto& entry) { return entry.second.token == token; });
 }
 
+void ScriptThread::interrupt()
+{
+    ++interrupts_;
+}
+
+void ScriptThread::abandonPagesBefore(uint64_t page)
+{
+    uint64_t live = firstLivePage_;
+    while (live < page && !firstLivePage_.compare_exchange_weak(live, page)) {
+    }
+    ++interrupts_;
+}
+
 bool ScriptThread::isCurrent() const
 {
     return std::this_thread::get_id() == thread_.get_id();
@@ -57,6 +70,7 @@ void ScriptThread::stop()
         tasks_.clear();
         delayed_.clear();
     }
+    interrupt();
     wake_.notify_one();
     if (thread_.joinable() && !isCurrent())
         thread_.join();

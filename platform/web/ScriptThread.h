@@ -6,10 +6,15 @@
 //
 // Work arrives as tasks (post) and delayed tasks (postAfter, on real time, used for the pages'
 // timers); both can be posted from any thread and run one at a time in order of posting or due
-// time. stop() drops the work not yet run, waits for the task in hand, destroys the runtime and
-// joins; afterwards posting does nothing. The owner (the web view) must call stop() from another
-// thread before letting go of the ScriptThread.
+// time. stop() drops the work not yet run, ends the script in hand (see interrupt), destroys the
+// runtime and joins; afterwards posting does nothing. The owner (the web view) must call stop() from
+// another thread before letting go of the ScriptThread.
+//
+// A page's script may run away (an endless loop); the owner must never wait for it. interrupt() and
+// abandonPagesBefore() ask, from any thread, that the script running now be ended; the runtime
+// checks these requests while its scripts run and ends them within a few milliseconds.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,6 +44,15 @@ public:
     uint64_t postAfter(std::chrono::milliseconds delay, Task task);
     void cancel(uint64_t token);
 
+    // Ends the script that is running now, whichever page it belongs to.
+    void interrupt();
+    // Pages older than `page` (a load id) run no more script; one running now is ended.
+    void abandonPagesBefore(uint64_t page);
+    // For the runtime: a count that grows with every interrupt (and stop), and whether a page's
+    // scripts may still run.
+    uint64_t interruptCount() const { return interrupts_; }
+    bool isAbandoned(uint64_t page) const { return page < firstLivePage_; }
+
     bool isCurrent() const;
     // The runtime when called on this thread (to run script at once instead of posting), else null.
     ScriptRuntime* currentRuntime() const { return isCurrent() ? runtime_ : nullptr; }
@@ -60,6 +74,8 @@ private:
     std::multimap<TimePoint, Delayed> delayed_;
     uint64_t nextToken_ = 1;
     bool stopping_ = false;
+    std::atomic<uint64_t> interrupts_{0};
+    std::atomic<uint64_t> firstLivePage_{0};
     ScriptRuntime* runtime_ = nullptr;  // touched on the thread only
     std::thread thread_;
 };

@@ -110,6 +110,7 @@ void WebFrame::reload()
 
 void WebFrame::stopLoading()
 {
+    thread_->interrupt();
     ++queueEpoch_;
     queued_ = 0;
     cancelLoad();
@@ -167,6 +168,8 @@ void WebFrame::begin(Navigation navigation)
         reportFailure(frameLoadInterrupted());
         return;
     }
+    // The page is being left: a script of it that is still running must not hold up the next.
+    thread_->interrupt();
     cancelLoad();
     uint64_t id = ++nextLoadId_;
     std::optional<std::string> html = navigation.html;
@@ -252,6 +255,7 @@ void WebFrame::redirect(uint64_t load, long status, const std::string& location)
 void WebFrame::commit(uint64_t load, const std::string& html)
 {
     const Navigation& navigation = load_->navigation;
+    thread_->abandonPagesBefore(load);
     page_ = std::make_shared<WebPage>(navigation.request.url, WebDocument::parse(html));
     pageId_ = load;
     heldTaps_.clear();

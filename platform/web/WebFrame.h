@@ -7,6 +7,9 @@
 //
 // Thread: main thread only; everything it reports to its client comes on the main thread. The frame
 // owns its ScriptThread; its destructor stops and joins it, after which nothing more is reported.
+// A runaway script never holds the main thread: the destructor, stopLoading and every navigation
+// that begins end the script running at that moment, and a committed page ends what is left of
+// the page before it.
 //
 // Loading is asynchronous, as in a browser: loadRequest, loadHTMLString, reload and goBack return at
 // once (isLoading is already true) and the client is asked on a later turn of the main loop. A load
@@ -77,7 +80,7 @@ public:
     // The script context of the page shown (nothing before the first page).
     std::shared_ptr<ScriptContext> scriptContext() const;
     // Runs script text in the page and gives its result as text ("" for undefined, null, failures);
-    // waits for the script thread.
+    // waits for the script thread, 3 seconds at the most.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
     // What the page's alert() calls and console said, oldest first; console lines read "level: text".
     const std::vector<std::string>& alerts() const { return alerts_; }

@@ -18,6 +18,21 @@ protected:
     {
         PageTest::SetUp();
         page("/plain.html", "<title>Plain</title><p>plain text</p>");
+        page("/runaway-inline.html", "<title>Runaway</title>"
+                                     "<script>document.cookie = 'stage=1'; for (;;) {}</script>"
+                                     "<script>document.cookie = 'stage=2'; for (;;) {}</script>"
+                                     "<script>document.cookie = 'stage=3'; for (;;) {}</script>");
+        // Once it has the bridge, the page sets a bar button whose script the next tap runs, then
+        // keeps its script thread busy.
+        page("/runaway-timer.html", R"(<title>Timer</title><script>
+            var timer = setInterval(function () {
+                if (!window.cvapi)
+                    return;
+                clearInterval(timer);
+                cvapi.setNavRightContentActionTypeActionContent('1', 'more', '2', "document.cookie = 'tapped=1'");
+                document.cookie = 'stage=timer';
+                for (;;) {}
+            }, 10);</script>)");
         hostile.start();
         hostileHost = "127.0.0.1:" + std::to_string(hostile.port());
         AppConfig::setWebDomains({hostileHost});
@@ -39,6 +54,16 @@ protected:
             query.set(key, value);
         std::lock_guard lock(mutex);
         seen.push_back({request.path, query});
+    }
+
+    // The value of the shared cookie `name`; "" when there is none.
+    static std::string cookie(const std::string& name)
+    {
+        for (const HttpCookie& stored : HttpCookieStorage::shared().cookies()) {
+            if (stored.name == name)
+                return stored.value;
+        }
+        return {};
     }
 
     // The decoded queries of the requests for `path`, in order.
@@ -81,6 +106,36 @@ TEST_F(HostilePageTest, TicketOfAnyTextIsCarriedByOneSignedLoad)
         EXPECT_EQ(queries.back()["app_ticket"].asString(), ticket);
         EXPECT_EQ(queries.back()["platform"].asString(), "ios");
         navigation->popViewControllerAnimated(false);
+    }
+}
+
+// Leaving a page whose script runs away returns at once: the script is ended (the engine's own
+// time limit is 10 seconds here) and the page's remaining scripts never start.
+TEST_F(HostilePageTest, RunawayScriptsEndWhenTheUserLeavesThePage)
+{
+    struct Case {
+        std::string path;
+        std::string stage;  // what the page has written once its script runs away
+    };
+    for (const Case& c : {Case{"/runaway-inline.html", "1"}, Case{"/runaway-timer.html", "timer"}}) {
+        SCOPED_TRACE(c.path);
+        auto screen = std::make_shared<WebViewController>();
+        screen->setPageUrl(own(c.path));
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(spinUntil([&] { return cookie("stage") == c.stage; }));
+        if (c.stage == "timer") {
+            ASSERT_TRUE(spinUntil([&] { return !screen->rightNavigationButtonFunc().empty(); }));
+        }
+
+        auto start = std::chrono::steady_clock::now();
+        screen->rightButtonClick(nullptr);  // its script waits behind the runaway one
+        screen->leftButtonClick(nullptr);
+        std::weak_ptr<WebViewController> left = screen;
+        screen.reset();
+        ASSERT_TRUE(spinUntil([&] { return left.expired(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(cookie("stage"), c.stage) << "no further script of the page started";
+        EXPECT_EQ(cookie("tapped"), "");
     }
 }
 

@@ -271,3 +271,40 @@ TEST_F(ScriptRuntimeThreadTest, StoppingDropsPendingTimersAndLaterCallsDoNothing
 }
 
 }  // namespace
+
+namespace {
+
+// A view that moves on must not wait for its page's runaway script: an interrupt (stopLoading, a new
+// navigation, the view going) or a newer committed page ends it at once, and the page it belongs to
+// starts none of its remaining scripts.
+TEST_F(ScriptRuntimeThreadTest, InterruptedOrAbandonedPageEndsItsRunawayScriptAndStartsNoMore)
+{
+    for (bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "interrupted");
+        thread_->post([](ScriptRuntime& runtime) { EXPECT_TRUE(runtime.canInterrupt()); });
+        std::string html = "<script>document.title = 'running'; for (;;) {}</script>"
+                           "<script>document.title = 'second';</script>";
+        page_ = std::make_shared<WebPage>("http://pages.test/", WebDocument::parse(html));
+        uint64_t id = ++pageId_;
+        std::vector<PageScript> scripts;
+        for (const WebScript& script : page_->read([](auto& d) { return d.scripts(); }))
+            scripts.push_back({script.source, "http://pages.test/"});
+        thread_->post([id, page = page_, scripts](ScriptRuntime& runtime) { runtime.loadPage(id, page, scripts); });
+        auto title = [&] { return page_->read([](auto& d) { return d.title(); }); };
+        auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (title() != "running" && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_EQ(title(), "running");
+
+        if (abandon)
+            thread_->abandonPagesBefore(id + 1);
+        else
+            thread_->interrupt();
+        ASSERT_TRUE(reports_->waitFor([&] { return !reports_->finishedPages.empty() && reports_->finishedPages.back() == id; }));
+        EXPECT_EQ(title(), "running");
+        for (const auto& [kind, text] : messages())
+            EXPECT_EQ(text.find("terminated"), std::string::npos) << "an interruption is no time-out to report";
+    }
+}
+
+} // namespace
