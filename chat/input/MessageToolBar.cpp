@@ -2,6 +2,7 @@
 
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/input/FaceView.h"
+#include "chat/voice/RecordView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIKeyboard.h"
@@ -411,13 +412,16 @@ void MessageToolBar::sendFace()
 
 void MessageToolBar::cancelTouchRecord()
 {
-    // The recording overlay is never made here, so there is no recording to end; a supplied view goes.
-    if (recordView_)
-        recordView_->removeFromSuperview();
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get())) {
+        record->recordButtonTouchUpInside();
+        record->removeFromSuperview();
+    }
 }
 
 void MessageToolBar::recordButtonTouchDown()
 {
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get()))
+        record->recordButtonTouchDown();
     if (auto delegate = delegate_.lock())
         delegate->didStartRecordingVoiceAction(recordView_.get());
 }
@@ -426,26 +430,34 @@ void MessageToolBar::recordButtonTouchUpOutside()
 {
     if (auto delegate = delegate_.lock())
         delegate->didCancelRecordingVoiceAction(recordView_.get());
-    if (recordView_)
-        recordView_->removeFromSuperview();
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get())) {
+        record->recordButtonTouchUpOutside();
+        record->removeFromSuperview();
+    }
 }
 
 void MessageToolBar::recordButtonTouchUpInside()
 {
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get()))
+        record->recordButtonTouchUpInside();
     if (auto delegate = delegate_.lock())
         delegate->didFinishRecoingVoiceAction(recordView_.get());
-    if (recordView_)
-        recordView_->removeFromSuperview();
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get()))
+        record->removeFromSuperview();
 }
 
 void MessageToolBar::recordDragOutside()
 {
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get()))
+        record->recordButtonDragOutside();
     if (auto delegate = delegate_.lock())
         delegate->didDragOutsideAction(recordView_.get());
 }
 
 void MessageToolBar::recordDragInside()
 {
+    if (auto* record = dynamic_cast<RecordView*>(recordView_.get()))
+        record->recordButtonDragInside();
     if (auto delegate = delegate_.lock())
         delegate->didDragInsideAction(recordView_.get());
 }

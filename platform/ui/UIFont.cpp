@@ -2,28 +2,10 @@
 
 #include "platform/ui/TextLayout.h"
 
+#include <unicode/ustring.h>
+
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Decodes one UTF-8 sequence at `i`; bad bytes count as one narrow character each.
-char32_t nextCodePoint(std::string_view text, size_t& i)
-{
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra >= text.size()) {
-        ++i;
-        return lead;
-    }
-    char32_t value = lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k)
-        value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += extra + 1;
-    return value;
-}
-
-} // namespace
 
 CGSize UIFont::sizeOfText(std::string_view text, double maxWidth) const
 {
@@ -43,9 +25,11 @@ std::string UIFont::description() const
 
 long utf16Length(std::string_view text)
 {
-    long length = 0;
-    for (size_t i = 0; i < text.size();)
-        length += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
+    // ICU's own count, so that ranges agree with TextLayout, which converts the same way (a bad
+    // sequence becomes one replacement character).
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr, &status);
     return length;
 }
 

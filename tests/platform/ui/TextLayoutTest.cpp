@@ -88,3 +88,14 @@ TEST(TextLayoutTest, PointFindsTheCharacterUnderIt)
     EXPECT_EQ(spaced.characterIndexAtPoint({1, 20}), std::nullopt);
     EXPECT_EQ(spaced.characterIndexAtPoint({1, 27}), 3);
 }
+
+TEST(TextLayoutTest, BadUtf8CountsAlikeInRangesAndLines)
+{
+    // A cut three-byte sequence and a stray continuation byte: each one replacement character.
+    for (std::string text : {std::string("a\xE4\xBD"), std::string("\x80" "b"), std::string("\xF0\x9F\x98")}) {
+        TextLayout layout(text, kFont, 200);
+        ASSERT_FALSE(layout.lines().empty());
+        const auto& last = layout.lines().back();
+        EXPECT_EQ(last.range.location + last.range.length, utf16Length(text)) << text.size();
+    }
+}
