@@ -1,7 +1,8 @@
-// The chat's row models and emoji codes. Rows: view models for 10,000 messages of mixed kinds as a
-// history page hands them over (texts with codes and link objects, images and videos with thumbnail
+// The chat's row models and emoji codes. Rows: view models for 10,000 messages of mixed kinds read
+// back from the SQLite history (texts with codes and link objects, images and videos with thumbnail
 // files on disk, voice, places, the concierge's messages with their agent extension), reported per
-// message. Codes: both conversions of a 2,000-character text, against the reference of the same
+// message; once for the models alone and once with the reading of the history in pages of 20, the
+// chat screen's road. Codes: both conversions of a 2,000-character text, against the reference of the same
 // replacement done pair by pair over the whole text, 35 passes of 35 pairs, in the same run.
 
 #include "chat/base/ConvertToCommonEmoticonsHelper.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
+#include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImImageBody.h"
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@
 namespace {
 
 constexpr int kMessages = 10000;
+constexpr int kPage = 20;
+constexpr int64_t kFirstStamp = 1797037200000;
 const std::string kTraveller = "traveller1";
 const std::string kConcierge = "corvel_customerservice";
 
@@ -50,6 +55,8 @@ std::shared_ptr<ImMessage> message(int index, const std::string& sender, std::sh
                                          std::vector<std::shared_ptr<ImMessageBody>> { std::move(body) });
     m->setId("m" + std::to_string(index));
     m->setSender(sender);
+    m->setConversationId(kConcierge);
+    m->setTimestampMs(kFirstStamp + index);
     m->setExtension(std::move(extension));
     return m;
 }
@@ -117,22 +124,67 @@ std::vector<std::shared_ptr<ImMessage>> mixedMessages(const std::string& thumbna
     return messages;
 }
 
-void BM_ModelsFor10000Messages(benchmark::State& state)
+// The mixed messages, stored in a history and read back from it.
+struct StoredHistory {
+    std::shared_ptr<ImHistoryStore> store = ImHistoryStore::openInMemory();
+    std::vector<std::shared_ptr<ImMessage>> messages;
+
+    bool fill()
+    {
+        std::string thumbnail = Bundle::mainBundle().pathForResource("closeIcon.png");
+        if (thumbnail.empty() || !logIn())
+            return false;
+        for (const auto& m : mixedMessages(thumbnail)) {
+            if (store->insert(*m) != ImHistoryStore::InsertResult::Inserted)
+                return false;
+        }
+        messages = store->page(kConcierge, kMessages, INT64_MAX);
+        return messages.size() == size_t(kMessages);
+    }
+};
+
+void countPerMessage(benchmark::State& state)
 {
-    std::string thumbnail = Bundle::mainBundle().pathForResource("closeIcon.png");
-    if (thumbnail.empty() || !logIn()) {
-        state.SkipWithError("no thumbnail picture or no login");
-        return;
-    }
-    auto messages = mixedMessages(thumbnail);
-    for (auto _ : state) {
-        for (const auto& m : messages)
-            benchmark::DoNotOptimize(MessageModelManager::modelWithMessage(m));
-    }
     state.counters["per_message"] = benchmark::Counter(double(state.iterations()) * kMessages,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ModelsFor10000Messages)->Unit(benchmark::kMillisecond);
+
+void BM_ModelsFor10000StoredMessages(benchmark::State& state)
+{
+    StoredHistory history;
+    if (!history.fill()) {
+        state.SkipWithError("the history could not be filled");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& m : history.messages)
+            benchmark::DoNotOptimize(MessageModelManager::modelWithMessage(m));
+    }
+    countPerMessage(state);
+}
+BENCHMARK(BM_ModelsFor10000StoredMessages)->Unit(benchmark::kMillisecond);
+
+void BM_PagesAndModelsFor10000StoredMessages(benchmark::State& state)
+{
+    StoredHistory history;
+    if (!history.fill()) {
+        state.SkipWithError("the history could not be filled");
+        return;
+    }
+    for (auto _ : state) {
+        int64_t before = INT64_MAX;
+        for (int read = 0; read < kMessages; read += kPage) {
+            auto page = history.store->page(kConcierge, kPage, before);
+            if (page.empty())
+                break;
+            before = page.front()->timestampMs();
+            for (const auto& m : page)
+                benchmark::DoNotOptimize(MessageModelManager::modelWithMessage(m));
+        }
+    }
+    countPerMessage(state);
+}
+BENCHMARK(BM_PagesAndModelsFor10000StoredMessages)->Unit(benchmark::kMillisecond);
 
 // About 2,000 characters of chat: Chinese and ASCII words with a code or a face every few words.
 std::string textOf2000Characters(bool withFaces)
