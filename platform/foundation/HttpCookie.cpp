@@ -2,6 +2,7 @@
 #include "platform/foundation/AsciiText.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PublicSuffixList.h"
 
 #include <algorithm>
 #include <array>
@@ -244,7 +245,13 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(std::string_view header, con
     } else {
         if (host != *domain && !(host.ends_with(*domain) && host[host.size() - domain->size() - 1] == '.'))
             return std::nullopt;
-        cookie.domain = "." + *domain;
+        if (!PublicSuffixList::isPublicSuffix(*domain)) {
+            cookie.domain = "." + *domain;
+        } else if (*domain == host) {
+            cookie.domain = host;  // a host that is a public suffix ("github.io") sets cookies for itself alone
+        } else {
+            return std::nullopt;  // "com" would reach every other site under it
+        }
     }
     cookie.path = path ? *path : defaultPath(url.path());
     return cookie;

@@ -23,7 +23,8 @@ struct HttpCookie {
     bool httpOnly = false;
 
     // The cookie that a Set-Cookie header received from `url` describes, or nothing when the header
-    // is malformed or names a domain that `url`'s host does not belong to. A cookie whose expiry has
+    // is malformed or names a domain that `url`'s host does not belong to or that is a public suffix
+    // ("com", "co.uk"; a Domain naming the host itself makes a cookie for that host alone). A cookie whose expiry has
     // passed is still returned: storing it deletes the cookie it replaces.
     static std::optional<HttpCookie> fromSetCookie(std::string_view header, const Url& url);
 

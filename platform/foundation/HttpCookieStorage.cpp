@@ -44,6 +44,17 @@ std::vector<HttpCookie> HttpCookieStorage::cookiesForURL(const Url& url) const
 
 void HttpCookieStorage::setCookie(const HttpCookie& cookie)
 {
+    store(cookie, false);
+}
+
+void HttpCookieStorage::setCookieFromScript(const HttpCookie& cookie)
+{
+    if (!cookie.httpOnly)
+        store(cookie, true);
+}
+
+void HttpCookieStorage::store(const HttpCookie& cookie, bool fromScript)
+{
     if (cookie.name.empty() || cookie.domain.empty())
         return;
     double now = Clock::now();
@@ -51,6 +62,8 @@ void HttpCookieStorage::setCookie(const HttpCookie& cookie)
     std::erase_if(entries_, [now](const Entry& entry) { return entry.cookie.isExpired(now); });
     auto same = std::find_if(entries_.begin(), entries_.end(),
                              [&cookie](const Entry& entry) { return entry.cookie.sameIdentity(cookie); });
+    if (fromScript && same != entries_.end() && same->cookie.httpOnly)
+        return;
     if (cookie.isExpired(now)) {
         if (same != entries_.end())
             entries_.erase(same);

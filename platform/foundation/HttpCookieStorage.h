@@ -30,11 +30,16 @@ public:
     // Stores the cookie in place of the one with the same name, domain and path (which keeps its
     // place in the order). A cookie that has already expired only deletes that one.
     void setCookie(const HttpCookie& cookie);
+    // The same for a cookie that a page's script sets (document.cookie): scripts neither make nor
+    // replace nor delete an HttpOnly cookie, which is the server's alone.
+    void setCookieFromScript(const HttpCookie& cookie);
     // Deletes the stored cookie with the same name, domain and path, if any.
     void deleteCookie(const HttpCookie& cookie);
     void deleteAllCookies();
 
 private:
+    void store(const HttpCookie& cookie, bool fromScript);
+
     struct Entry {
         HttpCookie cookie;
         uint64_t order;  // when the cookie was first stored

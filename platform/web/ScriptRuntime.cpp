@@ -473,8 +473,8 @@ void ScriptRuntime::addWindowFunctions(JSCValue* native)
     addFunction(native, "setCookie", [=, context = context_](auto& a) {
         std::optional<Url> url = Url::parse(page->url());
         std::optional<HttpCookie> cookie = url ? HttpCookie::fromSetCookie(stringOf(arg(a, 0)), *url) : std::nullopt;
-        if (cookie && !cookie->httpOnly)
-            HttpCookieStorage::shared().setCookie(*cookie);
+        if (cookie)
+            HttpCookieStorage::shared().setCookieFromScript(*cookie);
         return jsc_value_new_undefined(context);
     });
     addFunction(native, "navigate", [this](auto& a) {

@@ -33,6 +33,15 @@ protected:
                 document.cookie = 'stage=timer';
                 for (;;) {}
             }, 10);</script>)");
+        hostile.server.Get("/cookies.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Set-Cookie", "session=s1; HttpOnly; Path=/");
+            response.set_content(R"(<title>Cookies</title><script>
+                document.cookie = 'session=forged; Path=/';
+                document.cookie = 'session=; Max-Age=0; Path=/';
+                document.cookie = 'planted=1; Domain=localhost; Path=/';
+                document.cookie = 'mine=1; Path=/';
+                document.title = 'done';</script>)", "text/html");
+        });
         hostile.start();
         hostileHost = "127.0.0.1:" + std::to_string(hostile.port());
         AppConfig::setWebDomains({hostileHost});
@@ -107,6 +116,18 @@ TEST_F(HostilePageTest, TicketOfAnyTextIsCarriedByOneSignedLoad)
         EXPECT_EQ(queries.back()["platform"].asString(), "ios");
         navigation->popViewControllerAnimated(false);
     }
+}
+
+// A page's script can neither forge nor delete the server's HttpOnly session, nor plant a cookie for
+// a public suffix ("localhost" stands for "com": every site under it would receive the cookie).
+TEST_F(HostilePageTest, PageScriptsCannotTouchTheSessionOrPlantCookiesForAPublicSuffix)
+{
+    std::string address = "http://shop.localhost:" + std::to_string(hostile.port()) + "/cookies.html";
+    auto screen = open(address, [](WebViewController& p) { return p.webview()->title() == "done"; });
+    std::vector<std::string> stored;
+    for (const HttpCookie& kept : HttpCookieStorage::shared().cookies())
+        stored.push_back(kept.name + "=" + kept.value + "@" + kept.domain + (kept.httpOnly ? " HttpOnly" : ""));
+    EXPECT_EQ(stored, (std::vector<std::string>{"session=s1@shop.localhost HttpOnly", "mine=1@shop.localhost"}));
 }
 
 // Leaving a page whose script runs away returns at once: the script is ended (the engine's own

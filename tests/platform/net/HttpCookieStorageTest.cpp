@@ -69,6 +69,10 @@ TEST_F(HttpCookieTest, ReadsSetCookieHeaders)
         {"a=1; domain=example.com", "http://example.com/", "a", "1", ".example.com", "/", false, false},
         {"a=1; Domain=", "http://example.com/", "a", "1", "example.com", "/", false, false},
         {"a=1; Domain=127.0.0.1", "http://127.0.0.1:8080/", "a", "1", "127.0.0.1", "/", false, false},
+        // Under a public suffix a domain one level below it is a site of its own; a Domain naming a
+        // host that is itself a public suffix makes a cookie of that host alone.
+        {"a=1; Domain=example.co.uk", "http://www.example.co.uk/", "a", "1", ".example.co.uk", "/", false, false},
+        {"a=1; Domain=github.io", "http://github.io/", "a", "1", "github.io", "/", false, false},
     };
     for (const Case& c : cases) {
         auto parsed = HttpCookie::fromSetCookie(c.header, url(c.from));
@@ -93,6 +97,11 @@ TEST_F(HttpCookieTest, RefusesMalformedCookiesAndForeignDomains)
         {"a=1; Domain=ample.com", "http://www.example.com/"},
         {"a=1; Domain=www.example.com", "http://example.com/"},
         {"a=1; Domain=0.0.1", "http://127.0.0.1/"},
+        // A public suffix would reach every site under it.
+        {"a=1; Domain=com", "http://evil.example.com/"},
+        {"a=1; Domain=.COM", "http://evil.example.com/"},
+        {"a=1; Domain=co.uk", "http://www.bbc.co.uk/"},
+        {"a=1; Domain=github.io", "http://evil.github.io/"},
         {"a=1", "about:blank"},
     };
     for (const auto& [header, from] : cases)
@@ -183,6 +192,30 @@ TEST_F(HttpCookieTest, StorageReplacesOrdersAndForgets)
     storage.deleteAllCookies();
     EXPECT_TRUE(storage.cookies().empty());
     EXPECT_TRUE(storage.cookiesForURL(url("http://h/a/b/c")).empty());
+}
+
+// An HttpOnly cookie is the server's: a page's script can neither make, replace nor delete one.
+TEST_F(HttpCookieTest, ScriptsCannotTouchHttpOnlyCookies)
+{
+    HttpCookieStorage storage;
+    HttpCookie session = cookie("sid", "h");
+    session.httpOnly = true;
+    storage.setCookie(session);
+
+    HttpCookie overwrite = cookie("sid", "h");
+    overwrite.value = "forged";
+    HttpCookie removal = cookie("sid", "h");
+    removal.expiresDate = 0.0;
+    HttpCookie planted = cookie("planted", "h");
+    planted.httpOnly = true;
+    for (const HttpCookie& attempt : {overwrite, removal, planted})
+        storage.setCookieFromScript(attempt);
+    ASSERT_EQ(storage.cookies(), std::vector<HttpCookie>{session});
+
+    storage.setCookieFromScript(cookie("plain", "h"));
+    EXPECT_EQ(names(storage.cookies()), (std::vector<std::string>{"sid", "plain"}));
+    storage.setCookie(removal);
+    EXPECT_EQ(names(storage.cookies()), std::vector<std::string>{"plain"}) << "the server may delete it";
 }
 
 TEST_F(HttpCookieTest, StorageDropsCookiesAsTheyExpire)
