@@ -5,12 +5,41 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 namespace {
 
 using Call = std::function<void(CorvelJsProtocol&, const std::vector<Value>&)>;
+
+// A whole number below 1e21 as script writes it: in full, from the shortest digits that read back
+// (2^64 is "18446744073709552000"). Beyond 2^53 a double does not fit the integers exactly, and beyond
+// 2^63 not an int64_t at all.
+std::string wholeNumberText(double number)
+{
+    if (std::fabs(number) < 9007199254740992.0)
+        return std::to_string(int64_t(number));
+    char text[32];
+    for (int precision = 0; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision, number);
+        if (std::strtod(text, nullptr) == number)
+            break;
+    }
+    // "-d.ddde+XX": the digits, then zeros up to the exponent.
+    std::string sign = text[0] == '-' ? "-" : "";
+    const char* exponent = std::strchr(text, 'e');
+    std::string digits;
+    for (const char* c = text + sign.size(); c < exponent; ++c) {
+        if (*c != '.')
+            digits += *c;
+    }
+    size_t length = size_t(std::atoi(exponent + 1)) + 1;
+    if (digits.size() > length)
+        return text;  // never for a whole number: its shortest digits need no fraction
+    digits.resize(length, '0');
+    return sign + digits;
+}
 
 // A number as script writes it: integers without a point, others in the shortest form that reads
 // back ("0.5", "1e+21").
@@ -21,7 +50,7 @@ std::string numberText(double number)
     if (std::isinf(number))
         return number > 0 ? "Infinity" : "-Infinity";
     if (number == std::trunc(number) && std::fabs(number) < 1e21)
-        return std::to_string(int64_t(number));
+        return wholeNumberText(number);
     char text[32];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, number);
