@@ -584,22 +584,29 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     if (message->timestampMs() == 0)
         message->setTimestampMs(nowMs());
     message->setExtensionSaver(session.history->extensionSaver());
+    // A single chat's message is acknowledged to its sender as it arrives; the mark goes to disk in
+    // the same write as the message.
+    bool acknowledge = message->chatType() == ImChat::Single;
+    message->setDeliverAcknowledged(acknowledge);
 
     ImHistoryStore::InsertResult result = session.history->insert(*message);
     if (result == ImHistoryStore::InsertResult::AlreadyStored)
         return nullptr;  // the server sent it again: it was reported the first time
     if (result == ImHistoryStore::InsertResult::Failed)
         std::fprintf(stderr, "im: message %s could not be stored; it is shown all the same\n", message->id().c_str());
-    session.history->addConversation(message->conversationId(), message->chatType());
+    bool known;
     {
         std::lock_guard lock(mutex_);
-        if (!conversations_.contains(message->conversationId()))
-            conversations_[message->conversationId()] =
-                std::make_shared<ImConversation>(message->conversationId(), message->chatType(), session.history);
+        known = conversations_.contains(message->conversationId());
     }
-    if (message->chatType() == ImChat::Single) {
-        message->setDeliverAcknowledged(true);
-        session.history->setDeliverAcknowledged(message->id());
+    if (!known) {
+        session.history->addConversation(message->conversationId(), message->chatType());
+        std::lock_guard lock(mutex_);
+        conversations_.try_emplace(message->conversationId(),
+                                   std::make_shared<ImConversation>(message->conversationId(), message->chatType(),
+                                                                    session.history));
+    }
+    if (acknowledge) {
         transport_->sendReceipt(
             {ImReceiptKind::Delivered, message->id(), message->conversationId(), session.account, nowMs()});
     }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/im/ImBodyCodec.h"
+#include "platform/im/ImTextBody.h"
 
 #include <sqlite3.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr const char* kColumns =
     "id, conversation, chat_type, sender, receiver, group_sender, timestamp_ms, encrypted, delivery, "
-    "read_locally, read_acknowledged, deliver_acknowledged, extension, bodies";
-constexpr const char* kValues = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14";
+    "read_locally, read_acknowledged, deliver_acknowledged, extension, bodies, body_text";
+constexpr const char* kValues = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15";
 
 // seq is the arrival order: it breaks ties between messages of the same millisecond, and as the
 // rowid it is the last column of every index, so the page index orders by (time, arrival).
@@ -36,7 +37,8 @@ CREATE TABLE IF NOT EXISTS messages (
     read_acknowledged INTEGER NOT NULL,
     deliver_acknowledged INTEGER NOT NULL,
     extension TEXT,
-    bodies TEXT NOT NULL
+    bodies TEXT NOT NULL,
+    body_text TEXT
 );
 CREATE INDEX IF NOT EXISTS messages_page ON messages (conversation, timestamp_ms);
 CREATE INDEX IF NOT EXISTS messages_unread ON messages (conversation) WHERE read_locally = 0;
@@ -58,6 +60,20 @@ std::string columnText(sqlite3_stmt* statement, int column)
 void bindText(sqlite3_stmt* statement, int index, const std::string& text)
 {
     sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Most messages are one text: its text gets a column of its own, which reads without parsing; any
+// other list of bodies is stored as JSON, followed by a NULL text.
+void bindBodies(sqlite3_stmt* statement, int index, const std::vector<std::shared_ptr<ImMessageBody>>& bodies)
+{
+    auto* text = bodies.size() == 1 ? dynamic_cast<const ImTextBody*>(bodies[0].get()) : nullptr;
+    if (text) {
+        bindText(statement, index, "");
+        bindText(statement, index + 1, text->text());
+    } else {
+        bindText(statement, index, ImBodyCodec::toJson(bodies));
+        sqlite3_bind_null(statement, index + 1);
+    }
 }
 
 // A busy or locked database belongs to someone else right now: it is not damaged, and must not be
@@ -235,7 +251,8 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->upsert,
          insertInto + " ON CONFLICT (id) DO UPDATE SET conversation = ?2, chat_type = ?3, sender = ?4, receiver = ?5,"
                       " group_sender = ?6, timestamp_ms = ?7, encrypted = ?8, delivery = ?9, read_locally = ?10,"
-                      " read_acknowledged = ?11, deliver_acknowledged = ?12, extension = ?13, bodies = ?14"},
+                      " read_acknowledged = ?11, deliver_acknowledged = ?12, extension = ?13, bodies = ?14,"
+                      " body_text = ?15"},
         {&statements_->byId, select + " WHERE id = ?1"},
         {&statements_->page,
          select + " WHERE conversation = ?1 AND timestamp_ms < ?2 ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
@@ -245,7 +262,7 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->setReadAcknowledged, "UPDATE messages SET read_acknowledged = 1 WHERE id = ?1"},
         {&statements_->setDeliverAcknowledged, "UPDATE messages SET deliver_acknowledged = 1 WHERE id = ?1"},
         {&statements_->setExtension, "UPDATE messages SET extension = ?2 WHERE id = ?1"},
-        {&statements_->setBodies, "UPDATE messages SET bodies = ?2 WHERE id = ?1"},
+        {&statements_->setBodies, "UPDATE messages SET bodies = ?2, body_text = ?3 WHERE id = ?1"},
         {&statements_->setAllRead,
          "UPDATE messages SET read_locally = ?2 WHERE conversation = ?1 AND read_locally <> ?2"},
         {&statements_->deleteById, "DELETE FROM messages WHERE id = ?1"},
@@ -277,7 +294,10 @@ std::shared_ptr<ImMessage> ImHistoryStore::readMessage(sqlite3_stmt* statement)
     message->setGroupSender(columnText(statement, 5));
     message->setTimestampMs(sqlite3_column_int64(statement, 6));
     message->setEncrypted(sqlite3_column_int64(statement, 7) != 0);
-    message->setBodies(ImBodyCodec::fromJson(columnText(statement, 13)));
+    if (sqlite3_column_type(statement, 14) != SQLITE_NULL)
+        message->setBodies({std::make_shared<ImTextBody>(columnText(statement, 14))});
+    else
+        message->setBodies(ImBodyCodec::fromJson(columnText(statement, 13)));
     int64_t delivery = sqlite3_column_int64(statement, 8);
     message->updateState([&](ImMessage::State& state) {
         state.delivery = delivery >= 0 && delivery <= 3 ? static_cast<ImDeliveryState>(delivery)
@@ -388,7 +408,7 @@ void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& messa
         sqlite3_bind_null(statement, 13);
     else
         bindText(statement, 13, state.extension.toJson());
-    bindText(statement, 14, ImBodyCodec::toJson(message.bodies()));
+    bindBodies(statement, 14, message.bodies());
 }
 
 bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
@@ -471,7 +491,7 @@ bool ImHistoryStore::setBodies(const std::string& id, const std::vector<std::sha
 {
     std::lock_guard lock(mutex_);
     bindText(statements_->setBodies, 1, id);
-    bindText(statements_->setBodies, 2, ImBodyCodec::toJson(bodies));
+    bindBodies(statements_->setBodies, 2, bodies);
     return runChange(statements_->setBodies, true);
 }
 
