@@ -93,6 +93,7 @@ void HttpClient::get(const std::string& url, const Value& parameters, Success su
     Request request;
     request.url = withQuery(url, formEncoded(parameters));
     request.headers = {{"Accept", "application/json"}};
+    request.kind = BodyKind::ApiReply;
     send(request, [success = std::move(success), failure = std::move(failure)](const Response* response,
                                                                                   const HttpError* error) {
         auto fail = [&failure](HttpError error) {
@@ -118,6 +119,21 @@ void HttpClient::get(const std::string& url, const Value& parameters, Success su
         if (success)
             success(reply);
     });
+}
+
+// Generous for what the service sends (its largest pages and replies are a few hundred kilobytes,
+// its pictures a few megabytes), small beside the app's memory.
+size_t HttpClient::maximumBodySize(BodyKind kind)
+{
+    switch (kind) {
+    case BodyKind::Page:
+        return 8 * 1024 * 1024;
+    case BodyKind::ApiReply:
+        return 4 * 1024 * 1024;
+    case BodyKind::Image:
+        return 10 * 1024 * 1024;
+    }
+    return 0;
 }
 
 void HttpClient::send(const Request& request, Completion completion)

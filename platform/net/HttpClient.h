@@ -24,7 +24,7 @@
 struct HttpError {
     // Negative codes are transport errors, Foundation's where it has one (-1000 a bad URL, -1001 a
     // time-out, -1002 an unsupported scheme, -1003 an unknown host, -1004 no connection, -1007 too
-    // many redirects), else curl's code negated; positive codes are HTTP statuses; 3840 is a body
+    // many redirects, -1103 a body over the size limit), else curl's code negated; positive codes are HTTP statuses; 3840 is a body
     // that is not JSON.
     long code = 0;
     std::string text;
@@ -60,12 +60,19 @@ public:
         std::string header(std::string_view name) const;
     };
     using Completion = std::function<void(const Response* response, const HttpError* error)>;
+    // What a reply carries decides how large its body may be: a longer body (as received, after
+    // decompression) fails the transfer with -1103, Foundation's "resource exceeds maximum size",
+    // instead of taking the app's memory.
+    enum class BodyKind { Page, ApiReply, Image };
+    static size_t maximumBodySize(BodyKind kind);
+
     struct Request {
         std::string method = "GET";
         std::string url;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
         bool followRedirects = true;  // GET after a 303, and after a 301 or 302 to a POST
+        BodyKind kind = BodyKind::Page;
     };
     void send(const Request& request, Completion completion);
 

@@ -68,6 +68,7 @@ HttpTransfer::HttpTransfer(HttpClient::Request request, double timeoutSeconds, H
     , url_(Url::parse(request_.url))
     , deadline_(std::chrono::steady_clock::now() +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds)))
+    , maximumBody_(HttpClient::maximumBodySize(request_.kind))
     , completion_(std::move(completion))
 {
     ++liveTransfers;
@@ -105,6 +106,7 @@ CURL* HttpTransfer::beginHop()
     if (!easy_)
         return fail(-1, "out of memory");
     response_ = {};
+    bodyTooLarge_ = false;
     errorText_[0] = 0;
 
     curl_easy_setopt(easy_, CURLOPT_URL, url_->absoluteString().c_str());
@@ -117,6 +119,9 @@ CURL* HttpTransfer::beginHop()
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    // A length announced beyond the limit is refused before the body comes; one not announced is
+    // counted as it arrives (receiveBody).
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maximumBody_));
     applyMethod();
     applyHeaders();
     return easy_;
@@ -190,12 +195,22 @@ size_t HttpTransfer::receiveHeader(char* data, size_t size, size_t count, void* 
 
 size_t HttpTransfer::receiveBody(char* data, size_t size, size_t count, void* transfer)
 {
-    static_cast<HttpTransfer*>(transfer)->response_.body.append(data, size * count);
+    auto* self = static_cast<HttpTransfer*>(transfer);
+    std::string& body = self->response_.body;
+    if (size * count > self->maximumBody_ - body.size()) {
+        self->bodyTooLarge_ = true;
+        return 0;  // curl ends the transfer
+    }
+    body.append(data, size * count);
     return size * count;
 }
 
 bool HttpTransfer::finishHop(CURLcode result)
 {
+    if (bodyTooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
+        error_ = HttpError{-1103, "resource exceeds maximum size (" + std::to_string(maximumBody_) + " bytes)"};
+        return false;
+    }
     if (result != CURLE_OK) {
         error_ = transportError(result, errorText_);
         return false;

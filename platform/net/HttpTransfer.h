@@ -63,6 +63,9 @@ private:
     curl_slist* headerList_ = nullptr;
     char errorText_[CURL_ERROR_SIZE] = {};
 
+    size_t maximumBody_;
+    bool bodyTooLarge_ = false;
+
     // The outcome, read by deliver() after the worker has posted it.
     std::optional<HttpError> error_;
 

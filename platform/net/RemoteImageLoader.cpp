@@ -66,6 +66,7 @@ void RemoteImageLoader::fetch(const std::string& url, Load load, Completion comp
 {
     auto client = HttpClient::create();
     HttpClient::Request request;
+    request.kind = HttpClient::BodyKind::Image;
     request.url = url;
     // The client lives in the callback until the reply has run.
     client->send(request, [this, client, url, load = std::move(load),

@@ -42,6 +42,13 @@ protected:
                 document.cookie = 'mine=1; Path=/';
                 document.title = 'done';</script>)", "text/html");
         });
+        // A page that never ends.
+        hostile.server.Get("/endless.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+                std::string chunk = "<p>" + std::string(64 * 1024, 'x') + "</p>";
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         hostile.start();
         hostileHost = "127.0.0.1:" + std::to_string(hostile.port());
         AppConfig::setWebDomains({hostileHost});
@@ -128,6 +135,15 @@ TEST_F(HostilePageTest, PageScriptsCannotTouchTheSessionOrPlantCookiesForAPublic
     for (const HttpCookie& kept : HttpCookieStorage::shared().cookies())
         stored.push_back(kept.name + "=" + kept.value + "@" + kept.domain + (kept.httpOnly ? " HttpOnly" : ""));
     EXPECT_EQ(stored, (std::vector<std::string>{"session=s1@shop.localhost HttpOnly", "mine=1@shop.localhost"}));
+}
+
+TEST_F(HostilePageTest, PageBeyondTheSizeLimitFailsWithTheErrorView)
+{
+    auto screen = std::make_shared<WebViewController>();
+    screen->setPageUrl(foreign("/endless.html"));
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(spinUntil([&] { return errorViewShown(*screen); }));
+    EXPECT_FALSE(screen->webview()->isLoading());
 }
 
 // Leaving a page whose script runs away returns at once: the script is ended (the engine's own

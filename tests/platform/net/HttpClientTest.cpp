@@ -106,6 +106,22 @@ protected:
         http.Post("/temporary", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/echo", 307);
         });
+        // A body of `bytes` bytes, its length announced or not (sent in chunks as it is made).
+        http.Get("/sized", [](const httplib::Request& request, httplib::Response& response) {
+            size_t bytes = std::stoul(request.get_param_value("bytes"));
+            if (request.get_param_value("announce") == "1") {
+                response.set_content(std::string(bytes, 'x'), "text/plain");
+                return;
+            }
+            response.set_chunked_content_provider("text/plain", [bytes](size_t offset, httplib::DataSink& sink) {
+                if (offset >= bytes) {
+                    sink.done();
+                    return true;
+                }
+                std::string chunk(std::min<size_t>(64 * 1024, bytes - offset), 'x');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         local.start();
     }
 
@@ -424,4 +440,31 @@ TEST_F(HttpClientThreadTest, ExitWithTransfersInFlightIsClean)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A reply may not take the app's memory: each kind of body has its limit, whether the server
+// announces the length or not.
+TEST_F(HttpClientThreadTest, BodiesOverTheirKindsLimitFail)
+{
+    using Kind = HttpClient::BodyKind;
+    for (Kind kind : {Kind::Page, Kind::Image}) {
+        size_t limit = HttpClient::maximumBodySize(kind);
+        for (const char* announce : {"0", "1"}) {
+            HttpClient::Request request;
+            request.kind = kind;
+            request.url = local.url("/sized?announce=" + std::string(announce) + "&bytes=" + std::to_string(limit));
+            auto [fits, noError] = send(request);
+            ASSERT_TRUE(fits) << request.url;
+            EXPECT_EQ(fits->body.size(), limit);
+
+            request.url = local.url("/sized?announce=" + std::string(announce) + "&bytes=" + std::to_string(limit + 1));
+            auto [none, error] = send(request);
+            EXPECT_FALSE(none) << request.url;
+            ASSERT_TRUE(error) << request.url;
+            EXPECT_EQ(error->code, -1103);
+        }
+    }
+    Outcome reply = get(local.url("/sized?announce=0&bytes=" + std::to_string(HttpClient::maximumBodySize(Kind::ApiReply) + 1)));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code, -1103) << reply.error->description();
 }
