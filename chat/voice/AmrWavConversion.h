@@ -15,13 +15,14 @@
 
 constexpr int kVoiceSamplesPerFrame = 160;  // 20 ms at 8000 Hz
 constexpr int kWavHeaderSize = 48;
-// The WAV header's sizes are 32-bit: longer input (about 74 hours) is converted up to this many frames.
-constexpr uint32_t kMaxWavFrames = (UINT32_MAX - 40) / (kVoiceSamplesPerFrame * 2);
+// A received file is converted for at most 30 minutes. Empty frames take one byte each, so without a
+// bound a small file could fill the disk with silence while the main thread waits for it.
+constexpr uint32_t kMaxWavFrames = 30 * 60 * 50;
 
 // Decodes the AMR-NB file at `amrPath` into a WAV file at `wavPath` (48-byte header, 320 bytes a
 // frame). Answers the number of frames written, 0 when nothing was converted: the AMR file cannot be
 // opened, lacks the magic or starts with a frame type that no AMR-NB file carries (9 to 14), or the
-// WAV file cannot be written; then no WAV file is made.
+// WAV file cannot be written; then no WAV file is made. At most kMaxWavFrames frames are converted.
 //
 // Each frame is read by its own header byte: speech frames of every mode (types 0 to 7), silence
 // descriptors (8) and empty frames (15) each give 20 ms. A frame cut short by the end of the file,

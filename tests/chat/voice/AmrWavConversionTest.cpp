@@ -83,6 +83,15 @@ TEST_F(AmrWavConversionTest, FrameTypesOutsideTheSpeechModes)
     EXPECT_FALSE(exists("out2.wav"));
 }
 
+// Empty frames are one byte each: a small file must not become an endless WAV file.
+TEST_F(AmrWavConversionTest, ConversionStopsAtThirtyMinutes)
+{
+    const uint32_t thirtyMinutes = 30 * 60 * 50;
+    writeBytes(file("endless.amr"), "#!AMR\n" + Bytes(thirtyMinutes + 10, '\x7C'));
+    EXPECT_EQ(convertAmrFileToWavFile(file("endless.amr"), file("endless.wav")), int(thirtyMinutes));
+    EXPECT_EQ(std::filesystem::file_size(file("endless.wav")), 48 + 320 * uintmax_t(thirtyMinutes));
+}
+
 // A sender that changes mode from frame to frame and sends silence descriptors in pauses: every
 // frame is read by its own header, nothing is skipped and no speech byte is taken for a header.
 TEST_F(AmrWavConversionTest, FileMixingModesAndSilenceIsReadFrameByFrame)
