@@ -2,6 +2,7 @@
 
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/UIAlertView.h"
 #include "support/NotificationLog.h"
@@ -231,6 +232,16 @@ TEST_F(PaymentTest, WalletResultsPostSuccessOnlyWhenPaidWithAnOrder)
             EXPECT_EQ(log.posts.back().userInfo, Value(Value::Dictionary{})) << c.name;
         }
     }
+
+    // A payment the app starts in the wallet is checked the same way when the wallet answers it.
+    AlipayClient::shared().reset();
+    log.clear();
+    AlipayHandle::callAliPay("partner=1&sign=x");
+    EXPECT_EQ(AlipayClient::shared().calls(),
+              (std::vector<RecordedCall>{{"startPayment", {"partner=1&sign=x", "corvelpay"}}}));
+    AlipayClient::shared().finishPayment(cases[0].result);
+    EXPECT_TRUE(log.waitFor("AlipayPaySuccessNotification"));
+    AlipayClient::shared().reset();
 
     EXPECT_EQ(AlipayHandle::getOidFromOutTradeNo("2024001_abc"), "2024001");
     EXPECT_EQ(AlipayHandle::getOidFromOutTradeNo("x2024001"), "");
