@@ -274,3 +274,30 @@ TEST_F(ChatViewCellTest, APersonSeesWhoWroteWhatAndWhereOwnMessagesStand)
     for (const auto& c : cases)
         EXPECT_EQ(show(c.model)->seenText(), c.seen);
 }
+
+TEST_F(ChatViewCellTest, PictureBubblesShowTheirOwnPictureElseTheThumbnail)
+{
+    auto picture = std::make_shared<UIImage>("picture", CGSize{400, 300}, 1, true);
+    auto thumbnail = std::make_shared<UIImage>("thumbnail", CGSize{40, 30}, 1, true);
+    struct Case {
+        bool own;
+        bool hasPicture;
+        bool hasThumbnail;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {true, true, true, "picture"},     // own: the picture itself
+        {false, true, true, "thumbnail"},  // other side: the thumbnail first
+        {false, true, false, "picture"},
+        {true, false, false, "imageDownloadFail.png"},
+    };
+    for (const auto& c : cases) {
+        auto model = makeModel(ImMessageBodyType::Image, c.own);
+        model->setSize({400, 300});
+        model->setImage(c.hasPicture ? picture : nullptr);
+        model->setThumbnailImage(c.hasThumbnail ? thumbnail : nullptr);
+        auto* bubble = dynamic_cast<ChatImageBubbleView*>(show(model)->bubbleView().get());
+        ASSERT_TRUE(bubble);
+        EXPECT_EQ(bubble->imageView()->image()->name(), c.shown);
+    }
+}
