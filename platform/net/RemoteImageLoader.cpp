@@ -182,7 +182,12 @@ void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& b
 
 std::shared_ptr<UIImage> RemoteImageLoader::readFromDisk(const std::string& url)
 {
-    std::ifstream in(diskPath(url), std::ios::binary);
+    const std::string path = diskPath(url);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > url.size() + 1 + diskPictureLimit)
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
     std::string storedUrl;

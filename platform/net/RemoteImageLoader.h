@@ -50,6 +50,8 @@ public:
     static std::string diskFolder();
     // The memory cache keeps the most recently used images up to this many bytes of picture data.
     void setMemoryLimit(size_t bytes);
+    // A disk file is read whole; one whose picture is larger than this is not read (a cache miss).
+    static constexpr uintmax_t diskPictureLimit = 32 * 1024 * 1024;
 
     RemoteImageLoader(const RemoteImageLoader&) = delete;
     RemoteImageLoader& operator=(const RemoteImageLoader&) = delete;

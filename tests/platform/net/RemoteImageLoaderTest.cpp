@@ -159,6 +159,23 @@ TEST_F(RemoteImageLoaderThreadTest, ABrokenDiskFileIsLoadedAgain)
     EXPECT_EQ(view->image()->size(), (CGSize{40, 30}));
 }
 
+TEST_F(RemoteImageLoaderThreadTest, AnOversizedDiskFileIsNotReadAndIsLoadedAgain)
+{
+    std::string url = local.url("/a.png");
+    load(std::make_shared<UIImageView>(), url);
+    loader.clearMemory();
+    // Still a picture by its header, but larger than any the cache keeps (a sparse file: no disk used).
+    for (const auto& file : std::filesystem::directory_iterator(RemoteImageLoader::diskFolder()))
+        std::filesystem::resize_file(file.path(), url.size() + 1 + RemoteImageLoader::diskPictureLimit + 1);
+
+    EXPECT_EQ(loader.cachedImage(url), nullptr);
+    auto view = std::make_shared<UIImageView>();
+    load(view, url);
+    EXPECT_EQ(requests, 2);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (CGSize{40, 30}));
+}
+
 // No file of the process may grow beyond `bytes`: writes past it fail, as on a full disk.
 class FileSizeLimit {
 public:
