@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -116,16 +118,40 @@ int64_t integerOfText(const std::string& text)
     return truncated(number);
 }
 
-ScriptFunction exported(const std::weak_ptr<CorvelJsProtocol>& weak, Call call)
+// The page may be the last to hold the screen for a moment after a call: its destruction must not
+// happen on the script thread that the screen's web view would have to stop. The reference is
+// handed to the main thread instead, by one task at a time however often the page calls.
+class MainThreadRelease : public std::enable_shared_from_this<MainThreadRelease> {
+public:
+    void release(std::shared_ptr<CorvelJsProtocol> target)
+    {
+        std::lock_guard lock(mutex_);
+        if (held_) {
+            target.reset();  // never the last reference: held_ is one, and only the task takes it
+            return;
+        }
+        held_ = std::move(target);
+        MainQueue::post([self = shared_from_this()] {
+            std::shared_ptr<CorvelJsProtocol> last;
+            std::lock_guard lock(self->mutex_);
+            last = std::move(self->held_);
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<CorvelJsProtocol> held_;
+};
+
+ScriptFunction exportedCall(const std::weak_ptr<CorvelJsProtocol>& weak, const std::shared_ptr<MainThreadRelease>& releaser,
+                            Call call)
 {
-    return [weak, call = std::move(call)](const std::vector<Value>& arguments) -> Value {
+    return [weak, releaser, call = std::move(call)](const std::vector<Value>& arguments) -> Value {
         std::shared_ptr<CorvelJsProtocol> target = weak.lock();
         if (!target)
             return {};
         call(*target, arguments);
-        // The page may be the last to hold the screen for a moment: its destruction must not happen
-        // here, on the script thread that the screen's web view would have to stop.
-        MainQueue::post([target = std::move(target)] {});
+        releaser->release(std::move(target));
         return {};
     };
 }
@@ -152,6 +178,10 @@ int64_t CorvelJsProtocol::integerArgument(const std::vector<Value>& arguments, s
 ScriptObject CorvelJsProtocol::scriptObject(std::weak_ptr<CorvelJsProtocol> target)
 {
     auto text = textArgument;
+    auto releaser = std::make_shared<MainThreadRelease>();
+    auto exported = [&releaser](const std::weak_ptr<CorvelJsProtocol>& weak, Call call) {
+        return exportedCall(weak, releaser, std::move(call));
+    };
     ScriptObject object;
     object["setTopbarTitle"] = exported(target, [text](CorvelJsProtocol& bridge, const std::vector<Value>& a) {
         bridge.setTopbarTitle(text(a, 0));

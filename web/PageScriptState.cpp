@@ -45,3 +45,16 @@ void PageScriptState::setShareInfo(std::shared_ptr<ShareInfoModel> shareInfo)
     std::lock_guard lock(mutex_);
     shareInfo_ = std::move(shareInfo);
 }
+
+bool PageScriptState::admitMainQueueWork()
+{
+    if (queued_.fetch_add(1) < kMaximumQueued)
+        return true;
+    --queued_;
+    return false;
+}
+
+void PageScriptState::mainQueueWorkRan()
+{
+    --queued_;
+}

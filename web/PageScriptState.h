@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,13 @@ public:
     // A copy of every rule, keyed by address.
     Value backActionDictionary() const;
 
+    // Work that the bridge hands to the main queue. A page that calls in a loop must not grow that
+    // queue without bound: admitMainQueueWork() refuses (the call is dropped) while kMaximumQueued
+    // pieces of work are posted and not yet run; each admitted piece ends with mainQueueWorkRan().
+    static constexpr int kMaximumQueued = 64;
+    bool admitMainQueueWork();
+    void mainQueueWorkRan();
+
     // Share record
     std::shared_ptr<ShareInfoModel> shareInfo() const;
     void setShareInfo(std::shared_ptr<ShareInfoModel> shareInfo);
@@ -49,4 +57,5 @@ private:
     std::string pageAddress_;
     Value backActions_ = Value::Dictionary{};
     std::shared_ptr<ShareInfoModel> shareInfo_;
+    std::atomic<int> queued_{0};
 };

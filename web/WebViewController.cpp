@@ -369,10 +369,16 @@ void WebViewController::errorViewClick()
 
 void WebViewController::onMainQueue(std::function<void(WebViewController&)> work)
 {
+    // A page calling in a loop would otherwise grow the main queue without bound; past the bound
+    // its calls are dropped (they return nothing to the page either way).
+    std::shared_ptr<PageScriptState> state = scriptState_;
+    if (!state->admitMainQueueWork())
+        return;
     // Only a weak reference is made here, on the script thread; the screen is locked on the main
     // thread, where it may also be let go.
     std::weak_ptr<UIResponder> weak = weak_from_this();
-    MainQueue::post([weak, work = std::move(work)] {
+    MainQueue::post([weak, state, work = std::move(work)] {
+        state->mainQueueWorkRan();
         if (auto self = std::static_pointer_cast<WebViewController>(weak.lock()))
             work(*self);
     });

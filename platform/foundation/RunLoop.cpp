@@ -141,6 +141,12 @@ public:
         wakeup_.wait_until(lock, until, [&] { return wakeCount_ != wakes; });
     }
 
+    size_t postedCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return posted_.size();
+    }
+
     size_t delayedCount() const
     {
         std::lock_guard lock(mutex_);
@@ -276,6 +282,11 @@ void RunLoop::runUntilIdle()
         return;
     while (MainLoop::instance().runOne()) {
     }
+}
+
+size_t RunLoop::pendingPostedCount() const
+{
+    return MainLoop::instance().postedCount();
 }
 
 size_t RunLoop::pendingDelayedCount() const

@@ -49,6 +49,8 @@ public:
     // returns when nothing is left to run now.
     void runUntilIdle();
 
+    // Number of posted tasks not yet run (delayed work that has come due among them); for tests.
+    size_t pendingPostedCount() const;
     // Number of delayed tasks and timers not yet run; for tests.
     size_t pendingDelayedCount() const;
     // Drops every delayed task and timer that has not run yet (their timers become invalid); for

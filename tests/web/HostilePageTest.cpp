@@ -5,9 +5,12 @@
 #include "PageTestFixture.h"
 
 #include "app/store/StorageCenter.h"
+#include "web/PageScriptState.h"
 
 #include "../platform/net/LocalServer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace {
@@ -42,6 +45,14 @@ protected:
                 document.cookie = 'mine=1; Path=/';
                 document.title = 'done';</script>)", "text/html");
         });
+        page("/flood.html", R"(<title>Flood</title><script>
+            var timer = setInterval(function () {
+                if (!window.cvapi)
+                    return;
+                clearInterval(timer);
+                for (var i = 0;; i++)
+                    cvapi.setTopbarTitle(String(i));
+            }, 10);</script>)");
         // A page that never ends.
         hostile.server.Get("/endless.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
@@ -144,6 +155,21 @@ TEST_F(HostilePageTest, PageBeyondTheSizeLimitFailsWithTheErrorView)
     navigation->pushViewController(screen, false);
     ASSERT_TRUE(spinUntil([&] { return errorViewShown(*screen); }));
     EXPECT_FALSE(screen->webview()->isLoading());
+}
+
+// A bridge call in an endless loop: the screen keeps up with it, and the main queue stays short.
+TEST_F(HostilePageTest, BridgeCallsInALoopDoNotGrowTheMainQueue)
+{
+    auto screen = std::make_shared<WebViewController>();
+    screen->setPageUrl(foreign("/flood.html"));
+    navigation->pushViewController(screen, false);
+    size_t longest = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        longest = std::max(longest, RunLoop::main().pendingPostedCount());
+        const std::string& title = screen->title();
+        return !title.empty() && std::isdigit(static_cast<unsigned char>(title[0])) && std::stol(title) >= 20000;
+    }));
+    EXPECT_LE(longest, 2u * PageScriptState::kMaximumQueued);
 }
 
 // Leaving a page whose script runs away returns at once: the script is ended (the engine's own
