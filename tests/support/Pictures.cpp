@@ -60,9 +60,13 @@ Data paddedJpeg(const Data& jpeg, size_t size)
     if (size < jpeg.bytes.size() + 4 || extra > 65535 + 2)
         throw std::runtime_error("cannot pad the test picture to that size");
     size_t length = extra - 2;  // the segment length counts its own two bytes, not the marker
-    std::vector<uint8_t> bytes(jpeg.bytes.begin(), jpeg.bytes.begin() + 2);
-    bytes.insert(bytes.end(), {0xFF, 0xFE, uint8_t(length >> 8), uint8_t(length & 0xFF)});
-    bytes.insert(bytes.end(), length - 2, 'x');
-    bytes.insert(bytes.end(), jpeg.bytes.begin() + 2, jpeg.bytes.end());
+    // Sized once and filled in place: GCC's bounds warning misreads growing inserts at -O2.
+    std::vector<uint8_t> bytes(size, 'x');
+    std::copy_n(jpeg.bytes.begin(), 2, bytes.begin());
+    bytes[2] = 0xFF;
+    bytes[3] = 0xFE;
+    bytes[4] = uint8_t(length >> 8);
+    bytes[5] = uint8_t(length & 0xFF);
+    std::copy(jpeg.bytes.begin() + 2, jpeg.bytes.end(), bytes.begin() + 2 + extra);
     return Data{std::move(bytes)};
 }
