@@ -7,6 +7,7 @@
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImImageBody.h"
+#include "platform/media/ImageCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@
 #include <random>
 
 namespace {
+
+// The JPEG quality of a sent picture whose options say none, and of every thumbnail.
+constexpr double kDefaultJpegQuality = 0.6;
 
 int64_t nowMs()
 {
@@ -42,10 +46,13 @@ std::string safeName(const std::string& text)
     return name;
 }
 
-// The extension a fetched or copied file gets: the sender's, when it is a plain short one, else one
-// by kind. Voice files keep "amr" so that played copies can sit beside them as "wav".
+// The extension a fetched or copied file gets: "amr" for voice (played copies sit beside them as
+// "wav", so a voice file must never be one), else the sender's when it is a plain short one, else
+// one by kind.
 std::string extensionFor(const ImMessageBody& body, const std::string& nameOrUrl)
 {
+    if (body.bodyType() == ImMessageBodyType::Voice)
+        return "amr";
     size_t dot = nameOrUrl.rfind('.');
     size_t slash = nameOrUrl.rfind('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
@@ -453,10 +460,16 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
         ImAttachment attachment = body.attachment();
         if (!attachment.remoteUrl.empty())
             continue;  // already on the server (a resend)
-        if (attachment.localFile.empty())
-            return ImError{ImError::AttachmentMissing, "the message has no file to send"};
-        std::string target = session.folder + "/files/" + safeName(message.id()) + "-" + std::to_string(index) + "." +
-                             extensionFor(body, attachment.displayName.empty() ? attachment.localFile
+        std::string stem = session.folder + "/files/" + safeName(message.id()) + "-" + std::to_string(index);
+        if (attachment.localFile.empty()) {
+            auto* image = dynamic_cast<ImImageBody*>(&body);
+            if (!image || !image->sourceImage() || image->sourceImage()->data().bytes.empty())
+                return ImError{ImError::AttachmentMissing, "the message has no file to send"};
+            if (std::optional<ImError> problem = encodePicture(*image, stem))
+                return problem;
+            continue;
+        }
+        std::string target = stem + "." + extensionFor(body, attachment.displayName.empty() ? attachment.localFile
                                                                                : attachment.displayName);
         if (attachment.localFile != target) {
             std::optional<Data> bytes = ImAttachmentFiles::read(attachment.localFile);
@@ -474,6 +487,40 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
         }
         body.setAttachment(attachment);
     }
+    return std::nullopt;
+}
+
+// A picture handed over as an image is stored and sent as a JPEG at the options' quality, with a
+// thumbnail at most kThumbnailSide pixels on its longer side.
+std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std::string& stem)
+{
+    constexpr int kThumbnailSide = 200;
+    std::optional<Bitmap> pixels = ImageCodec::decode(body.sourceImage()->data());
+    if (!pixels)
+        return ImError{ImError::AttachmentMissing, "the picture cannot be read"};
+    double quality = body.options() ? body.options()->compressionQuality() : kDefaultJpegQuality;
+    std::optional<Data> full = ImageCodec::encodeJpeg(*pixels, quality);
+
+    double shrink = std::min(1.0, double(kThumbnailSide) / std::max(pixels->width, pixels->height));
+    int thumbWidth = std::max(1, int(std::lround(pixels->width * shrink)));
+    int thumbHeight = std::max(1, int(std::lround(pixels->height * shrink)));
+    std::optional<Data> thumbnail =
+        ImageCodec::encodeJpeg(ImageCodec::scale(*pixels, thumbWidth, thumbHeight), kDefaultJpegQuality);
+
+    ImAttachment attachment = body.attachment();
+    attachment.localFile = stem + ".jpg";
+    attachment.thumbnailFile = stem + "-thumb.jpg";
+    if (!full || !thumbnail || !ImAttachmentFiles::write(attachment.localFile, *full) ||
+        !ImAttachmentFiles::write(attachment.thumbnailFile, *thumbnail))
+        return ImError{ImError::AttachmentFailed, "the picture cannot be stored"};
+    attachment.mediaSize = {double(pixels->width), double(pixels->height)};
+    attachment.thumbSize = {double(thumbWidth), double(thumbHeight)};
+    attachment.fileLength = int64_t(full->bytes.size());
+    attachment.downloadStatus = ImDownloadStatus::Succeeded;
+    attachment.thumbnailStatus = ImDownloadStatus::Succeeded;
+    if (attachment.displayName.empty())
+        attachment.displayName = "image";
+    body.setAttachment(attachment);
     return std::nullopt;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 class ImHistoryStore;
+class ImImageBody;
 
 using ImCompletion = std::function<void(const ImError* error)>;  // error null on success
 // On success loginInfo is a dictionary {"username": account} and error null. A failed log-in gives
@@ -139,6 +140,7 @@ private:
 
     // Sending
     std::optional<ImError> prepareAttachments(ImMessage& message, const Session& session);
+    std::optional<ImError> encodePicture(ImImageBody& body, const std::string& stem);
     void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);
     void uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex);
     void finishSend(const std::string& messageId, std::optional<ImError> error);

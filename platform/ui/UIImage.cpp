@@ -136,7 +136,9 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const ::Data& data, const std::s
     auto pixels = pixelSize(data.bytes);
     if (!pixels)
         return nullptr;
-    return std::make_shared<UIImage>(name, *pixels, 1, true, opaquePicture(data.bytes));
+    auto image = std::make_shared<UIImage>(name, *pixels, 1, true, opaquePicture(data.bytes));
+    image->data_ = data;
+    return image;
 }
 
 std::shared_ptr<UIImage> UIImage::emptyImage()

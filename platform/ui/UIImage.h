@@ -45,6 +45,9 @@ public:
     // counts as see-through even when every pixel happens to be solid.
     bool isOpaque() const { return opaque_; }
     UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    // The PNG or JPEG bytes an image read from a file or from data was made from; empty for the
+    // others. What a sent picture is encoded from.
+    const ::Data& data() const { return data_; }
     UIEdgeInsets capInsets() const { return capInsets_; }
     // The colour laid over the picture and how strongly (0 to 1), when the image is a tinted variant.
     struct Tint {
@@ -72,4 +75,5 @@ private:
     UIImageRenderingMode renderingMode_ = UIImageRenderingMode::Automatic;
     UIEdgeInsets capInsets_;
     std::optional<Tint> tint_;
+    ::Data data_;
 };

@@ -6,6 +6,7 @@
 #include "platform/im/ScriptedImTransport.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
+#include "support/Pictures.h"
 #include "support/ValuePrinter.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,41 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     EXPECT_EQ(server->file(sentBody->remoteUrl()), bytesOf("#!AMR\nmine"));
     EXPECT_EQ(readFile(own->firstBody()->localFile()), "#!AMR\nmine");
     EXPECT_EQ(own->firstBody()->durationSeconds(), 3);
+}
+
+class QualityOptions : public ImImageOptions {
+public:
+    double compressionQuality() const override { return 0.6; }
+};
+
+TEST_F(ImChatServiceTest, APictureHandedOverAsAnImageIsSentAsAJpegWithAThumbnail)
+{
+    login("anna");
+    auto picture = UIImage::imageWithData(pngPicture(photoBitmap(800, 400, 3)), "photo");
+    ASSERT_TRUE(picture);
+    auto message = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImImageBody>(
+                        ImImageContent(picture, "image", std::make_shared<QualityOptions>()))}));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + message->id() + " 2"); }));
+
+    auto body = message->firstBody();
+    EXPECT_EQ(body->mediaSize(), (CGSize{800, 400}));
+    EXPECT_EQ(body->thumbSize(), (CGSize{200, 100}));
+    EXPECT_EQ(body->thumbnailStatus(), ImDownloadStatus::Succeeded);
+    for (const std::string& file : {body->localFile(), body->thumbnailFile()}) {
+        EXPECT_TRUE(file.starts_with(dataFolder.path() + "/im/anna/files/")) << file;
+        EXPECT_TRUE(readFile(file).starts_with("\xFF\xD8\xFF")) << file << " is a JPEG";
+    }
+    auto thumbnail = UIImage::imageWithContentsOfFile(body->thumbnailFile());
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), (CGSize{200, 100}));
+    EXPECT_EQ(server->file(server->sentMessages().back()->firstBody()->remoteUrl())->bytes.size(),
+              size_t(body->fileLength()));
+
+    auto noPicture = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImImageBody>(
+                        ImImageContent(UIImage::imageNamed("no such picture"), "image"))}));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("failure " + noPicture->id() + " " + kConcierge + " 1301"); }));
 }
 
 TEST_F(ImChatServiceTest, ARestartShowsTheSameHistoryWithItsMarks)
