@@ -2,12 +2,13 @@
 
 // The whole local travel service on 127.0.0.1, as `corvel`, `corvel-service` and the end-to-end
 // tests start it: the app API with the travel catalogue, the mobile web site's pages and the
-// catalogue's pictures, on one port.
+// catalogue's pictures, and the concierge end of the chat, on one port.
 //
 // Ownership: owns its server and catalogue; destroying it stops the server. Start and stop it from
 // one thread; the server answers on threads of its own.
 
 #include "service/AppApiServer.h"
+#include "service/ConciergeService.h"
 #include "service/TravelService.h"
 
 #include <string>
@@ -30,8 +31,10 @@ public:
 
     AppApiServer& server() { return server_; }
     TravelService& travel() { return travel_; }
+    ConciergeService& concierge() { return concierge_; }
 
 private:
     AppApiServer server_;
     TravelService travel_;
+    ConciergeService concierge_;
 };

@@ -52,6 +52,9 @@ public:
 
     // The messaging account of the concierge (当地管家) that every chat talks to.
     static constexpr std::string_view conciergeAccount = "corvel_customerservice";
+    // The customer-service back end's second agent persona; the chat shows it as "当地管家" as it
+    // does the dispatcher ("调度员").
+    static constexpr std::string_view secondAgentNickname = "柯维尔客服";
 
     AppConfig() = delete;
 };
