@@ -5,6 +5,7 @@
 #include "app/base/CommonFunction.h"
 #include "app/store/StorageCenter.h"
 #include "app/store/UserInfoModel.h"
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
@@ -25,6 +26,7 @@
 #include "app/base/TextInteger.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <limits>
 
@@ -33,6 +35,24 @@ namespace {
 constexpr double kSpinnerCapSeconds = 20.0;
 constexpr double kBarAreaWidth = 35;
 constexpr double kBarHeight = 44;
+
+// Whether the URL's host is `domain` or lies under it ("m.corvel.com" under "corvel.com"); a domain
+// written with a port ("127.0.0.1:8080") also asks for that port.
+bool hostIsUnder(const Url& url, const std::string& domain)
+{
+    std::string name = domain;
+    size_t colon = domain.rfind(':');
+    if (colon != std::string::npos && domain.find(']', colon) == std::string::npos) {
+        name = domain.substr(0, colon);
+        if (std::to_string(url.effectivePort()) != domain.substr(colon + 1))
+            return false;
+    }
+    name = asciiLowered(name);
+    const std::string& host = url.host();
+    if (name.empty())
+        return false;
+    return host == name || (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.');
+}
 
 // A rule's "type" text as an integer: its leading decimal number, 0 when there is none.
 int64_t ruleType(const Value& rule)
@@ -243,19 +263,34 @@ void WebViewController::doJavaScriptFunction(const std::string& script)
 
 // Navigation
 
+bool WebViewController::isServiceSite(const std::string& address)
+{
+    std::optional<Url> url = Url::parse(address);
+    if (!url || url->host().empty())
+        return false;
+    const auto& domains = AppConfig::webDomains();
+    return std::any_of(domains.begin(), domains.end(), [&url](const std::string& domain) {
+        return hostIsUnder(*url, domain);
+    });
+}
+
 bool WebViewController::checkUrlValiable(const std::string& address)
 {
-    const auto& domains = AppConfig::webDomains();
-    bool ownSite = std::any_of(domains.begin(), domains.end(), [&address](const std::string& domain) {
-        return !domain.empty() && address.find(domain) != std::string::npos;
-    });
-    if (!ownSite || address.find("/Alipay/cbmobi") != std::string::npos)
+    // The signed parameters carry the login ticket: only the service's own hosts are asked for them,
+    // however the address mentions its domains elsewhere.
+    if (!isServiceSite(address) || address.find("/Alipay/cbmobi") != std::string::npos)
         return true;
-    size_t question = address.find('?');
-    if (question == std::string::npos)
-        return false;
-    std::string query = address.substr(question + 1, address.find('#', question) - question - 1);
-    return query.find("platform") != std::string::npos;
+    std::optional<Url> url = Url::parse(address);
+    return url->query() && url->query()->find("platform") != std::string::npos;
+}
+
+bool WebViewController::mayUseBridge(const std::string& address)
+{
+    if (isServiceSite(address))
+        return true;
+    std::optional<Url> url = Url::parse(address);
+    std::optional<Url> mobileSite = Url::parse(AppConfig::mobileWebHost());
+    return url && mobileSite && url->host() == mobileSite->host() && url->effectivePort() == mobileSite->effectivePort();
 }
 
 void WebViewController::openNewPageWithUrl(const std::string& address)
@@ -345,6 +380,9 @@ void WebViewController::installBridge()
     if (!jsContext_)
         return;
     scriptState_->setPageAddress(jsContext_->url());
+    // The bridge can log the user in and out and pay: pages of other sites do not get it.
+    if (!mayUseBridge(jsContext_->url()))
+        return;
     std::weak_ptr<CorvelJsProtocol> bridge = sharedAs<WebViewController>();
     jsContext_->setObject("cvapi", CorvelJsProtocol::scriptObject(bridge));
 }

@@ -108,9 +108,14 @@ public:
     void doGoBack();
 
     // Navigation
-    // The URL rule: pages of the service's own domains need "platform" in their query, except
-    // those under "/Alipay/cbmobi"; every other address is valid.
+    // Whether the address's host is one of the service's own web domains or a host under one.
+    static bool isServiceSite(const std::string& address);
+    // The URL rule: pages of the service's own hosts need "platform" in their query (the URL's
+    // query, not the fragment), except those under "/Alipay/cbmobi"; every other address is valid.
     static bool checkUrlValiable(const std::string& address);
+    // Whether a page at this address gets "cvapi": pages of the service's own hosts and of the
+    // mobile web site the app is configured with.
+    static bool mayUseBridge(const std::string& address);
     virtual void openNewPageWithUrl(const std::string& address);
     void reloadSourceUrl();
     void hideLoadView();

@@ -161,7 +161,7 @@ TEST_F(HostilePageTest, PageBeyondTheSizeLimitFailsWithTheErrorView)
 TEST_F(HostilePageTest, BridgeCallsInALoopDoNotGrowTheMainQueue)
 {
     auto screen = std::make_shared<WebViewController>();
-    screen->setPageUrl(foreign("/flood.html"));
+    screen->setPageUrl(own("/flood.html"));
     navigation->pushViewController(screen, false);
     size_t longest = 0;
     ASSERT_TRUE(spinUntil([&] {
@@ -170,6 +170,26 @@ TEST_F(HostilePageTest, BridgeCallsInALoopDoNotGrowTheMainQueue)
         return !title.empty() && std::isdigit(static_cast<unsigned char>(title[0])) && std::stol(title) >= 20000;
     }));
     EXPECT_LE(longest, 2u * PageScriptState::kMaximumQueued);
+}
+
+// The login ticket and the bridge belong to the service's own hosts: a foreign host that names the
+// service's domain in its address gets neither.
+TEST_F(HostilePageTest, ForeignHostGetsNeitherTheTicketNorTheBridge)
+{
+    StorageCenter::sharedInstance().setUserObject(Value("secret"), "appTicket");
+    struct Case {
+        std::string address;
+        bool ownSite;
+    };
+    for (const Case& c : {Case{foreign("/plain.html?next=" + hostileHost), false}, Case{own("/plain.html"), true}}) {
+        SCOPED_TRACE(c.address);
+        auto screen = open(c.address, [](WebViewController& p) { return p.webview()->title() == "Plain"; });
+        Value query = queriesFor("/plain.html").back();
+        EXPECT_EQ(query.contains("app_ticket"), c.ownSite);
+        EXPECT_EQ(query.contains("sign"), c.ownSite);
+        EXPECT_EQ(screen->jsContext()->evaluateScript("typeof cvapi").asString(), c.ownSite ? "object" : "undefined");
+        navigation->popViewControllerAnimated(false);
+    }
 }
 
 // Leaving a page whose script runs away returns at once: the script is ended (the engine's own

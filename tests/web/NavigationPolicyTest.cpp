@@ -28,9 +28,27 @@ TEST_F(NavigationPolicyTest, UrlRuleAsksOwnPagesForThePlatformParameter)
         {own + "/Alipay/cbmobi", true},                            // the wallet's return page
         {own + "/Alipay/cbmobi/result?x=1", true},
         {"http://localhost:8/Product/index.html", true},          // another host
-        {"http://example.com/go?next=" + host + "/x", false},      // the domain anywhere in the text
+        {own + "/p#/route?platform=ios", false},                  // a "?" in the fragment is no query
+        {"http://example.com/go?next=" + host + "/x", true},       // the domain only in the query
+        {"http://localhost:1/" + host + "/x", true},               // or in the path
     };
     for (const Case& c : cases)
+        EXPECT_EQ(WebViewController::checkUrlValiable(c.address), c.valid) << c.address;
+
+    // The rule goes by the host: the domain itself and hosts under it, nothing that merely ends
+    // with its letters; a domain given with a port asks for that port.
+    AppConfig::setWebDomains({"corvel.com", "corvel.cn", "127.0.0.1:8080"});
+    const Case byHost[] = {
+        {"http://corvel.com/p", false},
+        {"https://m.Corvel.CN/p", false},
+        {"http://m.corvel.com/p?platform=ios", true},
+        {"http://evilcorvel.com/p", true},
+        {"http://corvel.com.evil.net/p", true},
+        {"http://127.0.0.1:8080/p", false},
+        {"http://127.0.0.1:8081/p", true},
+        {"not a url corvel.com", true},
+    };
+    for (const Case& c : byHost)
         EXPECT_EQ(WebViewController::checkUrlValiable(c.address), c.valid) << c.address;
 }
 
@@ -101,7 +119,7 @@ TEST_F(NavigationPolicyTest, WalletReturnPageAndOtherHostsLoadUnchanged)
     EXPECT_EQ(wallet->webview()->title(), "支付结果");
 
     std::string otherHost = "http://localhost:" + std::to_string(api.server().port()) + "/Article/index.html?id=1";
-    auto article = open(otherHost, [](WebViewController& p) { return p.title() == "旅行攻略"; });
+    auto article = open(otherHost, [](WebViewController& p) { return p.webview()->title() == "旅行攻略"; });
     ASSERT_EQ(requestsFor("/Article/index.html").size(), 1u);
     EXPECT_FALSE(requestsFor("/Article/index.html")[0].query.contains("platform"));
 }
