@@ -2,8 +2,10 @@
 // run against a small screen: tabs, a bar, a list, a label, a button and a field. No line may crash
 // the program, and no answer may carry a control character a terminal would act on.
 
-#include "platform/im/ScriptedImService.h"
+#include "ScratchFolder.h"
+
 #include "platform/foundation/RunLoop.h"
+#include "platform/im/ImClient.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
@@ -85,8 +87,9 @@ void checkVisible(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    useScratchDataFolder();  // the messaging history of a chat message
     UIApplication::sharedApplication().reset();
-    ScriptedImService::shared().reset();
+    ImClient::shared().reset();
     UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
     auto source = std::make_shared<ListSource>();
     auto window = makeScreen(source);
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     window.reset();
     UIApplication::sharedApplication().reset();
-    ScriptedImService::shared().reset();
+    ImClient::shared().reset();  // also the messages waiting for a log-in
     RunLoop::main().runUntilIdle();
     return 0;
 }
