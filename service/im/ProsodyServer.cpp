@@ -1,0 +1,273 @@
+#include "service/im/ProsodyServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Our own Prosody modules (the word filter) live with the app's resources.
+const char* kModuleFolder = CORVEL_RESOURCE_DIR "/prosody";
+
+std::string luaString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        if (c == '\n') {
+            quoted += "\\n";
+            continue;
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A port nobody listens on now: the kernel's pick for a socket bound to port 0.
+int freeLoopbackPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+bool ProsodyServer::isListening(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+namespace {
+
+std::optional<std::string> findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// Starts `arguments` with its output appended to `logFile`; 0 when it could not be started.
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : 0;
+}
+
+// Waits up to `timeout` for `pid` to end; true when it ended (and was reaped).
+bool waitForExit(pid_t pid, std::chrono::milliseconds timeout, int* status = nullptr)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    int ignored = 0;
+    while (true) {
+        pid_t result = ::waitpid(pid, status ? status : &ignored, WNOHANG);
+        if (result == pid || (result < 0 && errno == ECHILD))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+ProsodyServer::ProsodyServer(std::string folder) : folder_(std::move(folder)) {}
+
+ProsodyServer::~ProsodyServer()
+{
+    stop();
+}
+
+std::optional<std::string> ProsodyServer::writeConfig() const
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder_ + "/data", error);
+    std::filesystem::create_directories(folder_ + "/certs", error);
+    if (error)
+        return "cannot create " + folder_ + ": " + error.message();
+    std::ofstream config(configFile(), std::ios::trunc);
+    std::string words;
+    for (const std::string& word : forbiddenWords_)
+        words += luaString(word) + ", ";
+    // Loopback only and no TLS: nothing leaves this machine, and certificates would only be in the
+    // way of a local stand-in. Accounts are created by prosodyctl, never by the clients.
+    config << "pidfile = " << luaString(folder_ + "/prosody.pid") << "\n"
+           << "data_path = " << luaString(folder_ + "/data") << "\n"
+           << "certificates = " << luaString(folder_ + "/certs") << "\n"
+           << "plugin_paths = { " << luaString(kModuleFolder) << " }\n"
+           << "run_as_root = " << (::geteuid() == 0 ? "true" : "false") << "\n"
+           << "daemonize = false\n"
+           << "interfaces = { \"127.0.0.1\" }\n"
+           << "local_interfaces = { \"127.0.0.1\" }\n"
+           << "c2s_ports = { " << port_ << " }\n"
+           << "c2s_interfaces = { \"127.0.0.1\" }\n"
+           << "c2s_direct_tls_ports = { }\n"
+           << "legacy_ssl_ports = { }\n"
+           << "s2s_ports = { }\n"
+           << "c2s_require_encryption = false\n"
+           << "allow_unencrypted_plain_auth = true\n"
+           << "allow_registration = false\n"
+           << "authentication = \"internal_hashed\"\n"
+           << "storage = \"internal\"\n"
+           << "log = { { levels = { min = \"info\" }, to = \"file\", filename = " << luaString(logFile()) << " } }\n"
+           << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"ping\", \"smacks\", \"mam\", \"offline\","
+              " \"posix\", \"corvel_word_filter\" }\n"
+           << "modules_disabled = { \"s2s\", \"tls\" }\n"
+           << "smacks_hibernation_time = 60\n"
+           << "archive_expires_after = \"never\"\n"
+           << "default_archive_policy = true\n"
+           << "corvel_forbidden_words = { " << words << "}\n"
+           << "VirtualHost \"" << kDomain << "\"\n";
+    config.close();
+    if (!config)
+        return "cannot write " + configFile();
+    return std::nullopt;
+}
+
+std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeout)
+{
+    if (child_ > 0)
+        return std::nullopt;
+    std::optional<std::string> prosody = findProgram("prosody");
+    if (!prosody)
+        return "prosody is not installed (tools/install-deps.sh installs the Debian package prosody)";
+    if (port_ == 0)
+        port_ = freeLoopbackPort();
+    if (port_ == 0)
+        return "no free port on 127.0.0.1";
+    if (auto error = writeConfig())
+        return error;
+    child_ = spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
+    if (child_ == 0)
+        return "cannot start " + *prosody;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!isListening(port_)) {
+        if (childExited())
+            return "prosody stopped while starting: " + logTail();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill();
+            return "prosody did not listen on port " + std::to_string(port_) + " in time: " + logTail();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+bool ProsodyServer::childExited()
+{
+    if (child_ <= 0 || !waitForExit(child_, std::chrono::milliseconds(0)))
+        return false;
+    child_ = 0;
+    return true;
+}
+
+void ProsodyServer::stop()
+{
+    if (child_ <= 0)
+        return;
+    ::kill(child_, SIGTERM);
+    if (!waitForExit(child_, std::chrono::seconds(5))) {
+        ::kill(child_, SIGKILL);
+        waitForExit(child_, std::chrono::seconds(5));
+    }
+    child_ = 0;
+}
+
+void ProsodyServer::kill()
+{
+    if (child_ <= 0)
+        return;
+    ::kill(child_, SIGKILL);
+    waitForExit(child_, std::chrono::seconds(5));
+    child_ = 0;
+}
+
+std::optional<std::string> ProsodyServer::createAccount(const std::string& user, const std::string& password)
+{
+    std::optional<std::string> prosodyctl = findProgram("prosodyctl");
+    if (!prosodyctl)
+        return "prosodyctl is not installed (tools/install-deps.sh installs the Debian package prosody)";
+    if (user.empty() || password.empty() || user.find_first_of("@/ \"'&<>:") != std::string::npos)
+        return "not a usable account name or password: " + user;
+    if (port_ == 0)
+        port_ = freeLoopbackPort();
+    if (auto error = writeConfig())
+        return error;
+    pid_t pid = spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},
+                      folder_ + "/prosodyctl.out");
+    if (pid == 0)
+        return "cannot start " + *prosodyctl;
+    int status = 0;
+    if (!waitForExit(pid, std::chrono::seconds(15), &status)) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, std::chrono::seconds(5));
+        return "prosodyctl did not finish creating " + user;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "prosodyctl could not create " + user;
+    return std::nullopt;
+}
+
+std::string ProsodyServer::logTail() const
+{
+    // The last lines are where prosody says why it stopped; a few hundred bytes are enough.
+    std::ifstream log(logFile(), std::ios::binary | std::ios::ate);
+    std::streamoff size = log.tellg();
+    if (size <= 0)
+        return "(no log)";
+    std::streamoff start = size > 600 ? size - 600 : 0;
+    log.seekg(start);
+    std::string text(size_t(size - start), '\0');
+    log.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(log.gcount()));
+    return text.empty() ? "(no log)" : text;
+}

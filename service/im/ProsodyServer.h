@@ -1,0 +1,66 @@
+#pragma once
+
+// ProsodyServer runs Debian's Prosody as a child process: the local messaging server that `corvel`
+// and the tests chat through. It writes its own configuration into its own folder (listening on
+// 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, the
+// message archive and stream management on, our word-filter module loaded), starts prosody, and
+// creates accounts with prosodyctl. Every wait is bounded: a missing or failing prosody gives an
+// error text, never a hang.
+//
+// Ownership: owns the child process; destroying the object stops it. The folder is the caller's
+// and outlives a stop, so a restart on the same folder keeps the accounts and the archive. Threads:
+// use from one thread.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ProsodyServer {
+public:
+    // The XMPP domain of every account: user@localhost.
+    static constexpr const char* kDomain = "localhost";
+    // The concierge's account, which the app's chat talks to.
+    static constexpr const char* kConciergeAccount = "corvel_customerservice";
+
+    explicit ProsodyServer(std::string folder);
+    ~ProsodyServer();
+    ProsodyServer(const ProsodyServer&) = delete;
+    ProsodyServer& operator=(const ProsodyServer&) = delete;
+
+    // Starts prosody and waits (at most `timeout`) until it takes connections. The first start picks
+    // a free port; later ones reuse it. Returns an error text, or nothing on success.
+    std::optional<std::string> start(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Asks prosody to stop and waits for it, killing it when it takes too long.
+    void stop();
+    // Kills prosody at once, as a crash would; for tests of a dropped connection.
+    void kill();
+    bool isRunning() const { return child_ > 0; }
+    // Whether something on 127.0.0.1 takes connections on `port`.
+    static bool isListening(int port);
+
+    // Creates the account `user`@kDomain, or sets its password when it exists. Returns an error text,
+    // or nothing on success. Works whether prosody runs or not.
+    std::optional<std::string> createAccount(const std::string& user, const std::string& password);
+
+    // The words our filter module refuses; written into the configuration, so set them before start().
+    void setForbiddenWords(std::vector<std::string> words) { forbiddenWords_ = std::move(words); }
+
+    int port() const { return port_; }
+    // "127.0.0.1:<port>", as `corvel --im-host` takes it.
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    const std::string& folder() const { return folder_; }
+    std::string logFile() const { return folder_ + "/prosody.log"; }
+
+private:
+    std::string configFile() const { return folder_ + "/prosody.cfg.lua"; }
+    std::optional<std::string> writeConfig() const;
+    bool childExited();
+    std::string logTail() const;
+
+    std::string folder_;
+    std::vector<std::string> forbiddenWords_;
+    int port_ = 0;
+    pid_t child_ = 0;
+};
