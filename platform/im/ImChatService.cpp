@@ -27,7 +27,8 @@ int64_t nowMs()
 
 // Account names and message ids come from the server: only letters, digits, '_' and '-' pass into
 // a file name as they are; every other byte is written as %XX, so no name can climb out of its
-// folder or collide with another.
+// folder or collide with another. The client's own suffixes start with '~', which a safe name
+// never holds.
 std::string safeName(const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";
@@ -460,7 +461,7 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
         ImAttachment attachment = body.attachment();
         if (!attachment.remoteUrl.empty())
             continue;  // already on the server (a resend)
-        std::string stem = session.folder + "/files/" + safeName(message.id()) + "-" + std::to_string(index);
+        std::string stem = session.folder + "/files/" + safeName(message.id()) + "~" + std::to_string(index);
         if (attachment.localFile.empty()) {
             auto* image = dynamic_cast<ImImageBody*>(&body);
             if (!image || !image->sourceImage() || image->sourceImage()->data().bytes.empty())
@@ -509,7 +510,7 @@ std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std
 
     ImAttachment attachment = body.attachment();
     attachment.localFile = stem + ".jpg";
-    attachment.thumbnailFile = stem + "-thumb.jpg";
+    attachment.thumbnailFile = stem + "~thumb.jpg";
     if (!full || !thumbnail || !ImAttachmentFiles::write(attachment.localFile, *full) ||
         !ImAttachmentFiles::write(attachment.thumbnailFile, *thumbnail))
         return ImError{ImError::AttachmentFailed, "the picture cannot be stored"};
@@ -668,8 +669,11 @@ void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
     std::vector<std::shared_ptr<ImMessage>> commands;
     std::vector<std::shared_ptr<ImMessage>> admitted;
     for (const auto& message : messages) {
-        if (!message)
+        // A message without a body has nothing to show: the server's fault, not the app's problem.
+        if (!message || !message->firstBody()) {
+            std::fprintf(stderr, "im: a message without a body was dropped\n");
             continue;
+        }
         auto first = message->firstBody();
         if (first && first->bodyType() == ImMessageBodyType::Command)
             commands.push_back(message);
@@ -783,7 +787,7 @@ void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bo
     std::string path;
     if (!error) {
         std::string source = thumbnail ? attachment.thumbnailRemoteUrl : attachment.displayName;
-        path = folder + "/files/" + safeName(message->id()) + (thumbnail ? "-thumb." : ".") +
+        path = folder + "/files/" + safeName(message->id()) + (thumbnail ? "~thumb." : ".") +
                extensionFor(*body, source.empty() ? attachment.remoteUrl : source);
         if (!ImAttachmentFiles::write(path, bytes))
             error = ImError{ImError::AttachmentFailed, "cannot write " + path};

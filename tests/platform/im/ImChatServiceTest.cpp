@@ -336,10 +336,13 @@ TEST_F(ImChatServiceTest, IncomingMessagesAreOnDiskBeforeTheListenerHearsAndAreR
     auto again = incoming(kConcierge, std::make_shared<ImTextBody>("again"));
     again->setId(got->id());
     server->receiveMessage(again);
+    auto empty = std::make_shared<ImMessage>();
+    empty->setSender(kConcierge);
+    server->receiveMessage(empty);
     auto command = incoming(kConcierge, std::make_shared<ImCommandBody>("refresh"));
     server->receiveMessage(command);
     ASSERT_TRUE(spinUntil([&] { return listener->has("command " + command->id()); }));
-    EXPECT_EQ(listener->received.size(), 1u);
+    EXPECT_EQ(listener->received.size(), 1u) << "neither the repeat nor a message without a body is reported";
     auto stored = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(textOf(stored[0]), R"({"content":"hi"})");
