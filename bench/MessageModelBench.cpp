@@ -9,6 +9,7 @@
 #include "chat/base/Emoji.h"
 #include "chat/base/MessageModelManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImHistoryStore.h"
@@ -22,6 +23,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +44,36 @@ const std::vector<std::string> kCodes = {
     "[(})]", "[(k)]", "[(F)]", "[(W)]", "[(D)]",
 };
 
+// The messaging client keeps the logged-in account's history in the data folder: one of the run's
+// own, removed when the run ends.
+class TemporaryDataFolder {
+public:
+    TemporaryDataFolder()
+    {
+        path_ = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
+        if (!mkdtemp(path_.data()))
+            path_.clear();
+        else
+            DataFolder::set(path_);
+    }
+    ~TemporaryDataFolder()
+    {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    TemporaryDataFolder(const TemporaryDataFolder&) = delete;
+    TemporaryDataFolder& operator=(const TemporaryDataFolder&) = delete;
+    bool ready() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
+
 bool logIn()
 {
+    static TemporaryDataFolder dataFolder;
+    if (!dataFolder.ready())
+        return false;
     ImClient::shared().chatService().loginAsync(kTraveller, "secret", {});
     return RunLoop::main().spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); },
                                      std::chrono::seconds(10));
