@@ -332,6 +332,11 @@ bool AppApiServer::start(int port)
     // The socket already takes connections; wait until stop() can reach the accepting loop.
     while (!impl_->server.is_running())
         std::this_thread::yield();
+    // cpp-httplib builds some state on its first request, with no synchronization that
+    // ThreadSanitizer can see (the library is not built with it). Made here, before requests arrive
+    // on several threads at once, it is ordered before all of them. A POST outside the pages is
+    // answered 404 and recorded nowhere.
+    httplib::Client("127.0.0.1", bound).Post("/warm-up");
     return true;
 }
 

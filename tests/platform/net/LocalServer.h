@@ -21,6 +21,10 @@ public:
         // stop() only reaches a server that has started listening.
         while (!server.is_running())
             std::this_thread::yield();
+        // cpp-httplib builds some state on its first request, with no synchronization that
+        // ThreadSanitizer can see (the library is not built with it). Made here, before requests
+        // arrive on several threads at once, it is ordered before all of them.
+        httplib::Client("127.0.0.1", port_).Get("/warm-up");
     }
 
     ~LocalServer()
