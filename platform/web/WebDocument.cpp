@@ -403,6 +403,12 @@ bool WebDocument::isInside(int element, int ancestor) const
 
 std::string WebDocument::innerText(int element) const
 {
+    return textInside(element, blockOwners());
+}
+
+// The runs inside an element follow one another from its first run on, so only those are read.
+std::string WebDocument::textInside(int element, const std::vector<int>& blocks) const
+{
     if (element < 0 || element >= int(elements_.size()))
         return {};
     if (elements_[element].tag == "input" || elements_[element].tag == "textarea")
@@ -411,10 +417,13 @@ std::string WebDocument::innerText(int element) const
     static const std::string separator = " ";
     std::vector<const std::string*> pieces;
     int previousBlock = -1;
-    for (const TextRun& run : runs_) {
-        if (!isInside(run.element, element) || kHiddenTags.count(elements_[run.element].tag))
+    for (size_t r = std::min(elements_[element].firstRun, runs_.size()); r < runs_.size(); ++r) {
+        const TextRun& run = runs_[r];
+        if (!isInside(run.element, element))
+            break;
+        if (kHiddenTags.count(elements_[run.element].tag))
             continue;
-        int block = blockOwner(run.element);
+        int block = blocks[size_t(run.element)];
         if (previousBlock >= 0 && block != previousBlock)
             pieces.push_back(&separator);
         previousBlock = block;
@@ -452,32 +461,44 @@ void WebDocument::setAttribute(int element, const std::string& name, std::string
         elements_[element].attributes[lower(name)] = std::move(value);
 }
 
-// The nearest element, itself or above, that makes a block of text of its own.
-int WebDocument::blockOwner(int element) const
+// For every element, the nearest element, itself or above, that makes a block of text of its own.
+// Parents come before their children, so one pass in document order finds them all.
+std::vector<int> WebDocument::blockOwners() const
 {
-    while (element > 0 && kInlineTags.count(elements_[element].tag))
-        element = elements_[element].parent;
-    return element;
+    std::vector<int> owners(elements_.size());
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        int parent = elements_[i].parent;
+        bool inherits = i > 0 && kInlineTags.count(elements_[i].tag);
+        owners[i] = !inherits ? int(i) : parent >= 0 && parent < int(i) ? owners[size_t(parent)] : -1;
+    }
+    return owners;
 }
 
-// The nearest link, button or element with a click handler, itself or above; -1 when none.
-int WebDocument::actionAncestor(int element) const
+// For every element, the nearest link, button or element with a click handler, itself or above
+// (the document's root element excepted); -1 when none.
+std::vector<int> WebDocument::actionAncestors() const
 {
-    for (; element > 0; element = elements_[element].parent) {
-        const WebElement& candidate = elements_[element];
+    std::vector<int> actions(elements_.size(), -1);
+    for (size_t i = 1; i < elements_.size(); ++i) {
+        const WebElement& candidate = elements_[i];
         if (candidate.tag == "a" || candidate.tag == "button" || candidate.attributes.count("onclick"))
-            return element;
+            actions[i] = int(i);
+        else if (candidate.parent > 0 && candidate.parent < int(i))
+            actions[i] = actions[size_t(candidate.parent)];
     }
-    return -1;
+    return actions;
 }
 
 std::vector<WebVisibleItem> WebDocument::visibleItems() const
 {
+    // Each element's block and action are found once: the page may nest elements thousands deep.
+    std::vector<int> blocks = blockOwners();
+    std::vector<int> actions = actionAncestors();
     // The text of each block, from the pieces that belong to no link or button.
     std::map<int, std::vector<const std::string*>> blockPieces;
     for (const TextRun& run : runs_) {
-        if (actionAncestor(run.element) < 0)
-            blockPieces[blockOwner(run.element)].push_back(&run.text);
+        if (actions[size_t(run.element)] < 0)
+            blockPieces[blocks[size_t(run.element)]].push_back(&run.text);
     }
 
     std::vector<WebVisibleItem> items;
@@ -485,14 +506,14 @@ std::vector<WebVisibleItem> WebDocument::visibleItems() const
         const WebElement& element = elements_[i];
         if (element.detached || kHiddenTags.count(element.tag))
             continue;
-        if (element.parent >= 0 && actionAncestor(element.parent) >= 0)
+        if (element.parent >= 0 && actions[size_t(element.parent)] >= 0)
             continue;
         WebVisibleItem item;
         item.element = i;
         item.id = element.attribute("id");
         if (element.tag == "a") {
             item.kind = WebVisibleItem::Kind::Link;
-            item.text = innerText(i);
+            item.text = textInside(i, blocks);
             item.href = element.attribute("href");
         } else if (isButtonInput(element)) {
             item.kind = WebVisibleItem::Kind::Button;
@@ -505,7 +526,7 @@ std::vector<WebVisibleItem> WebDocument::visibleItems() const
             item.name = element.attribute("name");
         } else if (element.tag == "button" || element.attributes.count("onclick")) {
             item.kind = WebVisibleItem::Kind::Button;
-            item.text = innerText(i);
+            item.text = textInside(i, blocks);
         } else {
             auto pieces = blockPieces.find(i);
             if (pieces == blockPieces.end())

@@ -76,8 +76,9 @@ private:
     class Parser;
 
     bool isInside(int element, int ancestor) const;
-    int blockOwner(int element) const;
-    int actionAncestor(int element) const;
+    std::vector<int> blockOwners() const;
+    std::vector<int> actionAncestors() const;
+    std::string textInside(int element, const std::vector<int>& blocks) const;
 
     std::string title_;
     std::vector<WebElement> elements_;
