@@ -1,0 +1,697 @@
+#include "platform/im/XmppTransport.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/im/ImBodyCodec.h"
+#include "platform/im/ImTextBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <future>
+#include <mutex>
+#include <strophe.h>
+
+namespace {
+
+constexpr const char* kMessageNs = "urn:corvel:message";
+constexpr const char* kReceiptsNs = "urn:xmpp:receipts";
+constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
+constexpr const char* kDelayNs = "urn:xmpp:delay";
+constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+constexpr const char* kResource = "corvel";
+// The most we read of our JSON elements: an extension or a body list larger than this is a
+// hostile peer's, not ours.
+constexpr size_t kMaxJsonBytes = 64 * 1024;
+// How many message ids the receiving side remembers to drop a message sent twice.
+constexpr size_t kRememberedIds = 4096;
+constexpr std::chrono::seconds kLongestReconnectPause{5};
+
+int64_t nowMs()
+{
+    return int64_t(std::llround(Clock::now() * 1000));
+}
+
+std::string textOf(xmpp_ctx_t* ctx, xmpp_stanza_t* stanza)
+{
+    if (!stanza)
+        return {};
+    char* text = xmpp_stanza_get_text(stanza);
+    if (!text)
+        return {};
+    std::string result(text);
+    xmpp_free(ctx, text);
+    return result;
+}
+
+std::string attribute(xmpp_stanza_t* stanza, const char* name)
+{
+    const char* value = stanza ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
+    return value ? value : "";
+}
+
+xmpp_stanza_t* child(xmpp_stanza_t* stanza, const char* name, const char* ns)
+{
+    return xmpp_stanza_get_child_by_name_and_ns(stanza, name, ns);
+}
+
+xmpp_stanza_t* element(xmpp_ctx_t* ctx, const char* name, const char* ns)
+{
+    xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(stanza, name);
+    if (ns)
+        xmpp_stanza_set_ns(stanza, ns);
+    return stanza;
+}
+
+void addChild(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
+{
+    xmpp_stanza_add_child(parent, stanza);
+    xmpp_stanza_release(stanza);
+}
+
+void addTextChild(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns, const std::string& text)
+{
+    xmpp_stanza_t* holder = element(ctx, name, ns);
+    xmpp_stanza_t* content = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_text(content, text.c_str());
+    addChild(holder, content);
+    addChild(parent, holder);
+}
+
+// "2026-12-12T09:00:00Z" or with a fraction of a second, as XEP-0082 writes it; 0 when unreadable.
+int64_t parseStamp(const std::string& stamp)
+{
+    std::tm parts{};
+    int fractionStart = 0;
+    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &fractionStart) != 6)
+        return 0;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    int64_t ms = int64_t(timegm(&parts)) * 1000;
+    if (size_t(fractionStart) < stamp.size() && stamp[size_t(fractionStart)] == '.') {
+        int64_t scale = 100;
+        for (size_t i = size_t(fractionStart) + 1; i < stamp.size() && std::isdigit(uint8_t(stamp[i])); ++i) {
+            ms += (stamp[i] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return ms;
+}
+
+// The bodies as the peer reads them: the sender's own file paths mean nothing there.
+std::string bodiesJson(const ImMessage& message)
+{
+    Value bodies = Value::array({});
+    for (const auto& body : message.bodies()) {
+        Value value = ImBodyCodec::toValue(*body);
+        value.remove("localFile");
+        value.remove("thumbnailFile");
+        bodies.append(std::move(value));
+    }
+    return bodies.toJson();
+}
+
+// The text a plain XMPP client shows for the message: its text, or an attachment's address.
+std::string fallbackText(const ImMessage& message)
+{
+    auto first = message.firstBody();
+    if (!first)
+        return {};
+    if (auto text = std::dynamic_pointer_cast<ImTextBody>(first))
+        return text->text();
+    const std::string& url = ImBodyCodec::toValue(*first)["remoteUrl"].asString();
+    return url.empty() ? "[" + std::to_string(int64_t(first->bodyType())) + "]" : url;
+}
+
+std::once_flag initialized;
+
+}  // namespace
+
+struct XmppCallbacks {
+    static void connection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t* streamError,
+                           void* userdata)
+    {
+        auto* self = static_cast<XmppTransport*>(userdata);
+        if (event == XMPP_CONN_CONNECT) {
+            self->onConnected();
+            return;
+        }
+        bool conflict = streamError && streamError->type == XMPP_SE_CONFLICT;
+        bool notAuthorized = streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED;
+        self->onDisconnected(conflict, notAuthorized);
+    }
+
+    // libstrophe tells nobody whether a failed log-in reached the server; its log does. Anything
+    // received means the server answered, so a close before the session is the server's refusal.
+    static void log(void* userdata, xmpp_log_level_t level, const char*, const char* message)
+    {
+        if (level == XMPP_LEVEL_DEBUG && std::strncmp(message, "RECV:", 5) == 0)
+            static_cast<XmppTransport*>(userdata)->heardFromServer_ = true;
+    }
+
+    static int stanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata)
+    {
+        static_cast<XmppTransport*>(userdata)->onStanza(stanza);
+        return 1;
+    }
+};
+
+XmppTransport::XmppTransport(std::string host, std::string domain)
+    : host_(host.substr(0, host.rfind(':'))),
+      port_(host.rfind(':') == std::string::npos ? 5222 : (unsigned short)std::atoi(host.c_str() + host.rfind(':') + 1)),
+      domain_(std::move(domain))
+{
+    std::call_once(initialized, [] { xmpp_initialize(); });
+    thread_ = std::thread([this] { run(); });
+}
+
+XmppTransport::~XmppTransport()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    thread_.join();
+}
+
+void XmppTransport::post(std::function<void()> task)
+{
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+}
+
+void XmppTransport::run()
+{
+    xmpp_log_t log{XmppCallbacks::log, this};
+    ctx_ = xmpp_ctx_new(nullptr, &log);
+    while (true) {
+        std::deque<std::function<void()>> tasks;
+        bool stopping;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+            stopping = stopping_;
+        }
+        for (auto& task : tasks)
+            task();
+        if (stopping && tasks.empty())
+            break;
+        checkDeadlines();
+        // libstrophe waits on its socket for at most this long; posted work waits as long too.
+        xmpp_run_once(ctx_, conn_ ? 2 : 1);
+        releaseRetired();
+        if (!conn_ && tasks.empty()) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping_ || !tasks_.empty(); });
+        }
+    }
+    phase_ = Phase::LoggedOut;
+    dropConnection();
+    releaseRetired();
+    xmpp_ctx_free(ctx_);
+    ctx_ = nullptr;
+}
+
+void XmppTransport::setDelegate(ImTransportDelegate* delegate)
+{
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        delegate_ = delegate;
+        return;
+    }
+    // Through the thread: once this returns, no earlier delegate call is still to run.
+    std::promise<void> set;
+    post([this, delegate, &set] {
+        delegate_ = delegate;
+        set.set_value();
+    });
+    wake_.notify_one();
+    set.get_future().wait();
+}
+
+// The app and the device: push goes through the phone's own channel, not the chat server.
+
+void XmppTransport::registerAppKey(const std::string&, const std::string&) {}
+void XmppTransport::forwardLaunch(const Value&) {}
+void XmppTransport::forwardPushToken(const Data&) {}
+void XmppTransport::forwardPushTokenError(const PushRegistrationError&) {}
+void XmppTransport::forwardEnterBackground() {}
+void XmppTransport::forwardEnterForeground() {}
+void XmppTransport::forwardTerminate() {}
+
+// Session
+
+std::string XmppTransport::jidOf(const std::string& account) const
+{
+    return account.find('@') == std::string::npos ? account + "@" + domain_ : account;
+}
+
+void XmppTransport::login(const std::string& account, const std::string& password, Done done)
+{
+    post([this, account, password, done = std::move(done)] {
+        if (phase_ != Phase::LoggedOut) {
+            done(ImError{ImError::AlreadyLoggedIn, "already logged in"});
+            return;
+        }
+        if (account.empty() || password.empty()) {
+            done(ImError{ImError::InvalidCredentials, "account or password missing"});
+            return;
+        }
+        account_ = account;
+        password_ = password;
+        loginDone_ = done;
+        phase_ = Phase::LoggingIn;
+        loginDeadline_ = Clock::now() + kLoginTimeout;
+        connect();
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::connect()
+{
+    dropConnection();
+    conn_ = xmpp_conn_new(ctx_);
+    // Plain text on loopback; our own stream management, so that we see the server's acknowledgements.
+    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+    xmpp_conn_set_jid(conn_, (jidOf(account_) + "/" + kResource).c_str());
+    xmpp_conn_set_pass(conn_, password_.c_str());
+    xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
+    streamManaged_ = false;
+    heardFromServer_ = false;
+    outbound_ = 0;
+    inbound_ = 0;
+    for (Outgoing& outgoing : unacknowledged_)
+        outgoing.sequence = 0;
+    if (xmpp_connect_client(conn_, host_.c_str(), port_, XmppCallbacks::connection, this) != XMPP_EOK)
+        onDisconnected(false, false);
+}
+
+void XmppTransport::dropConnection()
+{
+    if (!conn_)
+        return;
+    xmpp_conn_t* conn = conn_;
+    conn_ = nullptr;  // the disconnect event that follows is ours, not a drop
+    xmpp_disconnect(conn);
+    retired_.push_back(conn);
+}
+
+void XmppTransport::releaseRetired()
+{
+    // Never inside one of the connection's own callbacks: libstrophe still uses it on the way out.
+    for (xmpp_conn_t* conn : retired_)
+        xmpp_conn_release(conn);
+    retired_.clear();
+}
+
+void XmppTransport::checkDeadlines()
+{
+    auto now = Clock::now();
+    if (phase_ == Phase::LoggingIn && now >= loginDeadline_) {
+        dropConnection();
+        finishLogin(ImError{ImError::ServerUnreachable, "the server did not answer the log-in in time"});
+        return;
+    }
+    if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
+        connect();
+}
+
+void XmppTransport::onConnected()
+{
+    reconnectPause_ = std::chrono::milliseconds(200);
+    // The server counts what we send from here on; its acknowledgements are what "delivered" means.
+    sendRaw("<enable xmlns='urn:xmpp:sm:3'/>");
+    streamManaged_ = true;
+    outbound_ = 0;
+    xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
+    sendCounted(presence);
+    // The server sends what it kept for us right after the presence; the answer to this ping comes
+    // after all of it.
+    fenceId_ = "fence-" + std::to_string(nextNumber_++);
+    sendRaw("<iq type='get' id='" + fenceId_ + "'><ping xmlns='urn:xmpp:ping'/></iq>");
+    ++outbound_;
+    bool firstLogin = phase_ == Phase::LoggingIn;
+    phase_ = Phase::LoggedIn;
+    if (firstLogin)
+        finishLogin(std::nullopt);
+    for (Outgoing& outgoing : unacknowledged_)
+        transmit(outgoing);
+}
+
+void XmppTransport::onDisconnected(bool conflict, bool notAuthorized)
+{
+    if (!conn_)
+        return;  // a connection we dropped ourselves
+    retired_.push_back(conn_);
+    conn_ = nullptr;
+    if (phase_ == Phase::LoggingIn) {
+        if (heardFromServer_)
+            finishLogin(ImError{ImError::InvalidCredentials, "wrong account or password"});
+        else
+            finishLogin(ImError{ImError::ServerUnreachable, "cannot reach the messaging server at " + host_ + ":" +
+                                                                std::to_string(port_)});
+        return;
+    }
+    if (phase_ != Phase::LoggedIn && phase_ != Phase::Reconnecting)
+        return;
+    if (conflict || notAuthorized) {
+        phase_ = Phase::LoggedOut;
+        failAllOutgoing(ImError{ImError::NotLoggedIn, "the session ended"});
+        if (delegate_)
+            delegate_->transportSessionEnded(conflict ? ImTransportDelegate::SessionEnd::LoggedInElsewhere
+                                                      : ImTransportDelegate::SessionEnd::AccountRemoved);
+        return;
+    }
+    phase_ = Phase::Reconnecting;
+    reconnectAt_ = Clock::now() + reconnectPause_;
+    reconnectPause_ = std::min<std::chrono::milliseconds>(reconnectPause_ * 2, kLongestReconnectPause);
+}
+
+void XmppTransport::finishLogin(std::optional<ImError> error)
+{
+    Done done = std::move(loginDone_);
+    loginDone_ = nullptr;
+    if (error) {
+        phase_ = Phase::LoggedOut;
+        password_.clear();
+    }
+    if (done)
+        done(error);
+}
+
+void XmppTransport::logout(bool, Done done)
+{
+    post([this, done = std::move(done)] {
+        if (phase_ == Phase::LoggingIn)
+            finishLogin(ImError{ImError::NotLoggedIn, "logged out before the log-in finished"});
+        phase_ = Phase::LoggedOut;
+        failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
+        dropConnection();
+        password_.clear();
+        offline_.clear();
+        if (done)
+            done(std::nullopt);
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::reset()
+{
+    std::promise<void> finished;
+    post([this, &finished] {
+        loginDone_ = nullptr;
+        phase_ = Phase::LoggedOut;
+        unacknowledged_.clear();
+        dropConnection();
+        offline_.clear();
+        recentIds_.clear();
+        recentIdSet_.clear();
+        finished.set_value();
+    });
+    wake_.notify_one();
+    finished.get_future().wait();
+}
+
+// Sending
+
+void XmppTransport::send(std::shared_ptr<const ImMessage> message)
+{
+    post([this, message] {
+        if (phase_ == Phase::LoggedOut || phase_ == Phase::LoggingIn) {
+            finishSend(message->id(), ImError{ImError::NotLoggedIn, "not logged in"});
+            return;
+        }
+        if (message->receiver().empty() || !message->firstBody()) {
+            finishSend(message->id(), ImError{ImError::InvalidMessage, "no receiver or no body"});
+            return;
+        }
+        if (unacknowledged_.size() >= kMaxUnacknowledged) {
+            finishSend(message->id(), ImError{ImError::SendRefused, "too many messages wait for the server"});
+            return;
+        }
+        unacknowledged_.push_back({message, 0});
+        if (phase_ == Phase::LoggedIn)
+            transmit(unacknowledged_.back());
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::transmit(Outgoing& outgoing)
+{
+    const ImMessage& message = *outgoing.message;
+    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, "chat", jidOf(message.receiver()).c_str(), message.id().c_str());
+    xmpp_message_set_body(stanza, fallbackText(message).c_str());
+    xmpp_stanza_t* meta = element(ctx_, "meta", kMessageNs);
+    int64_t timestamp = message.timestampMs() ? message.timestampMs() : nowMs();
+    xmpp_stanza_set_attribute(meta, "ts", std::to_string(timestamp).c_str());
+    addChild(stanza, meta);
+    if (message.firstBody()->bodyType() != ImMessageBodyType::Text)
+        addTextChild(ctx_, stanza, "bodies", kMessageNs, bodiesJson(message));
+    Value extension = message.extension();
+    if (extension.type() == Value::Type::Dictionary)
+        addTextChild(ctx_, stanza, "ext", kMessageNs, extension.toJson());
+    addChild(stanza, element(ctx_, "request", kReceiptsNs));
+    addChild(stanza, element(ctx_, "markable", kMarkersNs));
+    sendCounted(stanza);
+    outgoing.sequence = outbound_;
+    if (streamManaged_)
+        sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
+    else
+        onAcknowledged(outbound_);
+}
+
+void XmppTransport::sendCounted(xmpp_stanza_t* stanza)
+{
+    if (conn_)
+        xmpp_send(conn_, stanza);
+    xmpp_stanza_release(stanza);
+    ++outbound_;
+}
+
+void XmppTransport::sendRaw(const std::string& xml)
+{
+    if (conn_)
+        xmpp_send_raw(conn_, xml.data(), xml.size());
+}
+
+void XmppTransport::onAcknowledged(uint32_t handled)
+{
+    while (!unacknowledged_.empty()) {
+        Outgoing& front = unacknowledged_.front();
+        if (front.sequence == 0 || front.sequence > handled)
+            break;
+        std::string id = front.message->id();
+        unacknowledged_.pop_front();
+        finishSend(id, std::nullopt);
+    }
+}
+
+void XmppTransport::onMessageError(xmpp_stanza_t* stanza)
+{
+    std::string id = attribute(stanza, "id");
+    auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
+                              [&](const Outgoing& outgoing) { return outgoing.message->id() == id; });
+    if (found == unacknowledged_.end())
+        return;
+    unacknowledged_.erase(found);
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
+    if (error && child(error, "policy-violation", kStanzasNs))
+        finishSend(id, ImError{ImError::ForbiddenWords, "the server refused the message's words"});
+    else
+        finishSend(id, ImError{ImError::SendRefused, "the server refused the message"});
+}
+
+void XmppTransport::finishSend(const std::string& messageId, std::optional<ImError> error)
+{
+    if (delegate_)
+        delegate_->transportSendFinished(messageId, std::move(error));
+}
+
+void XmppTransport::failAllOutgoing(const ImError& error)
+{
+    std::deque<Outgoing> failed;
+    failed.swap(unacknowledged_);
+    for (const Outgoing& outgoing : failed)
+        finishSend(outgoing.message->id(), error);
+}
+
+void XmppTransport::sendReceipt(const ImReceipt& receipt)
+{
+    post([this, receipt] {
+        if (phase_ != Phase::LoggedIn)
+            return;
+        bool read = receipt.kind == ImReceiptKind::Read;
+        sendMarker(receipt.conversationId, read ? "displayed" : "received", read ? kMarkersNs : kReceiptsNs,
+                   receipt.messageId);
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId)
+{
+    std::string id = "marker-" + std::to_string(nextNumber_++);
+    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, "chat", jidOf(to).c_str(), id.c_str());
+    xmpp_stanza_t* marker = element(ctx_, name, ns);
+    xmpp_stanza_set_attribute(marker, "id", messageId.c_str());
+    addChild(stanza, marker);
+    sendCounted(stanza);
+}
+
+// Receiving
+
+void XmppTransport::onStanza(xmpp_stanza_t* stanza)
+{
+    const char* name = xmpp_stanza_get_name(stanza);
+    const char* ns = xmpp_stanza_get_ns(stanza);
+    if (!name)
+        return;
+    std::string tag = name;
+    if (ns && std::string(ns) == XMPP_NS_SM) {
+        if (tag == "enabled") {
+            inbound_ = 0;
+        } else if (tag == "failed") {
+            // A server without stream management: taking the stanza is all it can tell us.
+            streamManaged_ = false;
+            onAcknowledged(outbound_);
+        } else if (tag == "r") {
+            sendRaw("<a xmlns='urn:xmpp:sm:3' h='" + std::to_string(inbound_) + "'/>");
+        } else if (tag == "a") {
+            onAcknowledged(uint32_t(std::strtoul(attribute(stanza, "h").c_str(), nullptr, 10)));
+        }
+        return;
+    }
+    if (tag != "message" && tag != "iq" && tag != "presence")
+        return;
+    ++inbound_;
+    if (tag == "iq" && attribute(stanza, "id") == fenceId_) {
+        onFenceAnswered();
+        return;
+    }
+    if (tag == "message")
+        onMessage(stanza);
+}
+
+void XmppTransport::onFenceAnswered()
+{
+    fenceId_.clear();
+    std::vector<std::shared_ptr<ImMessage>> offline;
+    offline.swap(offline_);
+    if (!offline.empty() && delegate_)
+        delegate_->transportReceivedMessages(std::move(offline), true);
+}
+
+void XmppTransport::onMessage(xmpp_stanza_t* stanza)
+{
+    if (attribute(stanza, "type") == "error") {
+        onMessageError(stanza);
+        return;
+    }
+    char* fromNode = xmpp_jid_node(ctx_, attribute(stanza, "from").c_str());
+    std::string sender = fromNode ? fromNode : "";
+    if (fromNode)
+        xmpp_free(ctx_, fromNode);
+    if (sender.empty())
+        return;  // from the server itself
+
+    if (xmpp_stanza_t* received = child(stanza, "received", kReceiptsNs)) {
+        if (delegate_)
+            delegate_->transportReceivedReceipt({ImReceiptKind::Delivered, attribute(received, "id"), sender, sender, nowMs()});
+        return;
+    }
+    if (xmpp_stanza_t* displayed = child(stanza, "displayed", kMarkersNs)) {
+        if (delegate_)
+            delegate_->transportReceivedReceipt({ImReceiptKind::Read, attribute(displayed, "id"), sender, sender, nowMs()});
+        return;
+    }
+    xmpp_stanza_t* bodyElement = xmpp_stanza_get_child_by_name(stanza, "body");
+    if (!bodyElement)
+        return;
+
+    std::string id = attribute(stanza, "id");
+    if (id.empty())
+        id = "xmpp-" + std::to_string(nowMs()) + "-" + std::to_string(nextNumber_++);
+    if (child(stanza, "request", kReceiptsNs))
+        sendMarker(sender, "received", kReceiptsNs, id);
+    if (!remember(id))
+        return;  // sent again after a dropped connection: already here
+
+    auto message = std::make_shared<ImMessage>();
+    message->setId(id);
+    message->setSender(sender);
+    message->setReceiver(account_);
+    message->setConversationId(sender);
+    message->setChatType(ImChat::Single);
+    std::string bodies = textOf(ctx_, child(stanza, "bodies", kMessageNs));
+    if (!bodies.empty() && bodies.size() <= kMaxJsonBytes)
+        message->setBodies(ImBodyCodec::fromJson(bodies));
+    if (message->bodies().empty())
+        message->setBodies({std::make_shared<ImTextBody>(textOf(ctx_, bodyElement))});
+    std::string extension = textOf(ctx_, child(stanza, "ext", kMessageNs));
+    if (!extension.empty() && extension.size() <= kMaxJsonBytes) {
+        Value value = Value::fromJson(extension);
+        if (value.type() == Value::Type::Dictionary)
+            message->setExtension(value);
+    }
+    xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);
+    int64_t timestamp = std::strtoll(attribute(child(stanza, "meta", kMessageNs), "ts").c_str(), nullptr, 10);
+    if (timestamp <= 0 && delay)
+        timestamp = parseStamp(attribute(delay, "stamp"));
+    message->setTimestampMs(timestamp > 0 ? timestamp : nowMs());
+    message->setDelivery(ImDeliveryState::Delivered);
+
+    // Kept by the server while we were away, and still before the end of what it sends after a log-in.
+    if (delay && !fenceId_.empty()) {
+        offline_.push_back(message);
+        return;
+    }
+    if (delegate_)
+        delegate_->transportReceivedMessages({message}, false);
+}
+
+bool XmppTransport::remember(const std::string& messageId)
+{
+    if (!recentIdSet_.insert(messageId).second)
+        return false;
+    recentIds_.push_back(messageId);
+    if (recentIds_.size() > kRememberedIds) {
+        recentIdSet_.erase(recentIds_.front());
+        recentIds_.pop_front();
+    }
+    return true;
+}
+
+// Files and rooms: not on this server yet
+
+void XmppTransport::upload(const std::string& localFile, Uploaded done)
+{
+    post([localFile, done = std::move(done)] {
+        done({}, ImError{ImError::AttachmentFailed, "cannot upload " + localFile + ": no file service on this server"});
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::download(const std::string& remoteUrl, size_t, Downloaded done)
+{
+    post([remoteUrl, done = std::move(done)] {
+        done({}, ImError{ImError::AttachmentFailed, "cannot fetch " + remoteUrl + ": no file service on this server"});
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
+{
+    post([roomId, done = std::move(done)] {
+        ImChatroom room;
+        done(room, ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
+    });
+    wake_.notify_one();
+}
+
+void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
+{
+    post([roomId, done = std::move(done)] {
+        done(ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
+    });
+    wake_.notify_one();
+}

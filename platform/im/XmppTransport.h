@@ -1,0 +1,146 @@
+#pragma once
+
+// XmppTransport is the messaging client's wire to a real XMPP server (Prosody locally, any standard
+// server elsewhere), spoken through libstrophe. How the client's meaning maps onto XMPP:
+//
+//   account "alice"                  the bare JID alice@<domain>, always with the resource "corvel"
+//   message id, time                 the stanza's id; the sender's time in milliseconds in
+//                                    <meta xmlns="urn:corvel:message" ts="..."/>, else the
+//                                    server's <delay/> stamp (XEP-0203), else the time it arrived
+//   text, other bodies               <body> holds the text (for attachments: their address), and
+//                                    <bodies xmlns="urn:corvel:message"> the bodies as JSON
+//   extension dictionary             JSON in <ext xmlns="urn:corvel:message">
+//   delivered                        the server acknowledged the stanza (stream management,
+//                                    XEP-0198: <r/> after each message, <a h/> back)
+//   failed with a code               a message error: policy-violation (our word filter module)
+//                                    gives ImError::ForbiddenWords, any other ImError::SendRefused
+//   delivery receipts                XEP-0184: asked for on every message, answered on arrival
+//   read receipts                    chat markers, XEP-0333 <displayed/>
+//   offline messages                 what the server kept while nobody was logged in (offline
+//                                    storage, delivered after the initial presence with <delay/>);
+//                                    a ping after the presence marks the end of them
+//   already logged in                ImError::AlreadyLoggedIn (1009)
+//   dropped connection               reconnects with growing pauses and sends again every message
+//                                    the server has not acknowledged; the receiving side drops an id
+//                                    it has already seen, so a message resent after the server took
+//                                    it never shows twice
+//   logged in elsewhere              the server's conflict stream error
+//
+// Ownership: shared by the client (std::shared_ptr). Threads: one thread of its own runs
+// libstrophe's event loop and owns every libstrophe object; calls from any thread post work to it,
+// and every completion and delegate call runs on it, in order.
+
+#include "platform/im/ImTransport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+struct _xmpp_ctx_t;
+struct _xmpp_conn_t;
+struct _xmpp_stanza_t;
+
+class XmppTransport : public ImTransport {
+public:
+    // `host` is "HOST:PORT" of the server, `domain` the domain of the accounts on it.
+    XmppTransport(std::string host, std::string domain);
+    ~XmppTransport() override;
+    XmppTransport(const XmppTransport&) = delete;
+    XmppTransport& operator=(const XmppTransport&) = delete;
+
+    // ImTransport
+    void setDelegate(ImTransportDelegate* delegate) override;
+    void registerAppKey(const std::string& appKey, const std::string& apnsCertName) override;
+    void forwardLaunch(const Value& launchOptions) override;
+    void forwardPushToken(const Data& token) override;
+    void forwardPushTokenError(const PushRegistrationError& error) override;
+    void forwardEnterBackground() override;
+    void forwardEnterForeground() override;
+    void forwardTerminate() override;
+    void login(const std::string& account, const std::string& password, Done done) override;
+    void logout(bool unbindPushToken, Done done) override;
+    void send(std::shared_ptr<const ImMessage> message) override;
+    void sendReceipt(const ImReceipt& receipt) override;
+    void upload(const std::string& localFile, Uploaded done) override;
+    void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) override;
+    void joinChatroom(const std::string& roomId, Joined done) override;
+    void leaveChatroom(const std::string& roomId, Done done) override;
+    void reset() override;
+
+    // Longest wait for the server to take a log-in.
+    static constexpr std::chrono::seconds kLoginTimeout{10};
+    // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
+    static constexpr size_t kMaxUnacknowledged = 5000;
+
+private:
+    enum class Phase { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
+    struct Outgoing {
+        std::shared_ptr<const ImMessage> message;
+        uint32_t sequence = 0;  // its number on the current stream; 0 while not sent on it
+    };
+    using Clock = std::chrono::steady_clock;
+
+    friend struct XmppCallbacks;  // libstrophe's C callbacks, which land in the members below
+
+    void post(std::function<void()> task);
+    void run();
+    // On the transport's thread:
+    void connect();
+    void dropConnection();
+    void releaseRetired();
+    void checkDeadlines();
+    void onConnected();
+    void onDisconnected(bool conflict, bool notAuthorized);
+    void finishLogin(std::optional<ImError> error);
+    void onStanza(_xmpp_stanza_t* stanza);
+    void onMessage(_xmpp_stanza_t* stanza);
+    void onAcknowledged(uint32_t handled);
+    void onMessageError(_xmpp_stanza_t* stanza);
+    void onFenceAnswered();
+    void transmit(Outgoing& outgoing);
+    void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
+    void sendRaw(const std::string& xml);
+    void sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId);
+    void finishSend(const std::string& messageId, std::optional<ImError> error);
+    void failAllOutgoing(const ImError& error);
+    bool remember(const std::string& messageId);  // false when already seen
+    std::string jidOf(const std::string& account) const;
+
+    const std::string host_;
+    const unsigned short port_;
+    const std::string domain_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+
+    // The transport's thread only
+    _xmpp_ctx_t* ctx_ = nullptr;
+    _xmpp_conn_t* conn_ = nullptr;
+    std::vector<_xmpp_conn_t*> retired_;  // closed, released after libstrophe's callbacks return
+    ImTransportDelegate* delegate_ = nullptr;
+    Phase phase_ = Phase::LoggedOut;
+    std::string account_;
+    std::string password_;
+    Done loginDone_;
+    Clock::time_point loginDeadline_;
+    Clock::time_point reconnectAt_;
+    std::chrono::milliseconds reconnectPause_{200};
+    bool streamManaged_ = false;
+    bool heardFromServer_ = false;  // on the current connection
+    uint32_t outbound_ = 0;
+    uint32_t inbound_ = 0;
+    std::deque<Outgoing> unacknowledged_;
+    std::string fenceId_;
+    std::vector<std::shared_ptr<ImMessage>> offline_;
+    std::deque<std::string> recentIds_;
+    std::set<std::string> recentIdSet_;
+    uint64_t nextNumber_ = 1;
+
+    std::thread thread_;  // last: starts once the state above exists
+};

@@ -1,0 +1,244 @@
+// Integration tests of the XMPP transport against a real Prosody that each test starts itself.
+
+#include "platform/im/XmppTransport.h"
+#include "platform/im/ImTextBody.h"
+#include "service/im/ProsodyServer.h"
+
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the transport reports, from the transport's thread.
+class RecordingDelegate : public ImTransportDelegate {
+public:
+    struct Sent {
+        std::string id;
+        std::optional<ImError> error;
+    };
+
+    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& message : messages)
+            (offline ? offline_ : received_).push_back(message);
+        ++batches_;
+    }
+    void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back({messageId, error});
+    }
+    void transportReceivedReceipt(const ImReceipt& receipt) override
+    {
+        std::lock_guard lock(mutex_);
+        receipts_.push_back(receipt);
+    }
+    void transportChatroomOccupant(const ImChatroom&, const std::string&, bool) override {}
+    void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
+    void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
+    void transportGroupUpdated(const ImGroup&) override {}
+    void transportSessionEnded(SessionEnd) override {}
+
+    std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
+    std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
+    std::vector<Sent> sent() const { return locked(sent_); }
+    std::vector<ImReceipt> receipts() const { return locked(receipts_); }
+    int batches() const { return locked(batches_); }
+
+private:
+    template <typename T>
+    T locked(const T& value) const
+    {
+        std::lock_guard lock(mutex_);
+        return value;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<ImMessage>> received_;
+    std::vector<std::shared_ptr<ImMessage>> offline_;
+    std::vector<Sent> sent_;
+    std::vector<ImReceipt> receipts_;
+    int batches_ = 0;
+};
+
+// A transport with its delegate; unhooked before either goes.
+struct Party {
+    Party(const std::string& host) : transport(std::make_shared<XmppTransport>(host, ProsodyServer::kDomain))
+    {
+        transport->setDelegate(&delegate);
+    }
+    ~Party() { transport->setDelegate(nullptr); }
+
+    std::optional<ImError> login(const std::string& account, const std::string& password)
+    {
+        auto result = std::make_shared<std::optional<std::optional<ImError>>>();
+        auto mutex = std::make_shared<std::mutex>();
+        transport->login(account, password, [result, mutex](std::optional<ImError> error) {
+            std::lock_guard lock(*mutex);
+            *result = error;
+        });
+        bool answered = spinUntil([&] {
+            std::lock_guard lock(*mutex);
+            return result->has_value();
+        }, std::chrono::seconds(20));
+        if (!answered)
+            return ImError{-1, "no answer"};
+        return **result;
+    }
+
+    void logout()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        transport->logout(false, [done](std::optional<ImError>) { *done = true; });
+        spinUntil([&] { return done->load(); });
+    }
+
+    RecordingDelegate delegate;
+    std::shared_ptr<XmppTransport> transport;
+};
+
+std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& to, const std::string& text)
+{
+    auto message = std::make_shared<ImMessage>(to, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+    message->setId(id);
+    message->setSender("alice");
+    message->setTimestampMs(1797037200123);
+    return message;
+}
+
+std::string textOf(const std::shared_ptr<ImMessage>& message)
+{
+    auto body = std::dynamic_pointer_cast<ImTextBody>(message->firstBody());
+    return body ? body->text() : "";
+}
+
+class XmppTransportThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.setForbiddenWords({"forbiddenword"});
+        for (const char* account : {"alice", "bob"})
+            ASSERT_EQ(server.createAccount(account, "secret"), std::nullopt);
+        ASSERT_EQ(server.start(), std::nullopt);
+    }
+
+    TempDataFolder folder;
+    ProsodyServer server{folder.path() + "/prosody"};
+};
+
+}  // namespace
+
+TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsReceipts)
+{
+    Party alice(server.host());
+    Party bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+
+    auto message = textMessage("m-1", "bob", "你好 <b>&amp;</b>");
+    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", "客服"}})}}));
+    alice.transport->send(message);
+
+    ASSERT_TRUE(spinUntil([&] { return !bob.delegate.received().empty() && !alice.delegate.sent().empty(); }));
+    EXPECT_EQ(alice.delegate.sent()[0].id, "m-1");
+    EXPECT_EQ(alice.delegate.sent()[0].error, std::nullopt);
+    auto arrived = bob.delegate.received()[0];
+    EXPECT_EQ(arrived->id(), "m-1");
+    EXPECT_EQ(arrived->sender(), "alice");
+    EXPECT_EQ(arrived->receiver(), "bob");
+    EXPECT_EQ(arrived->conversationId(), "alice");
+    EXPECT_EQ(arrived->timestampMs(), 1797037200123);
+    EXPECT_EQ(textOf(arrived), "你好 <b>&amp;</b>");
+    EXPECT_EQ(arrived->extension().toJson(), message->extension().toJson());
+
+    // The delivery receipt comes by itself; the read marker when bob's app sends it.
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.receipts().size() == 1; }));
+    bob.transport->sendReceipt({ImReceiptKind::Read, "m-1", "alice", "bob", 0});
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.receipts().size() == 2; }));
+    auto receipts = alice.delegate.receipts();
+    EXPECT_EQ(receipts[0].kind, ImReceiptKind::Delivered);
+    EXPECT_EQ(receipts[1].kind, ImReceiptKind::Read);
+    for (const ImReceipt& receipt : receipts) {
+        EXPECT_EQ(receipt.messageId, "m-1");
+        EXPECT_EQ(receipt.from, "bob");
+    }
+}
+
+TEST_F(XmppTransportThreadTest, LogInErrorsAreClear)
+{
+    Party alice(server.host());
+    EXPECT_EQ(alice.login("alice", "wrong").value_or(ImError{}).code, ImError::InvalidCredentials);
+    EXPECT_EQ(alice.login("nobody", "secret").value_or(ImError{}).code, ImError::InvalidCredentials);
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    EXPECT_EQ(alice.login("alice", "secret").value_or(ImError{}).code, ImError::AlreadyLoggedIn);
+
+    server.stop();
+    Party bob(server.host());
+    EXPECT_EQ(bob.login("bob", "secret").value_or(ImError{}).code, ImError::ServerUnreachable);
+}
+
+TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
+{
+    Party alice(server.host());
+    Party bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+
+    alice.transport->send(textMessage("bad", "bob", "this has a ForbiddenWord in it"));
+    alice.transport->send(textMessage("good", "bob", "this is fine"));
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 2 && bob.delegate.received().size() == 1; }));
+    auto sent = alice.delegate.sent();
+    EXPECT_EQ(sent[0].id, "bad");
+    EXPECT_EQ(sent[0].error.value_or(ImError{}).code, ImError::ForbiddenWords);
+    EXPECT_EQ(sent[1].id, "good");
+    EXPECT_EQ(sent[1].error, std::nullopt);
+    EXPECT_EQ(bob.delegate.received()[0]->id(), "good");
+}
+
+TEST_F(XmppTransportThreadTest, MessagesKeptWhileLoggedOutArriveAsOneOfflineBatchInOrder)
+{
+    Party alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    for (int i = 0; i < 3; ++i)
+        alice.transport->send(textMessage("o-" + std::to_string(i), "bob", "while away " + std::to_string(i)));
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }));
+
+    Party bob(server.host());
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return bob.delegate.offline().size() == 3; }));
+    EXPECT_EQ(bob.delegate.batches(), 1);
+    EXPECT_TRUE(bob.delegate.received().empty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bob.delegate.offline()[size_t(i)]->id(), "o-" + std::to_string(i));
+}
+
+TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBack)
+{
+    Party alice(server.host());
+    Party bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    alice.transport->send(textMessage("before", "bob", "before"));
+    ASSERT_TRUE(spinUntil([&] { return bob.delegate.received().size() == 1; }));
+
+    server.kill();
+    alice.transport->send(textMessage("during-1", "bob", "during 1"));
+    alice.transport->send(textMessage("during-2", "bob", "during 2"));
+    ASSERT_EQ(server.start(), std::nullopt);
+
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spinUntil([&] { return bob.delegate.received().size() + bob.delegate.offline().size() >= 3; },
+                          std::chrono::seconds(30)));
+    std::vector<std::string> ids;
+    for (const auto& message : bob.delegate.received())
+        ids.push_back(message->id());
+    for (const auto& message : bob.delegate.offline())
+        ids.push_back(message->id());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"before", "during-1", "during-2"}));
+    for (const auto& sent : alice.delegate.sent())
+        EXPECT_EQ(sent.error, std::nullopt) << sent.id;
+}
