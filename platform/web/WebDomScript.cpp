@@ -222,7 +222,11 @@ const char* const kWebDomScript = R"JS(
     }
 
     function go(kind, target) {
-        const address = native.resolve(text(target));
+        const raw = text(target);
+        // As in a browser, a "javascript:" address runs in the page instead of leaving it.
+        if (/^\s*javascript:/i.test(raw))
+            return runJavaScriptUrl(raw.trim());
+        const address = native.resolve(raw);
         if (address)
             native.navigate(kind, address, 'GET', '');
     }

@@ -40,6 +40,14 @@ bool isRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether the address is a URL of a scheme other than http and https (file:, ftp:, an app's own
+// scheme). A web view never reads those; a browser drops navigations to them without a word.
+bool isOtherScheme(const std::string& address)
+{
+    std::optional<Url> url = Url::parse(address);
+    return url && url->scheme() != "http" && url->scheme() != "https";
+}
+
 }  // namespace
 
 std::shared_ptr<WebFrame> WebFrame::create()
@@ -168,6 +176,8 @@ void WebFrame::begin(Navigation navigation)
         reportFailure(frameLoadInterrupted());
         return;
     }
+    if (!navigation.html && isOtherScheme(navigation.request.url))
+        return;  // the page stays as it is
     // The page is being left: a script of it that is still running must not hold up the next.
     thread_->interrupt();
     cancelLoad();
@@ -237,6 +247,10 @@ void WebFrame::redirect(uint64_t load, long status, const std::string& location)
         return;
     }
     next.url = target->absoluteString();
+    if (isOtherScheme(next.url)) {
+        failLoad(frameLoadInterrupted());  // as a refused navigation: the page that was shown stays
+        return;
+    }
     if (status == 303 || ((status == 301 || status == 302) && next.method == "POST")) {
         next.method = "GET";
         next.body.clear();

@@ -16,7 +16,9 @@
 // that the client allows reports start, then finish once the page's scripts have run, or failure:
 // -999 when a newer load or stopLoading cancels it, 102 when the client refuses one of its redirects,
 // a transport error otherwise (an HTTP error status is still a page, shown as a browser would). A
-// navigation the client refuses reports failure 102 and leaves the page as it was. Redirect hops are
+// navigation the client refuses reports failure 102 and leaves the page as it was; so does a redirect
+// to a scheme other than http and https, and an allowed navigation to such a scheme (file:, an
+// app's own scheme) is dropped without a report, as in a browser: nothing is read from a file. Redirect hops are
 // asked about as type Other. Navigations that a page's scripts ask for have already come through
 // the main queue and begin at once: one asked for while its own page is loading cancels that load.
 

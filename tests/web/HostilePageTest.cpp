@@ -53,6 +53,14 @@ protected:
                 for (var i = 0;; i++)
                     cvapi.setTopbarTitle(String(i));
             }, 10);</script>)");
+        page("/navigations.html", R"(<title>Navigations</title>
+            <a id="file" href="file:///etc/passwd">file</a>
+            <a id="ftp" href="ftp://127.0.0.1/x">ftp</a>
+            <a id="redirect" href="/to-file">redirect</a>
+            <button id="script" onclick="location.href = 'javascript:document.title=%22ran%22'">script</button>)");
+        hostile.server.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("file:///etc/passwd");
+        });
         // A page that never ends.
         hostile.server.Get("/endless.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
@@ -190,6 +198,25 @@ TEST_F(HostilePageTest, ForeignHostGetsNeitherTheTicketNorTheBridge)
         EXPECT_EQ(screen->jsContext()->evaluateScript("typeof cvapi").asString(), c.ownSite ? "object" : "undefined");
         navigation->popViewControllerAnimated(false);
     }
+}
+
+// Navigations that leave the web are dropped as a browser drops them, without the error view; a
+// "javascript:" address runs in the page.
+TEST_F(HostilePageTest, NavigationsOutsideTheWebAreDroppedAndScriptAddressesRun)
+{
+    auto screen = open(own("/navigations.html"), [](WebViewController& p) { return p.webview()->title() == "Navigations"; });
+    for (const char* link : {"file", "ftp", "redirect"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(screen->webview()->tapElement(link));
+        drain();
+        ASSERT_TRUE(spinUntil([&] { return !screen->webview()->isLoading(); }));
+        drain();
+        EXPECT_FALSE(errorViewShown(*screen));
+        EXPECT_EQ(screen->webview()->title(), "Navigations");
+    }
+    ASSERT_TRUE(screen->webview()->tapElement("script"));
+    EXPECT_TRUE(spinUntil([&] { return screen->webview()->title() == "ran"; }));
+    EXPECT_FALSE(errorViewShown(*screen));
 }
 
 // Leaving a page whose script runs away returns at once: the script is ended (the engine's own
