@@ -1,0 +1,66 @@
+#include "chat/screen/ChatSendHelper.h"
+
+#include "chat/base/ConvertToCommonEmoticonsHelper.h"
+#include "chat/screen/ChatImageOptions.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImImageBody.h"
+#include "platform/im/ImLocationBody.h"
+#include "platform/im/ImTextBody.h"
+#include "platform/im/ImVideoBody.h"
+#include "platform/im/ImVoiceBody.h"
+
+namespace {
+
+constexpr double kImageQuality = 0.6;
+
+} // namespace
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendTextMessageWithString(const std::string& text, const std::string& to,
+                                                                     ImChatType messageType, bool requireEncryption,
+                                                                     const Value& ext)
+{
+    ImTextContent content(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(text));
+    return sendMessage(to, std::make_shared<ImTextBody>(content), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendImageMessageWithImage(std::shared_ptr<UIImage> image,
+                                                                     const std::string& to, ImChatType messageType,
+                                                                     bool requireEncryption, const Value& ext)
+{
+    auto options = std::make_shared<ChatImageOptions>();
+    options->setCompressionQuality(kImageQuality);
+    ImImageContent content(std::move(image), "image", options);
+    return sendMessage(to, std::make_shared<ImImageBody>(content), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendVoice(const ImVoiceContent& voice, const std::string& to,
+                                                     ImChatType messageType, bool requireEncryption, const Value& ext)
+{
+    return sendMessage(to, std::make_shared<ImVoiceBody>(voice), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendVideo(const ImVideoContent& video, const std::string& to,
+                                                     ImChatType messageType, bool requireEncryption, const Value& ext)
+{
+    return sendMessage(to, std::make_shared<ImVideoBody>(video), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendLocationLatitude(double latitude, double longitude,
+                                                                const std::string& address, const std::string& to,
+                                                                ImChatType messageType, bool requireEncryption,
+                                                                const Value& ext)
+{
+    ImLocationContent content(latitude, longitude, address);
+    return sendMessage(to, std::make_shared<ImLocationBody>(content), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendMessage(const std::string& username,
+                                                       std::shared_ptr<ImMessageBody> body, ImChatType messageType,
+                                                       bool requireEncryption, const Value& ext)
+{
+    auto message = std::make_shared<ImMessage>(username, std::vector<std::shared_ptr<ImMessageBody>>{std::move(body)});
+    message->setEncrypted(requireEncryption);
+    message->setChatType(messageType);
+    message->setExtension(ext);
+    return ImClient::shared().chatService().sendAsync(std::move(message));
+}

@@ -1,0 +1,996 @@
+#include "chat/screen/ChatViewController.h"
+
+#include "app/base/AppConfig.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/base/MessageModelManager.h"
+#include "chat/cells/ChatAudioBubbleView.h"
+#include "chat/cells/ChatImageBubbleView.h"
+#include "chat/cells/ChatLocationBubbleView.h"
+#include "chat/cells/ChatTextBubbleView.h"
+#include "chat/cells/ChatTimeCell.h"
+#include "chat/cells/ChatVideoBubbleView.h"
+#include "chat/cells/ChatViewCell.h"
+#include "chat/input/ChatBarMoreView.h"
+#include "chat/screen/ChatSendHelper.h"
+#include "chat/screen/NSDateCategory.h"
+#include "chat/voice/ChatDeviceManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/im/ImClient.h"
+#include "platform/ui/ResponderObject.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIMenuController.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPasteboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kTimeCellIdentifier = "MessageCellTime";
+const char* const kDispatcherNickname = "调度员";
+const char* const kConciergeNickname = "当地管家";
+const char* const kRemoveAllMessagesNotification = "RemoveAllMessages";
+// Past this many seconds between two messages a time row separates them.
+constexpr double kTimeRowGap = 60;
+
+UIColor chatBackground()
+{
+    return UIColor::colorWithRed(248 / 255.0, 248 / 255.0, 248 / 255.0, 1);
+}
+
+ImChatService& chatService()
+{
+    return ImClient::shared().chatService();
+}
+
+std::string localized(const std::string& key)
+{
+    return Bundle::mainBundle().localizedStringForKey(key, "");
+}
+
+int64_t nowMs()
+{
+    return static_cast<int64_t>(Clock::now() * 1000);
+}
+
+} // namespace
+
+// Creation and lifetime
+
+ChatViewController::ChatViewController(const std::string& chatter, ImChatType conversationType)
+    : chatter_(chatter)
+    , conversationType_(conversationType)
+    , conversation_(chatService().openConversation(chatter, conversationType))
+{
+    conversation_->markAllRead(true);
+}
+
+std::shared_ptr<ChatViewController> ChatViewController::initWithChatter(const std::string& chatter,
+                                                                        ImChatType conversationType)
+{
+    return std::make_shared<ChatViewController>(chatter, conversationType);
+}
+
+std::shared_ptr<ChatViewController> ChatViewController::initWithChatter(const std::string& chatter,
+                                                                        const UserInfoModel& sendUser,
+                                                                        const Value& travelType)
+{
+    auto screen = initWithChatter(chatter, ImChat::Single);
+    screen->sendUserInfo_ = UserInfoModel::initWithUserInfo(sendUser);
+    bool usable = travelType.isString() && !travelType.asString().empty();
+    screen->userTravelType_ = usable ? travelType.asString() : defaultTravelType;
+    return screen;
+}
+
+ChatViewController::~ChatViewController()
+{
+    if (tableView_) {
+        tableView_->setDelegate({});
+        tableView_->setDataSource({});
+        tableView_.reset();
+    }
+    if (slimeView_) {
+        slimeView_->setDelegate({});
+        slimeView_.reset();
+    }
+    if (chatToolBar_) {
+        chatToolBar_->setDelegate({});
+        chatToolBar_.reset();
+    }
+    ChatDeviceManager::sharedInstance().stopPlaying();
+    NotificationCenter::defaultCenter().removeObserver(observer_.get());
+    chatService().removeListener(this);
+    chatService().removeCallListener(nullptr);
+    // The queue may still hold receipts to send; it finishes them on its own thread rather than
+    // making the main thread wait for them.
+    if (auto queue = std::move(messageQueue_))
+        queue->async([queue] {});
+}
+
+std::shared_ptr<ChatViewController> ChatViewController::self()
+{
+    return std::static_pointer_cast<ChatViewController>(shared_from_this());
+}
+
+std::weak_ptr<ChatViewController> ChatViewController::weakSelf()
+{
+    return self();
+}
+
+DispatchQueue& ChatViewController::messageQueue()
+{
+    if (!messageQueue_)
+        messageQueue_ = std::make_shared<DispatchQueue>("chat.messages");
+    return *messageQueue_;
+}
+
+void ChatViewController::onQueue(std::function<void(ChatViewController&)> task)
+{
+    messageQueue().async([screen = self(), task = std::move(task)]() mutable {
+        task(*screen);
+        MainQueue::post([screen = std::move(screen)] {});
+    });
+}
+
+void ChatViewController::onMain(std::function<void(ChatViewController&)> task)
+{
+    MainQueue::post([weak = weakSelf(), task = std::move(task)] {
+        if (auto screen = weak.lock())
+            task(*screen);
+    });
+}
+
+// Time tag
+
+Date ChatViewController::chatTagDate()
+{
+    std::lock_guard lock(tagMutex_);
+    if (!chatTagDate_)
+        chatTagDate_ = Date{0};
+    return *chatTagDate_;
+}
+
+void ChatViewController::clearChatTagDate()
+{
+    std::lock_guard lock(tagMutex_);
+    chatTagDate_.reset();
+}
+
+void ChatViewController::noteNewest(const std::shared_ptr<ImMessage>& message)
+{
+    std::lock_guard lock(tagMutex_);
+    if (message)
+        newestShownMs_ = message->timestampMs();
+    else
+        newestShownMs_.reset();
+}
+
+// Views
+
+const std::shared_ptr<UITableView>& ChatViewController::tableView()
+{
+    if (tableView_)
+        return tableView_;
+    CGRect bounds = view()->bounds();
+    double barHeight = chatToolBar()->frame().size.height;
+    tableView_ = std::make_shared<UITableView>(CGRect{0, 0, bounds.size.width, bounds.size.height - barHeight},
+                                               UITableViewStyle::Plain);
+    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self()));
+    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self()));
+    tableView_->setBackgroundColor(chatBackground());
+    tableView_->setTableFooterView(std::make_shared<UIView>());
+    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    longPress_ = std::make_shared<UILongPressGestureRecognizer>(
+        [weak = weakSelf()](UIGestureRecognizer* recognizer) {
+            if (auto screen = weak.lock())
+                screen->handleLongPress(recognizer);
+        });
+    longPress_->setMinimumPressDuration(0.5);
+    tableView_->addGestureRecognizer(longPress_);
+    return tableView_;
+}
+
+const std::shared_ptr<SlimeRefreshView>& ChatViewController::slimeView()
+{
+    if (slimeView_)
+        return slimeView_;
+    slimeView_ = std::make_shared<SlimeRefreshView>(view()->bounds().size.width);
+    slimeView_->setDelegate(std::static_pointer_cast<SlimeRefreshDelegate>(self()));
+    slimeView_->setTopInset(0);
+    slimeView_->setHidesOnReturn(true);
+    SlimeShape& slime = slimeView_->slime();
+    slime.setFillColor(UIColor::grayColor());
+    slime.setOutlineColor(UIColor::grayColor());
+    slime.setOutlineWidth(1.0);
+    slime.setShadowBlur(4.0);
+    slime.setShadowColor(UIColor::grayColor());
+    return slimeView_;
+}
+
+const std::shared_ptr<MessageToolBar>& ChatViewController::chatToolBar()
+{
+    if (chatToolBar_)
+        return chatToolBar_;
+    CGRect bounds = view()->bounds();
+    double height = MessageToolBar::defaultHeight();
+    chatToolBar_ = std::make_shared<MessageToolBar>(
+        CGRect{0, bounds.size.height - height, bounds.size.width, height});
+    chatToolBar_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleRightMargin);
+    chatToolBar_->setDelegate(std::static_pointer_cast<MessageToolBarDelegate>(self()));
+    // The photo and camera buttons of the panel are handled with the chat's media.
+    auto moreView = std::make_shared<ChatBarMoreView>(CGRect{0, 46, bounds.size.width, 80}, isChatGroup());
+    moreView->setBackgroundColor(UIColor::colorWithRed(240 / 255.0, 242 / 255.0, 247 / 255.0, 1));
+    moreView->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
+    chatToolBar_->setMoreView(moreView);
+    return chatToolBar_;
+}
+
+// View life cycle
+
+void ChatViewController::viewDidLoad()
+{
+    setTitle(screenTitle);
+    registerBecomeActive();
+    view()->setBackgroundColor(chatBackground());
+    UIApplication::sharedApplication().setApplicationIconBadgeNumber(0);
+    chatService().addListener(std::static_pointer_cast<ImChatListener>(self()));
+    observeNotifications();
+    messageQueue();
+    isScrollToBottom_ = true;
+    setupBarButtonItem();
+
+    view()->addSubview(tableView());
+    slimeView()->placeIn(*tableView());
+    view()->addSubview(chatToolBar());
+
+    auto tap = std::make_shared<UITapGestureRecognizer>([weak = weakSelf()](UIGestureRecognizer*) {
+        if (auto screen = weak.lock())
+            screen->keyBoardHidden();
+    });
+    // A tap that closes the keyboard must still reach the retry buttons and links under it.
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
+
+    loadMoreMessagesFrom(static_cast<int64_t>(Clock::now() * 1000 + 1), pageSize, false);
+    setMessageExt();
+    NotificationCenter::defaultCenter().post(readNotification);
+}
+
+void ChatViewController::registerBecomeActive()
+{
+    NotificationCenter::defaultCenter().addObserver(
+        observer_, UIApplicationDidBecomeActiveNotification, [weak = weakSelf()](const Notification&) {
+            if (auto screen = weak.lock())
+                screen->didBecomeActive();
+        });
+}
+
+void ChatViewController::observeNotifications()
+{
+    NotificationCenter::defaultCenter().addObserver(
+        observer_, kRemoveAllMessagesNotification, [weak = weakSelf()](const Notification& notification) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (screen->dataSource_.empty()) {
+                screen->showHint(localized("message.noMessage"));
+                return;
+            }
+            // Clearing is for group chats only, and only for the group the notification names.
+            if (!screen->isChatGroup() || notification.objectValue.asString() != screen->chatter_)
+                return;
+            screen->conversation_->deleteAllMessages();
+            screen->messages_.clear();
+            screen->dataSource_.clear();
+            screen->noteNewest(nullptr);
+            screen->clearChatTagDate();
+            screen->tableView()->reloadData();
+            screen->showHint(localized("message.noMessage"));
+        });
+}
+
+void ChatViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    UIApplication::sharedApplication().setApplicationIconBadgeNumber(0);
+    if (auto* navigation = navigationController())
+        navigation->navigationBar().setBackgroundImage(UIImage::imageNamed("navigationbar_bg.png"));
+    if (isScrollToBottom_)
+        scrollViewToBottom(false);
+    else
+        isScrollToBottom_ = true;
+    setIsInvisible(false);
+}
+
+void ChatViewController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    UIApplication::sharedApplication().setApplicationIconBadgeNumber(0);
+    conversation_->markAllRead(true);
+    ChatDeviceManager::sharedInstance().disableProximitySensor();
+    setIsInvisible(true);
+}
+
+void ChatViewController::setupBarButtonItem()
+{
+    auto space = UIBarButtonItem::withSystemItem(UIBarButtonSystemItem::FixedSpace);
+    space->setWidth(-15);
+    auto container = std::make_shared<UIView>(CGRect{0, 0, 35, 44});
+    auto goBack = [weak = weakSelf()](auto*) {
+        if (auto screen = weak.lock())
+            screen->back();
+    };
+    container->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(goBack));
+    auto backButton = std::make_shared<UIButton>(CGRect{11.5, 12, 12, 20});
+    backButton->setBackgroundImage(UIImage::imageNamed("backIcon"), UIControlStateNormal);
+    backButton->addTarget(this, goBack, UIControlEventTouchUpInside);
+    container->addSubview(backButton);
+    navigationItem().setLeftBarButtonItems({space, UIBarButtonItem::withCustomView(container)});
+
+    if (isChatGroup()) {
+        auto detail = std::make_shared<UIButton>(CGRect{0, 0, 60, 44});
+        detail->setImage(UIImage::imageNamed("group_detail"), UIControlStateNormal);
+        detail->addTarget(this, [weak = weakSelf()](UIControl*) {
+            if (auto screen = weak.lock())
+                screen->view()->endEditing(true);
+        }, UIControlEventTouchUpInside);
+        navigationItem().setRightBarButtonItem(UIBarButtonItem::withCustomView(detail));
+        return;
+    }
+    auto right = std::make_shared<UIButton>(CGRect{0, 0, 44, 44});
+    right->setImage(UIImage::imageNamed(""), UIControlStateNormal);
+    navigationItem().setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
+}
+
+// Extension
+
+void ChatViewController::setMessageExt()
+{
+    auto text = [this](auto field) { return sendUserInfo_ ? Value((sendUserInfo_.get()->*field)()) : Value(""); };
+    std::string userId = sendUserInfo_ ? sendUserInfo_->userId() : "";
+    Value weichat = Value::dictionary({
+        {"userNickname", text(&UserInfoModel::nickName)},
+        {"trueName", text(&UserInfoModel::userName)},
+        {"phone", text(&UserInfoModel::phone)},
+        {"description", "来自APP的咨询\n用户ID" + userId},
+        {"queueName", userTravelType_},
+    });
+    ext_ = Value::dictionary({{"ext", Value::dictionary({{"weichat", weichat}})}});
+}
+
+// Paging and rows
+
+void ChatViewController::loadMoreMessagesFrom(int64_t before, int64_t count, bool append)
+{
+    onQueue([before, count, append](ChatViewController& screen) {
+        MessageList loaded = screen.conversation_->loadEarlier(count, before);
+        if (loaded.empty()) {
+            if (append)
+                screen.onMain([](ChatViewController& screen) { screen.olderPageInFlight_ = false; });
+            return;
+        }
+        RowList rows = screen.formatMessages(loaded);
+        if (append) {
+            std::lock_guard lock(screen.tagMutex_);
+            int64_t newest = screen.newestShownMs_.value_or(loaded.back()->timestampMs());
+            screen.chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(newest));
+        }
+        screen.onMain([loaded = std::move(loaded), rows = std::move(rows), append](ChatViewController& screen) {
+            screen.pageLoaded(loaded, rows, append);
+        });
+    });
+}
+
+void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool append)
+{
+    if (append)
+        olderPageInFlight_ = false;
+    size_t oldCount = 0;
+    if (!append) {
+        messages_ = loaded;
+        dataSource_ = std::move(rows);
+    } else {
+        messages_.insert(messages_.begin(), loaded.begin(), loaded.end());
+        // A time text that headed the list and recurs in the new page is shown once, in the page.
+        if (!dataSource_.empty() && dataSource_.front().isTimeRow()) {
+            const std::string& top = dataSource_.front().timeText;
+            bool recurs = std::any_of(rows.rbegin(), rows.rend(),
+                                      [&](const ChatRow& row) { return row.isTimeRow() && row.timeText == top; });
+            if (recurs)
+                dataSource_.erase(dataSource_.begin());
+        }
+        oldCount = dataSource_.size();
+        dataSource_.insert(dataSource_.begin(), rows.begin(), rows.end());
+    }
+    noteNewest(messages_.back());
+    tableView()->reloadData();
+    long row = long(dataSource_.size()) - long(oldCount) - 1;
+    if (row >= 0)
+        tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0), UITableViewScrollPosition::Top, false);
+    acknowledgeLoaded(loaded);
+}
+
+void ChatViewController::acknowledgeLoaded(const MessageList& loaded)
+{
+    // Whether a receipt is due depends on the screen and the application, which live on this thread.
+    MessageList due = messagesToAck(loaded);
+    onQueue([loaded, due](ChatViewController& screen) {
+        for (const auto& message : loaded)
+            screen.downloadMessageAttachments(message);
+        if (!due.empty())
+            screen.sendHasReadResponseForMessages(due);
+    });
+}
+
+ChatViewController::RowList ChatViewController::formatMessages(const MessageList& messages)
+{
+    RowList rows;
+    for (const auto& message : messages) {
+        RowList more = formatMessage(message);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return rows;
+}
+
+ChatViewController::RowList ChatViewController::formatMessage(const std::shared_ptr<ImMessage>& message)
+{
+    RowList rows;
+    Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(message->timestampMs()));
+    double interval = date.secondsSince1970 - chatTagDate().secondsSince1970;
+    if (std::fabs(interval) > kTimeRowGap) {
+        rows.push_back({NSDateCategory::formattedTime(date), nullptr});
+        std::lock_guard lock(tagMutex_);
+        chatTagDate_ = date;
+    }
+    rows.push_back({"", modelForMessage(message)});
+    return rows;
+}
+
+std::shared_ptr<MessageModel> ChatViewController::modelForMessage(const std::shared_ptr<ImMessage>& message) const
+{
+    auto model = MessageModelManager::modelWithMessage(message);
+    model->setNickName(model->username());
+    return model;
+}
+
+void ChatViewController::addMessage(const std::shared_ptr<ImMessage>& message)
+{
+    if (!message)
+        return;
+    messages_.push_back(message);
+    noteNewest(message);
+    messageQueue().async([weak = weakSelf(), message] {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        RowList rows = screen->formatMessage(message);
+        screen->onMain([rows = std::move(rows)](ChatViewController& screen) {
+            screen.dataSource_.insert(screen.dataSource_.end(), rows.begin(), rows.end());
+            screen.tableView()->reloadData();
+            long last = long(screen.dataSource_.size()) - 1;
+            screen.tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(last, 0),
+                                                       UITableViewScrollPosition::Bottom, true);
+        });
+        MainQueue::post([screen = std::move(screen)] {});
+    });
+}
+
+void ChatViewController::reloadData()
+{
+    clearChatTagDate();
+    dataSource_ = formatMessages(messages_);
+    tableView()->reloadData();
+    if (isInvisible_)
+        return;
+    MessageList due = messagesToAck(messages_);
+    if (!due.empty())
+        sendHasReadResponseForMessages(due);
+    conversation_->markAllRead(true);
+}
+
+void ChatViewController::scrollViewToBottom(bool animated)
+{
+    UITableView& table = *tableView();
+    double contentHeight = table.contentSize().height;
+    double frameHeight = table.frame().size.height;
+    if (contentHeight > frameHeight)
+        table.setContentOffset({0, contentHeight - frameHeight}, animated);
+}
+
+// Visibility and navigation
+
+void ChatViewController::setIsInvisible(bool invisible)
+{
+    isInvisible_ = invisible;
+    if (invisible)
+        return;
+    MessageList due = messagesToAck(messages_);
+    if (!due.empty())
+        sendHasReadResponseForMessages(due);
+    conversation_->markAllRead(true);
+}
+
+void ChatViewController::back()
+{
+    if (!conversation_->lastMessage())
+        chatService().deleteConversation(conversation_->peer(), false, true);
+    if (auto* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void ChatViewController::keyBoardHidden()
+{
+    chatToolBar()->endEditing(true);
+}
+
+void ChatViewController::didBecomeActive()
+{
+    reloadData();
+    auto right = std::make_shared<UIButton>(CGRect{0, 0, 35, 35});
+    right->setBackgroundImage(UIImage::imageNamed("  "), UIControlStateNormal);
+    navigationItem().setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
+}
+
+// Sending
+
+void ChatViewController::sendTextMessage(const std::string& text)
+{
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->peer(), conversationType_, false, ext_));
+}
+
+void ChatViewController::sendImageMessage(std::shared_ptr<UIImage> image)
+{
+    addMessage(ChatSendHelper::sendImageMessageWithImage(std::move(image), conversation_->peer(), conversationType_,
+                                                         false, ext_));
+}
+
+// Receipts and read marks
+
+bool ChatViewController::shouldAckMessage(const ImMessage& message, bool read) const
+{
+    if (message.chatType() != ImChat::Single || message.readAcknowledged())
+        return false;
+    if (message.sender() == chatService().currentLogin()["username"].asString())
+        return false;
+    if (UIApplication::sharedApplication().applicationState() == UIApplicationState::Background || isInvisible_)
+        return false;
+    auto body = message.firstBody();
+    if (!body)
+        return true;
+    switch (body->bodyType()) {
+    case ImMessageBodyType::Image:
+    case ImMessageBodyType::Video:
+    case ImMessageBodyType::Voice:
+        return read;
+    default:
+        return true;
+    }
+}
+
+bool ChatViewController::shouldMarkMessageAsRead() const
+{
+    return UIApplication::sharedApplication().applicationState() != UIApplicationState::Background && !isInvisible_;
+}
+
+ChatViewController::MessageList ChatViewController::messagesToAck(const MessageList& candidates) const
+{
+    MessageList due;
+    for (const auto& message : candidates) {
+        if (shouldAckMessage(*message, false))
+            due.push_back(message);
+    }
+    return due;
+}
+
+void ChatViewController::sendHasReadResponseForMessages(MessageList messages)
+{
+    onQueue([messages = std::move(messages)](ChatViewController&) {
+        for (const auto& message : messages)
+            chatService().sendReadReceipt(message);
+    });
+}
+
+void ChatViewController::markMessagesAsRead(MessageList messages)
+{
+    onQueue([messages = std::move(messages)](ChatViewController& screen) {
+        for (const auto& message : messages)
+            screen.conversation_->markRead(message->id(), true);
+    });
+}
+
+// Attachments and single rows
+
+void ChatViewController::downloadMessageAttachments(const std::shared_ptr<ImMessage>& message)
+{
+    auto body = message->firstBody();
+    if (!body)
+        return;
+    auto due = [](ImDownloadStatus status) {
+        return status == ImDownloadStatus::Failed || status == ImDownloadStatus::NotStarted;
+    };
+    switch (body->bodyType()) {
+    case ImMessageBodyType::Image:
+    case ImMessageBodyType::Video:
+        if (!due(body->thumbnailStatus()))
+            return;
+        chatService().downloadThumbnailAsync(
+            message, [weak = weakSelf()](const std::shared_ptr<ImMessage>& message, const ImError* error) {
+                auto screen = weak.lock();
+                if (!screen)
+                    return;
+                if (error)
+                    screen->showHint(localized("message.thumImageFail"));
+                else
+                    screen->reloadTableViewDataWithMessage(message);
+            });
+        return;
+    case ImMessageBodyType::Voice:
+        if (due(body->downloadStatus()))
+            chatService().downloadAttachmentAsync(message);
+        return;
+    default:
+        return;
+    }
+}
+
+void ChatViewController::reloadTableViewDataWithMessage(const std::shared_ptr<ImMessage>& message)
+{
+    onQueue([message](ChatViewController& screen) {
+        if (message->conversationId() != screen.conversation_->peer())
+            return;
+        auto model = screen.modelForMessage(message);
+        screen.onMain([id = message->id(), model](ChatViewController& screen) { screen.replaceRow(id, model); });
+    });
+}
+
+std::optional<size_t> ChatViewController::rowOfMessage(const std::string& messageId) const
+{
+    for (size_t row = 0; row < dataSource_.size(); ++row) {
+        const auto& model = dataSource_[row].model;
+        if (model && model->messageId() == messageId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+void ChatViewController::replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model)
+{
+    auto row = rowOfMessage(messageId);
+    if (!row)
+        return;
+    dataSource_[*row].model = std::move(model);
+    UITableView& table = *tableView();
+    table.beginUpdates();
+    table.reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(long(*row), 0)}, UITableViewRowAnimation::None);
+    table.endUpdates();
+}
+
+// Long-press menu
+
+void ChatViewController::handleLongPress(UIGestureRecognizer* recognizer)
+{
+    if (!recognizer || recognizer->state() != UIGestureRecognizerState::Began || dataSource_.empty())
+        return;
+    UITableView& table = *tableView();
+    auto indexPath = table.indexPathForRowAtPoint(recognizer->locationInView(&table));
+    if (!indexPath || indexPath->row >= long(dataSource_.size()) || dataSource_[indexPath->row].isTimeRow())
+        return;
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(table.cellForRowAtIndexPath(*indexPath));
+    if (!cell || !cell->bubbleView())
+        return;
+    cell->becomeFirstResponder();
+    longPressIndexPath_ = indexPath;
+    showMenuViewController(cell->bubbleView(), *indexPath, dataSource_[indexPath->row].model->type());
+}
+
+void ChatViewController::showMenuViewController(const std::shared_ptr<UIView>& showInView, NSIndexPath indexPath,
+                                                ImMessageBodyType messageType)
+{
+    (void)indexPath;
+    auto copyItem = UIMenuItem{localized("copy"), [weak = weakSelf()] {
+                                   if (auto screen = weak.lock())
+                                       screen->copyMenuAction();
+                               }};
+    auto deleteItem = UIMenuItem{localized("delete"), [weak = weakSelf()] {
+                                     if (auto screen = weak.lock())
+                                         screen->deleteMenuAction();
+                                 }};
+    UIMenuController& menu = UIMenuController::sharedMenuController();
+    if (messageType == ImMessageBodyType::Text)
+        menu.setMenuItems({copyItem, deleteItem});
+    else
+        menu.setMenuItems({deleteItem});
+    if (UIView* parent = showInView->superview())
+        menu.setTargetRect(showInView->frame(), std::static_pointer_cast<UIView>(parent->shared_from_this()));
+    menu.setMenuVisible(true, true);
+}
+
+void ChatViewController::copyMenuAction()
+{
+    auto indexPath = std::exchange(longPressIndexPath_, std::nullopt);
+    if (!indexPath || indexPath->row <= 0 || indexPath->row >= long(dataSource_.size()))
+        return;
+    const auto& model = dataSource_[indexPath->row].model;
+    if (model)
+        UIPasteboard::generalPasteboard().setString(model->content());
+}
+
+void ChatViewController::deleteMenuAction()
+{
+    auto indexPath = std::exchange(longPressIndexPath_, std::nullopt);
+    if (!indexPath || indexPath->row <= 0 || indexPath->row >= long(dataSource_.size()))
+        return;
+    size_t row = size_t(indexPath->row);
+    const auto& model = dataSource_[row].model;
+    if (!model)
+        return;
+    auto message = model->message();
+    if (message) {
+        conversation_->deleteMessage(message->id());
+        std::erase(messages_, message);
+        noteNewest(messages_.empty() ? nullptr : messages_.back());
+    }
+    // A time row never stays without a message under it.
+    std::vector<NSIndexPath> gone = {NSIndexPath::indexPathForRow(long(row), 0)};
+    bool lastUnderTime = dataSource_[row - 1].isTimeRow()
+                         && (row + 1 == dataSource_.size() || dataSource_[row + 1].isTimeRow());
+    if (lastUnderTime)
+        gone.insert(gone.begin(), NSIndexPath::indexPathForRow(long(row - 1), 0));
+    dataSource_.erase(dataSource_.begin() + long(row) - (lastUnderTime ? 1 : 0), dataSource_.begin() + long(row) + 1);
+    UITableView& table = *tableView();
+    table.beginUpdates();
+    table.deleteRowsAtIndexPaths(gone, UITableViewRowAnimation::Fade);
+    table.endUpdates();
+}
+
+// Router events
+
+void ChatViewController::setBubbleTapHandler(BubbleTapHandler handler)
+{
+    bubbleTapHandler_ = std::move(handler);
+}
+
+void ChatViewController::routerEventWithName(const std::string& name, const Value& userInfo)
+{
+    auto model = userInfo["message"].asObjectOf<MessageModel>();
+    if (name == kRouterEventTextURLTapEventName) {
+        const std::string& url = userInfo["url"].asString();
+        if (!url.empty())
+            UIApplication::sharedApplication().openURL(url);
+        return;
+    }
+    if (name == kResendButtonTapEventName) {
+        resendFromCell(userInfo[kShouldResendCell]);
+        return;
+    }
+    bool mediaEvent = name == kRouterEventAudioBubbleTapEventName || name == kRouterEventImageBubbleTapEventName
+                      || name == kRouterEventLocationBubbleTapEventName
+                      || name == kRouterEventChatCellVideoTapEventName;
+    if (mediaEvent && bubbleTapHandler_)
+        bubbleTapHandler_(name, model);
+}
+
+void ChatViewController::resendFromCell(const Value& cellValue)
+{
+    auto holder = cellValue.asObjectOf<ResponderObject>();
+    auto cell = holder ? holder->responderAs<ChatViewBaseCell>() : nullptr;
+    if (!cell || !cell->messageModel() || !cell->messageModel()->message())
+        return;
+    ImDeliveryState status = cell->messageModel()->status();
+    if (status != ImDeliveryState::Failed && status != ImDeliveryState::Pending)
+        return;
+    chatService().resendAsync(cell->messageModel()->message());
+    UITableView& table = *tableView();
+    auto indexPath = table.indexPathForCell(cell.get());
+    if (!indexPath)
+        return;
+    table.beginUpdates();
+    table.reloadRowsAtIndexPaths({*indexPath}, UITableViewRowAnimation::None);
+    table.endUpdates();
+}
+
+// Table
+
+long ChatViewController::tableViewNumberOfRowsInSection(UITableView*, long)
+{
+    return long(dataSource_.size());
+}
+
+std::shared_ptr<UITableViewCell> ChatViewController::tableViewCellForRowAtIndexPath(UITableView* tableView,
+                                                                                    NSIndexPath indexPath)
+{
+    const ChatRow& row = dataSource_.at(size_t(indexPath.row));
+    if (row.isTimeRow())
+        return timeCell(tableView, row.timeText);
+    return messageCell(tableView, row.model);
+}
+
+std::shared_ptr<UITableViewCell> ChatViewController::timeCell(UITableView* tableView, const std::string& text)
+{
+    auto cell = tableView->dequeueReusableCellWithIdentifier(kTimeCellIdentifier);
+    if (!cell) {
+        cell = std::make_shared<ChatTimeCell>(UITableViewCellStyle::Default, kTimeCellIdentifier);
+        cell->setBackgroundColor(UIColor::clearColor());
+        cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+    }
+    cell->textLabel()->setText(text);
+    return cell;
+}
+
+std::shared_ptr<UITableViewCell> ChatViewController::messageCell(UITableView* tableView,
+                                                                 const std::shared_ptr<MessageModel>& model)
+{
+    if (model->nickName() == kDispatcherNickname || model->nickName() == AppConfig::secondAgentNickname)
+        model->setNickName(kConciergeNickname);
+    std::string identifier = ChatViewCell::cellIdentifierForMessageModel(model);
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(tableView->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = ChatViewCell::create(model, identifier);
+        cell->setBackgroundColor(UIColor::clearColor());
+        cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+    }
+    cell->setMessageModel(model);
+    return cell;
+}
+
+double ChatViewController::tableViewHeightForRowAtIndexPath(UITableView* tableView, NSIndexPath indexPath)
+{
+    const ChatRow& row = dataSource_.at(size_t(indexPath.row));
+    if (row.isTimeRow())
+        return timeRowHeight;
+    return ChatViewCell::tableView(tableView, indexPath, row.model);
+}
+
+void ChatViewController::scrollViewDidScroll(UIScrollView* scrollView)
+{
+    if (slimeView_)
+        slimeView_->trackScroll(scrollView);
+}
+
+void ChatViewController::scrollViewWillBeginDragging(UIScrollView*)
+{
+    view()->endEditing(true);
+}
+
+void ChatViewController::scrollViewDidEndDragging(UIScrollView* scrollView, bool)
+{
+    if (slimeView_)
+        slimeView_->trackDragEnd(scrollView);
+}
+
+// SlimeRefreshDelegate
+
+void ChatViewController::onRefresh(SlimeRefreshView* refreshView)
+{
+    // A second pull before the first page has arrived would ask for the same page again.
+    if (!messages_.empty() && !olderPageInFlight_) {
+        clearChatTagDate();
+        olderPageInFlight_ = true;
+        loadMoreMessagesFrom(messages_.front()->timestampMs(), pageSize, true);
+    }
+    if (refreshView)
+        refreshView->finish();
+}
+
+// MessageToolBarDelegate
+
+void ChatViewController::didChangeFrameToHeight(double toHeight)
+{
+    UIView::animateWithDuration(0.3, [this, toHeight] {
+        CGRect frame = tableView()->frame();
+        frame.origin.y = 0;
+        frame.size.height = view()->frame().size.height - toHeight;
+        tableView()->setFrame(frame);
+    });
+    scrollViewToBottom(false);
+}
+
+void ChatViewController::didSendText(const std::string& text)
+{
+    if (!text.empty())
+        sendTextMessage(text);
+}
+
+void ChatViewController::inputTextViewWillBeginEditing(PlaceholderTextView*)
+{
+    UIMenuController::sharedMenuController().setMenuItems({});
+}
+
+// ImChatListener
+
+void ChatViewController::onMessageSent(const std::shared_ptr<ImMessage>& message, const ImError*)
+{
+    if (!message)
+        return;
+    if (auto row = rowOfMessage(message->id())) {
+        const auto& shown = dataSource_[*row].model->message();
+        if (shown && shown != message)
+            shown->setDelivery(message->delivery());
+    }
+    tableView()->reloadData();
+}
+
+void ChatViewController::onSendFailure(const std::string& messageId, const std::string& peer, const ImError* error)
+{
+    if (!error || peer != chatter_)
+        return;
+    // A message just sent may still wait for its row on the queue; its row then reads the failed
+    // state from the message when it is built.
+    std::shared_ptr<ImMessage> message;
+    if (auto row = rowOfMessage(messageId))
+        message = dataSource_[*row].model->message();
+    else if (auto found = std::find_if(messages_.begin(), messages_.end(),
+                                       [&](const auto& shown) { return shown->id() == messageId; });
+             found != messages_.end())
+        message = *found;
+    if (!message)
+        return;
+    message->setDelivery(ImDeliveryState::Failed);
+    auto model = MessageModelManager::modelWithMessage(message);
+    onMain([messageId, model](ChatViewController& screen) { screen.replaceRow(messageId, model); });
+    if (error->code == ImError::ForbiddenWords)
+        showHintYOffset(localized("message.forbiddenWords"), 50 - chatToolBar()->frame().size.height);
+}
+
+void ChatViewController::onMessageReceived(const std::shared_ptr<ImMessage>& message)
+{
+    if (!message || message->conversationId() != chatter_)
+        return;
+    addMessage(message);
+    if (shouldAckMessage(*message, false))
+        sendHasReadResponseForMessages({message});
+    if (shouldMarkMessageAsRead())
+        markMessagesAsRead({message});
+}
+
+void ChatViewController::onCommandMessage(const std::shared_ptr<ImMessage>& message)
+{
+    if (message && message->conversationId() == chatter_)
+        showHint(localized("receiveCmd"));
+}
+
+void ChatViewController::onReadReceipt(const ImReceipt& receipt)
+{
+    if (auto row = rowOfMessage(receipt.messageId)) {
+        if (const auto& message = dataSource_[*row].model->message())
+            message->setReadAcknowledged(true);
+    }
+    tableView()->reloadData();
+}
+
+void ChatViewController::onAttachmentStatus(const std::shared_ptr<ImMessage>& message, const ImError* error)
+{
+    if (error || !message || !message->firstBody())
+        return;
+    auto body = message->firstBody();
+    ImDownloadStatus status;
+    switch (body->bodyType()) {
+    case ImMessageBodyType::Image:
+    case ImMessageBodyType::Video:
+        status = body->thumbnailStatus();
+        break;
+    case ImMessageBodyType::Voice:
+        status = body->downloadStatus();
+        break;
+    default:
+        return;
+    }
+    if (status == ImDownloadStatus::Succeeded)
+        reloadTableViewDataWithMessage(message);
+}
+
+void ChatViewController::onOfflineMessages(const MessageList& messages)
+{
+    if (messages.empty())
+        return;
+    if (shouldMarkMessageAsRead())
+        conversation_->markAllRead(true);
+    clearChatTagDate();
+    loadMoreMessagesFrom(nowMs() + 1, int64_t(messages_.size() + messages.size()), false);
+}

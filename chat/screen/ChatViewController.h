@@ -1,0 +1,243 @@
+#pragma once
+
+// ChatViewController: the one chat with the local concierge (当地管家). A table of message rows
+// separated by time rows, a stretchy pull-down control (SlimeRefreshView) that loads older messages
+// in pages of 20, and the input bar. Outgoing messages carry the customer-service extension
+// {"ext": {"weichat": {...}}} with the traveller's skill group as queue name; the screen shows each
+// message's delivery state, resends on the retry button, acknowledges the concierge's messages while
+// it is visible, and lets a long press copy or delete a row.
+//
+// Threads. Screen code, every messaging callback, every table operation and the two lists `messages`
+// and `dataSource` belong to the main thread. `messageQueue`, a serial queue of the screen's own,
+// reads pages of history, builds rows (time rows and view models), and sends read receipts and read
+// marks; what it builds goes back to the main queue, where it is swapped into the lists just before
+// the table reloads, so the table never sees a half-changed list. The time against which rows are
+// built (`chatTagDate`) and the newest shown message's time are the only state both sides touch, under
+// a lock.
+//
+// Ownership: owned by its navigation controller. A paging step keeps the screen alive until it has
+// run on the queue; work handed to the main queue holds it weakly. The screen is always released on
+// the main thread. The chat service holds it weakly as a listener.
+
+#include "chat/base/MessageModel.h"
+#include "chat/input/MessageToolBar.h"
+#include "chat/input/MessageToolBarDelegate.h"
+#include "chat/views/UIViewControllerHUD.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/im/ImChatListener.h"
+#include "platform/im/ImConversation.h"
+#include "platform/ui/SlimeRefreshView.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIViewController.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UserInfoModel;
+
+// One row of the chat table: a time row (its text) or a message row (its view model).
+struct ChatRow {
+    std::string timeText;
+    std::shared_ptr<MessageModel> model;  // null for a time row
+
+    bool isTimeRow() const { return model == nullptr; }
+};
+
+class ChatViewController : public UIViewController,
+                           public UIViewControllerHUD,
+                           public UITableViewDataSource,
+                           public UITableViewDelegate,
+                           public SlimeRefreshDelegate,
+                           public ImChatListener,
+                           public MessageToolBarDelegate {
+public:
+    using MessageList = std::vector<std::shared_ptr<ImMessage>>;
+    using RowList = std::vector<ChatRow>;
+
+    static constexpr int64_t pageSize = 20;
+    static constexpr double timeRowHeight = 40;
+    static constexpr const char* screenTitle = "管家会话";
+    static constexpr const char* defaultTravelType = "行前";
+    static constexpr const char* readNotification = "readImMessage";
+
+    // Creation and lifetime
+    // The screen for the chat with `chatter`; the sender record is copied, the travel type becomes
+    // "行前" unless it is a non-empty text.
+    static std::shared_ptr<ChatViewController> initWithChatter(const std::string& chatter,
+                                                               const UserInfoModel& sendUser,
+                                                               const Value& travelType);
+    static std::shared_ptr<ChatViewController> initWithChatter(const std::string& chatter, ImChatType conversationType);
+    ChatViewController(const std::string& chatter, ImChatType conversationType);
+    ~ChatViewController() override;
+    ChatViewController(const ChatViewController&) = delete;
+    ChatViewController& operator=(const ChatViewController&) = delete;
+
+    // State
+    const std::string& chatter() const { return chatter_; }
+    ImChatType conversationType() const { return conversationType_; }
+    bool isChatGroup() const { return conversationType_ != ImChat::Single; }
+    const std::shared_ptr<ImConversation>& conversation() const { return conversation_; }
+    const MessageList& messages() const { return messages_; }
+    const RowList& dataSource() const { return dataSource_; }
+    const Value& ext() const { return ext_; }
+    const std::string& userTravelType() const { return userTravelType_; }
+    const std::shared_ptr<UserInfoModel>& sendUserInfo() const { return sendUserInfo_; }
+    bool isScrollToBottom() const { return isScrollToBottom_; }
+    void setIsScrollToBottom(bool value) { isScrollToBottom_ = value; }
+    bool isInvisible() const { return isInvisible_; }
+    // The screen's serial queue (made with the view); work on it may post to the main queue.
+    DispatchQueue& messageQueue();
+    // The date against which the next message is compared; reading it while it is none stores 1970.
+    Date chatTagDate();
+    void clearChatTagDate();
+
+    // Views, each made on first use
+    const std::shared_ptr<UITableView>& tableView();
+    const std::shared_ptr<SlimeRefreshView>& slimeView();
+    const std::shared_ptr<MessageToolBar>& chatToolBar();
+
+    // View life cycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Extension
+    void setMessageExt();
+
+    // Paging and rows
+    // One paging step on the queue: up to `count` messages older than `before` (ms since 1970).
+    void loadMoreMessagesFrom(int64_t before, int64_t count, bool append);
+    // The rows of the messages, advancing chatTagDate (on the queue, or on the main thread for a
+    // full reload).
+    RowList formatMessages(const MessageList& messages);
+    RowList formatMessage(const std::shared_ptr<ImMessage>& message);
+    void addMessage(const std::shared_ptr<ImMessage>& message);
+    void reloadData();
+    void scrollViewToBottom(bool animated);
+
+    // Visibility and navigation
+    void setIsInvisible(bool invisible);
+    void back();
+    void keyBoardHidden();
+    void didBecomeActive();
+    void setupBarButtonItem();
+
+    // Sending
+    void sendTextMessage(const std::string& text);
+    void sendImageMessage(std::shared_ptr<UIImage> image);
+
+    // Receipts and read marks
+    bool shouldAckMessage(const ImMessage& message, bool read) const;
+    bool shouldMarkMessageAsRead() const;
+    void sendHasReadResponseForMessages(MessageList messages);
+    void markMessagesAsRead(MessageList messages);
+
+    // Attachments and single rows
+    void downloadMessageAttachments(const std::shared_ptr<ImMessage>& message);
+    void reloadTableViewDataWithMessage(const std::shared_ptr<ImMessage>& message);
+
+    // Long-press menu
+    void handleLongPress(UIGestureRecognizer* recognizer);
+    void showMenuViewController(const std::shared_ptr<UIView>& showInView, NSIndexPath indexPath,
+                                ImMessageBodyType messageType);
+    void copyMenuAction();
+    void deleteMenuAction();
+    std::optional<NSIndexPath> longPressIndexPath() const { return longPressIndexPath_; }
+
+    // Router events from the chat views. The taps on image, video, location and voice bubbles go to
+    // the bubble-tap handler (the chat's media and voice handlers), with the event name and the row's
+    // model; without one they do nothing.
+    void routerEventWithName(const std::string& name, const Value& userInfo) override;
+    using BubbleTapHandler = std::function<void(const std::string& event, const std::shared_ptr<MessageModel>& model)>;
+    void setBubbleTapHandler(BubbleTapHandler handler);
+
+    // UITableViewDataSource
+    long tableViewNumberOfRowsInSection(UITableView* tableView, long section) override;
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* tableView,
+                                                                    NSIndexPath indexPath) override;
+    // UITableViewDelegate
+    double tableViewHeightForRowAtIndexPath(UITableView* tableView, NSIndexPath indexPath) override;
+    void scrollViewDidScroll(UIScrollView* scrollView) override;
+    void scrollViewWillBeginDragging(UIScrollView* scrollView) override;
+    void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
+
+    // SlimeRefreshDelegate
+    void onRefresh(SlimeRefreshView* refreshView) override;
+
+    // MessageToolBarDelegate
+    void didChangeFrameToHeight(double toHeight) override;
+    void didSendText(const std::string& text) override;
+    void inputTextViewWillBeginEditing(PlaceholderTextView* inputTextView) override;
+
+    // ImChatListener
+    void onMessageSent(const std::shared_ptr<ImMessage>& message, const ImError* error) override;
+    void onSendFailure(const std::string& messageId, const std::string& peer, const ImError* error) override;
+    void onMessageReceived(const std::shared_ptr<ImMessage>& message) override;
+    void onCommandMessage(const std::shared_ptr<ImMessage>& message) override;
+    void onReadReceipt(const ImReceipt& receipt) override;
+    void onAttachmentStatus(const std::shared_ptr<ImMessage>& message, const ImError* error) override;
+    void onOfflineMessages(const MessageList& messages) override;
+
+private:
+    std::shared_ptr<ChatViewController> self();
+    std::weak_ptr<ChatViewController> weakSelf();
+    // Runs `task` on messageQueue with the screen kept alive, handing the screen back to the main
+    // thread afterwards so that it is never released on the queue.
+    void onQueue(std::function<void(ChatViewController&)> task);
+    // Runs `task` on the main queue while the screen lives.
+    void onMain(std::function<void(ChatViewController&)> task);
+
+    // Paging
+    void pageLoaded(MessageList loaded, RowList rows, bool append);
+    void acknowledgeLoaded(const MessageList& loaded);
+    MessageList messagesToAck(const MessageList& candidates) const;
+    void noteNewest(const std::shared_ptr<ImMessage>& message);
+
+    // Rows
+    std::shared_ptr<MessageModel> modelForMessage(const std::shared_ptr<ImMessage>& message) const;
+    std::optional<size_t> rowOfMessage(const std::string& messageId) const;
+    void replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model);
+    void resendFromCell(const Value& cellValue);
+
+    // Set-up
+    void registerBecomeActive();
+    void observeNotifications();
+    std::shared_ptr<UITableViewCell> timeCell(UITableView* tableView, const std::string& text);
+    std::shared_ptr<UITableViewCell> messageCell(UITableView* tableView, const std::shared_ptr<MessageModel>& model);
+
+    const std::string chatter_;
+    const ImChatType conversationType_;
+    std::shared_ptr<ImConversation> conversation_;
+    std::shared_ptr<UserInfoModel> sendUserInfo_;
+    std::string userTravelType_;
+    Value ext_;
+
+    // Main thread
+    MessageList messages_;
+    RowList dataSource_;
+    bool isScrollToBottom_ = false;
+    std::optional<NSIndexPath> longPressIndexPath_;
+    bool olderPageInFlight_ = false;
+
+    // Main thread writes, the queue reads
+    std::atomic<bool> isInvisible_ = false;
+
+    // Shared with the queue
+    std::mutex tagMutex_;
+    std::optional<Date> chatTagDate_;
+    std::optional<int64_t> newestShownMs_;
+
+    std::shared_ptr<DispatchQueue> messageQueue_;
+    std::shared_ptr<UITableView> tableView_;
+    std::shared_ptr<SlimeRefreshView> slimeView_;
+    std::shared_ptr<MessageToolBar> chatToolBar_;
+    std::shared_ptr<UILongPressGestureRecognizer> longPress_;
+    BubbleTapHandler bubbleTapHandler_;
+    std::shared_ptr<int> observer_ = std::make_shared<int>(0);  // notification observations
+};

@@ -1,0 +1,296 @@
+#include "chat/screen/ChatScreenFixture.h"
+
+#include "chat/cells/ChatViewCell.h"
+#include "chat/screen/NSDateCategory.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/im/ImImageBody.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UIMenuController.h"
+#include "platform/ui/UIPasteboard.h"
+#include "support/NotificationLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ChatViewControllerTest = ChatScreenTest;
+
+// The hint shown over the window, or null.
+std::shared_ptr<ProgressOverlay> hintOn(const UIWindow& window)
+{
+    for (const auto& view : window.subviews()) {
+        if (auto overlay = std::dynamic_pointer_cast<ProgressOverlay>(view))
+            return overlay;
+    }
+    return nullptr;
+}
+
+TEST_F(ChatViewControllerTest, TheTravelTypeRuleAndTheExtension)
+{
+    struct Case {
+        Value travelType;
+        std::string queueName;
+    } cases[] = {{Value(), "行前"}, {Value(""), "行前"}, {Value(3), "行前"}, {Value("1"), "1"}, {Value("行中"), "行中"}};
+    UserInfoModel sender;
+    sender.setUserId("42");
+    sender.setNickName("小明");
+    sender.setUserName("王小明");
+    sender.setPhone("13800000001");
+    for (const Case& c : cases) {
+        auto screen = ChatViewController::initWithChatter(concierge, sender, c.travelType);
+        screen->setMessageExt();
+        Value weichat = Value::dictionary({{"userNickname", "小明"},
+                                           {"trueName", "王小明"},
+                                           {"phone", "13800000001"},
+                                           {"description", "来自APP的咨询\n用户ID42"},
+                                           {"queueName", c.queueName}});
+        EXPECT_EQ(screen->ext(), Value::dictionary({{"ext", Value::dictionary({{"weichat", weichat}})}}))
+            << c.travelType.description();
+    }
+}
+
+TEST_F(ChatViewControllerTest, SetUpShowsTheNewestPageWithTimeRowsAndClearsTheRedPoint)
+{
+    storeMany(25, 1);
+    NotificationLog log{ChatViewController::readNotification};
+    open();
+    EXPECT_EQ(chat->title(), "管家会话");
+    EXPECT_EQ(log.count(ChatViewController::readNotification), 1u);
+    std::vector<std::string> expected{"T"};
+    for (int i = 5; i < 25; ++i)
+        expected.push_back("m" + std::to_string(i));
+    EXPECT_EQ(rows(), expected) << "the 20 newest, the first under a time row";
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), 21);
+    EXPECT_TRUE(user.sees("m24")) << "the list ends at the newest message";
+}
+
+TEST_F(ChatViewControllerTest, TimeRowsSeparateMessagesMoreThanSixtySecondsApart)
+{
+    open();
+    struct Step {
+        double seconds;
+        bool timeRow;
+    } steps[] = {{0, true}, {60, false}, {121, true}, {60, true}, {60.5, false}};
+    for (const Step& step : steps) {
+        auto message = std::make_shared<ImMessage>();
+        message->setTimestampMs(firstStamp + int64_t(step.seconds * 1000));
+        auto rows = chat->formatMessage(message);
+        EXPECT_EQ(rows.size(), step.timeRow ? 2u : 1u) << step.seconds;
+        EXPECT_EQ(rows.front().isTimeRow(), step.timeRow) << step.seconds;
+    }
+    chat->clearChatTagDate();
+    EXPECT_EQ(chat->chatTagDate(), Date{0}) << "a cleared tag reads as 1970 and stays so";
+    auto rows = chat->formatMessages({stored("first", 0)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].timeText, NSDateCategory::formattedTime(Date{firstStamp / 1000.0}));
+}
+
+TEST_F(ChatViewControllerTest, AnOlderPageGoesOnTopWithItsTimeTextOnce)
+{
+    storeMany(25, 2);  // all within one minute: one time text
+    open();
+    ASSERT_EQ(rows().size(), 21u);
+    user.pullDown(chat->tableView().get(), 100);
+    settle();
+    std::vector<std::string> expected{"T"};
+    for (int i = 0; i < 25; ++i)
+        expected.push_back("m" + std::to_string(i));
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(chat->messages().size(), 25u);
+    EXPECT_FALSE(chat->slimeView()->isLoading());
+
+    // A new message is compared with the newest message (48 s), not with the top time row (0 s).
+    auto late = std::make_shared<ImMessage>();
+    late->setSender(concierge);
+    late->setBodies({std::make_shared<ImTextBody>("later")});
+    late->setTimestampMs(firstStamp + 100'000);
+    ScriptedImTransport::shared()->receiveMessage(late);
+    settle();
+    EXPECT_EQ(rows().back(), "later");
+    EXPECT_EQ(rows()[rows().size() - 2], "m24") << "52 s after the newest: no time row";
+
+    user.pullDown(chat->tableView().get(), 100);
+    settle();
+    EXPECT_EQ(rows().size(), 27u) << "nothing older: nothing changes";
+}
+
+TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtension)
+{
+    open(Value(""));
+    chat->didSendText("");
+    settle();
+    EXPECT_TRUE(ScriptedImTransport::shared()->sentMessages().empty()) << "the empty text is not sent";
+
+    ASSERT_TRUE(user.tap(chat->chatToolBar()->inputTextView().get()));
+    ASSERT_TRUE(user.typeText("你好😊"));
+    ASSERT_TRUE(user.pressSend());
+    chat->sendTextMessage("   ");
+    settle();
+    auto sent = ScriptedImTransport::shared()->sentMessages();
+    ASSERT_EQ(sent.size(), 2u) << "a text of spaces is sent";
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(sent[0]->firstBody())->text(), "你好[):]");
+    EXPECT_EQ(sent[0]->extension()["ext"]["weichat"]["queueName"], Value("行前"));
+    EXPECT_EQ(sent[0]->receiver(), concierge);
+    ASSERT_EQ(rows(), (std::vector<std::string>{"T", "你好😊", "   "}));
+    EXPECT_EQ(chat->dataSource()[1].model->status(), ImDeliveryState::Delivered);
+
+    service.readEverything();
+    settle();
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_NE(cell->seenText().find("(read)"), std::string::npos) << cell->seenText();
+}
+
+TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFailuresOnlyTheRetry)
+{
+    open();
+    service.refuseNextSend(ImError::ForbiddenWords);
+    chat->sendTextMessage("敏感词");
+    settle();
+    EXPECT_EQ(chat->dataSource()[1].model->status(), ImDeliveryState::Failed);
+    auto hint = hintOn(*window);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->titleText(), "消息含有敏感词，发送失败");
+    EXPECT_EQ(hint->yOffset(), 150 + 4) << "50 minus the resting bar's 46";
+    hint->removeFromSuperview();
+
+    service.refuseNextSend(ImError::SendRefused);
+    chat->sendTextMessage("再试");
+    settle();
+    long row = rowOf("再试");
+    EXPECT_EQ(chat->dataSource()[row].model->status(), ImDeliveryState::Failed);
+    EXPECT_FALSE(hintOn(*window));
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell && cell->retryButton());
+    ASSERT_TRUE(user.tap(cell->retryButton().get()));
+    settle();
+    EXPECT_EQ(chat->dataSource()[rowOf("再试")].model->status(), ImDeliveryState::Delivered);
+    EXPECT_EQ(ScriptedImTransport::shared()->sentMessages().size(), 3u);
+}
+
+TEST_F(ChatViewControllerTest, ReceivedMessagesAreAcknowledgedByKindAndVisibility)
+{
+    stored("mine", 0, true);
+    open();
+    EXPECT_TRUE(acknowledged().empty()) << "own messages are never acknowledged";
+
+    service.say("看得见");
+    settle();
+    ASSERT_EQ(acknowledged().size(), 1u);
+    EXPECT_TRUE(chat->messages().back()->readAcknowledged());
+    EXPECT_EQ(chat->conversation()->unreadCount(), 0);
+
+    auto picture = std::make_shared<ImMessage>();
+    picture->setSender(concierge);
+    picture->setBodies({std::make_shared<ImImageBody>(ImAttachment())});
+    ScriptedImTransport::shared()->receiveMessage(picture);
+    settle();
+    EXPECT_EQ(acknowledged().size(), 1u) << "an image is acknowledged when opened, not on arrival";
+
+    chat->setIsInvisible(true);  // a picker covers the screen
+    service.say("盖住了");
+    settle();
+    EXPECT_EQ(acknowledged().size(), 1u);
+    chat->setIsInvisible(false);
+    settle();
+    ASSERT_EQ(acknowledged().size(), 2u);
+    EXPECT_EQ(acknowledged().back(), chat->messages().back()->id());
+}
+
+TEST_F(ChatViewControllerTest, CopyAndDeleteActOnMessageRowsAndLeaveNoLonelyTimeRow)
+{
+    stored("a", 0);
+    stored("b", 10);
+    stored("c", 200);
+    open();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"T", "a", "b", "T", "c"}));
+
+    auto pressRow = [&](long row) {
+        CGRect rect = chat->tableView()->rectForRowAtIndexPath({0, row});
+        auto cell = chat->tableView()->cellForRowAtIndexPath({0, row});
+        return user.longPress(cell ? cell.get() : nullptr) || rect.size.height == 0;
+    };
+    ASSERT_TRUE(pressRow(1));
+    EXPECT_EQ(UIMenuController::sharedMenuController().seenText(), "menu: [复制] [删除]");
+    ASSERT_TRUE(user.chooseMenuItem("复制"));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "a");
+    EXPECT_FALSE(chat->longPressIndexPath());
+
+    UIPasteboard::generalPasteboard().setString("");
+    chat->copyMenuAction();  // nothing pressed
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "");
+
+    ASSERT_TRUE(pressRow(2));
+    ASSERT_TRUE(user.chooseMenuItem("删除"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "a", "T", "c"})) << "one of two keeps the time row";
+    ASSERT_TRUE(pressRow(3));
+    ASSERT_TRUE(user.chooseMenuItem("删除"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "a"})) << "the only one takes its time row along";
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(chat->messages().size(), 1u);
+    EXPECT_EQ(chat->conversation()->loadEarlier(10, firstStamp + 1'000'000).size(), 1u) << "gone from the history";
+    EXPECT_EQ(chat->tableView()->lastUpdateError(), "");
+}
+
+TEST_F(ChatViewControllerTest, TheFirstRowIsNeverCopiedOrDeleted)
+{
+    stored("a", 0);
+    open();
+    // A press that lands on the top row as the menu's index path (a message row at the top after the
+    // time row above it went) is refused by both actions.
+    auto model = chat->dataSource()[1].model;
+    UIPasteboard::generalPasteboard().setString("");
+    chat->showMenuViewController(std::make_shared<UIView>(), {0, 0}, ImMessageBodyType::Text);
+    chat->copyMenuAction();
+    chat->deleteMenuAction();
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "");
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+TEST_F(ChatViewControllerTest, OfflineMessagesRebuildTheListFromTheNewest)
+{
+    storeMany(30, 1);
+    open();
+    user.pullDown(chat->tableView().get(), 100);
+    settle();
+    ASSERT_EQ(chat->messages().size(), 30u);
+
+    ImClient::shared().chatService().logoutAsync(false, {});
+    ASSERT_TRUE(spinUntil([] { return !ImClient::shared().chatService().isLoggedIn(); }));
+    for (int i = 0; i < 25; ++i) {
+        auto message = std::make_shared<ImMessage>();
+        message->setSender(concierge);
+        message->setReceiver(traveller);
+        message->setBodies({std::make_shared<ImTextBody>("o" + std::to_string(i))});
+        message->setTimestampMs(firstStamp + 100'000 + i);
+        ScriptedImTransport::shared()->receiveMessage(message);
+    }
+    ImClient::shared().chatService().loginAsync(traveller, "secret", {});
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 55u; }));
+    settle();
+    EXPECT_EQ(rows().back(), "o24");
+    EXPECT_EQ(chat->conversation()->unreadCount(), 0);
+}
+
+TEST_F(ChatViewControllerTest, LeavingAnEmptyConversationRemovesIt)
+{
+    open();
+    auto& service = ImClient::shared().chatService();
+    auto has = [&service] {
+        for (const auto& conversation : service.conversations()) {
+            if (conversation->peer() == concierge)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(has());
+    chat->back();
+    EXPECT_FALSE(has());
+
+    stored("kept", 0);
+    open();
+    chat->back();
+    EXPECT_TRUE(has());
+}
+
+} // namespace
