@@ -1,19 +1,13 @@
 #include "service/ConciergeService.h"
 
-#include "app/base/AppConfig.h"
-#include "platform/foundation/Clock.h"
-#include "platform/im/ImTextBody.h"
-
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 
 struct ConciergeService::State {
     std::mutex mutex;
     std::map<std::string, Value> groups;  // by ticket
     std::optional<AppApiServer::Reply> failure;
-    std::set<std::string> answeredMessages;  // ids the agents have sent receipts for
 
     AppApiServer::Reply answer(const Value& query)
     {
@@ -30,19 +24,8 @@ struct ConciergeService::State {
     }
 };
 
-ConciergeService::Agent ConciergeService::firstAgent()
-{
-    return {"小柯", "/agents/xiaoke.png"};
-}
-
-ConciergeService::Agent ConciergeService::secondAgent()
-{
-    return {std::string(AppConfig::secondAgentNickname), "/agents/service.png"};
-}
-
-ConciergeService::ConciergeService(AppApiServer& server, std::shared_ptr<ScriptedImTransport> transport)
+ConciergeService::ConciergeService(AppApiServer& server)
     : state_(std::make_shared<State>())
-    , transport_(std::move(transport))
 {
     server.handle(skillGroupPath, [state = state_](const Value& query) { return state->answer(query); });
 }
@@ -66,38 +49,4 @@ void ConciergeService::restoreSkillGroup()
 {
     std::lock_guard lock(state_->mutex);
     state_->failure.reset();
-}
-
-void ConciergeService::say(const std::string& text, const Agent& agent)
-{
-    auto message = std::make_shared<ImMessage>();
-    message->setSender(std::string(AppConfig::conciergeAccount));
-    message->setBodies({std::make_shared<ImTextBody>(text)});
-    Value agentBlock = Value::dictionary({{"userNickname", agent.nickname}, {"avatar", agent.avatarPath}});
-    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", agentBlock}})}}));
-    transport_->receiveMessage(std::move(message));
-}
-
-void ConciergeService::readEverything()
-{
-    const std::string concierge(AppConfig::conciergeAccount);
-    std::lock_guard lock(state_->mutex);
-    for (const auto& sent : transport_->sentMessages()) {
-        if (sent->receiver() != concierge || !state_->answeredMessages.insert(sent->id()).second)
-            continue;
-        for (ImReceiptKind kind : {ImReceiptKind::Delivered, ImReceiptKind::Read}) {
-            ImReceipt receipt;
-            receipt.kind = kind;
-            receipt.messageId = sent->id();
-            receipt.conversationId = concierge;
-            receipt.from = concierge;
-            receipt.timestampMs = static_cast<int64_t>(Clock::now() * 1000);
-            transport_->receiveReceipt(receipt);
-        }
-    }
-}
-
-void ConciergeService::refuseNextSend(int code)
-{
-    transport_->queueSendError(ImError{code, code == ImError::ForbiddenWords ? "forbidden words" : "refused"});
 }

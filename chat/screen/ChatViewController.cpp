@@ -105,7 +105,6 @@ ChatViewController::~ChatViewController()
     ChatDeviceManager::sharedInstance().stopPlaying();
     NotificationCenter::defaultCenter().removeObserver(observer_.get());
     chatService().removeListener(this);
-    chatService().removeCallListener(nullptr);
     // The queue may still hold receipts to send; it finishes them on its own thread rather than
     // making the main thread wait for them.
     if (auto queue = std::move(messageQueue_))

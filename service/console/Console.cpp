@@ -1,5 +1,11 @@
 #include "service/console/Console.h"
 
+#include "app/base/AppConfig.h"
+#include "app/store/StorageCenter.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/screen/ChatViewController.h"
+#include "chat/screen/SkillGroupModel.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImTextBody.h"
@@ -10,6 +16,7 @@
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -23,8 +30,6 @@
 
 namespace {
 
-// The account that concierge messages come from.
-constexpr const char* kConciergeAccount = "corvel_customerservice";
 // The source application WeChat opens return URLs with.
 constexpr const char* kWeChatBundleId = "com.tencent.xin";
 
@@ -84,7 +89,8 @@ Console::Console()
 
 void Console::add(std::string name, std::string arguments, std::string summary, Handler run)
 {
-    bool takesArguments = !arguments.empty();
+    // Arguments written in brackets may be left out.
+    bool takesArguments = !arguments.empty() && arguments.front() != '[';
     commands_.push_back({std::move(name), std::move(arguments), std::move(summary), std::move(run), takesArguments});
 }
 
@@ -95,6 +101,7 @@ void Console::addUserCommands()
         tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
+    add("press", "S R | TEXT", "press and hold a row of the list (the chat's menu: copy, delete)", pressRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
         if (!SimulatedUser().typeText(text))
             return error("nothing takes typing: tap a text field first");
@@ -154,7 +161,13 @@ void Console::addOutsideCommands()
         "WeChat returns to the app with URL, or ends the payment it was asked for (paid or cancelled); or "
         "WeChat is put on the phone or taken off it",
         returnFromWeChat);
-    add("message", "TEXT", "the concierge sends the chat message TEXT", receiveChatMessage);
+    add("message", "TEXT", "the concierge reads what you sent and sends the chat message TEXT",
+        [this](const std::string& text) { return receiveChatMessage(text); });
+    add("chat", "[read | refuse [CODE]]",
+        "open the chat with the concierge (until the home page's concierge button does); read: the "
+        "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
+        "word, unless CODE says otherwise)",
+        [this](const std::string& arguments) { return chat(arguments); });
 }
 
 void Console::addProgramCommands()
@@ -209,7 +222,7 @@ Console::Answer Console::run(std::string_view line)
         return error("unknown command \"" + name + "\"; `help` lists the commands");
     if (command->takesArguments && arguments.empty())
         return error("`" + name + "` needs " + command->arguments);
-    if (!command->takesArguments && !arguments.empty())
+    if (command->arguments.empty() && !arguments.empty())
         return error("`" + name + "` takes no arguments");
     return command->run(arguments);
 }
@@ -261,16 +274,20 @@ Console::Answer Console::typeIntoPage(const std::string& arguments)
     return screenAfterwards();
 }
 
-Console::Answer Console::tapRow(const std::string& arguments)
+UITableViewCell* Console::findRow(const std::string& arguments, std::string& problem)
 {
     auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
-    if (!table)
-        return error("there is no list on the screen");
+    if (!table) {
+        problem = "there is no list on the screen";
+        return nullptr;
+    }
     UITableViewCell* cell = nullptr;
     if (auto path = indexPath(arguments)) {
         if (path->section < 0 || path->section >= table->numberOfSections() || path->row < 0 ||
-            path->row >= table->numberOfRowsInSection(path->section))
-            return error("no row " + arguments + ": " + rowCounts(*table));
+            path->row >= table->numberOfRowsInSection(path->section)) {
+            problem = "no row " + arguments + ": " + rowCounts(*table);
+            return nullptr;
+        }
         table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::Middle, false);
         table->layoutIfNeeded();
         cell = table->cellForRowAtIndexPath(*path).get();
@@ -278,9 +295,29 @@ Console::Answer Console::tapRow(const std::string& arguments)
         cell = ConsoleScreen::rowShowing(*table, arguments);
     }
     if (!cell)
-        return error("no row of the list shows \"" + arguments + "\" (`end` loads more)");
+        problem = "no row of the list shows \"" + arguments + "\" (`end` loads more)";
+    return cell;
+}
+
+Console::Answer Console::tapRow(const std::string& arguments)
+{
+    std::string problem;
+    UITableViewCell* cell = findRow(arguments, problem);
+    if (!cell)
+        return error(problem);
     if (!SimulatedUser().tap(cell))
         return error("a touch in the middle of the row reaches something else; tap a text of the row instead");
+    return screenAfterwards();
+}
+
+Console::Answer Console::pressRow(const std::string& arguments)
+{
+    std::string problem;
+    UITableViewCell* cell = findRow(arguments, problem);
+    if (!cell)
+        return error(problem);
+    if (!SimulatedUser().longPress(cell))
+        return error("a press in the middle of the row reaches something else");
     return screenAfterwards();
 }
 
@@ -403,14 +440,82 @@ Console::Answer Console::returnFromWeChat(const std::string& arguments)
 
 Console::Answer Console::receiveChatMessage(const std::string& text)
 {
-    auto message = std::make_shared<ImMessage>();
-    message->setSender(kConciergeAccount);
-    message->setBodies({std::make_shared<ImTextBody>(text)});
     bool waits = !ImClient::shared().chatService().isLoggedIn();
-    ScriptedImTransport::shared()->receiveMessage(std::move(message));
+    agents_.readEverything();
+    agents_.say(text);
     ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
     Answer answer = screenAfterwards();
     if (waits)
         answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
     return answer;
+}
+
+Console::Answer Console::chat(const std::string& arguments)
+{
+    std::istringstream words(arguments);
+    std::string what, code, extra;
+    words >> what >> code >> extra;
+    if (what.empty())
+        return openChat();
+    if (what == "read" && code.empty()) {
+        agents_.readEverything();
+        ScriptedImTransport::shared()->flush();
+        return screenAfterwards();
+    }
+    if (what != "refuse" || !extra.empty())
+        return error("chat takes nothing, read, or refuse [CODE]");
+    auto number = code.empty() ? std::optional<long>(ImError::ForbiddenWords) : wholeNumber(code);
+    if (!number || *number <= 0 || *number > 99999)
+        return error("the refusal code must be a whole number from 1 to 99999");
+    agents_.refuseNextSend(int(*number));
+    Answer answer = screenAfterwards();
+    answer.text = "the service refuses your next message with " + std::to_string(*number) + "\n" + answer.text;
+    return answer;
+}
+
+// The concierge button's road, for as long as the home page has none: the skill group, the messaging
+// log-in with the account the login page handed over, then the chat pushed on the shown tab.
+Console::Answer Console::openChat()
+{
+    StorageCenter& store = StorageCenter::sharedInstance();
+    std::string account = store.getUserObjectForKey("imAccount").asString();
+    std::string password = store.getUserObjectForKey("imPassword").asString();
+    if (account.empty())
+        return error("the chat needs the messaging account of a logged-in user: log in first (tab 我的)");
+    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    if (!navigation)
+        return error("no tab is shown to open the chat on");
+    if (dynamic_cast<ChatViewController*>(navigation->topViewController().get()))
+        return error("the chat is open");
+
+    auto skillGroup = std::make_shared<SkillGroupModel>();
+    bool answered = false;
+    auto observer = std::make_shared<int>(0);
+    for (const char* name : {SkillGroupModel::successNotification, SkillGroupModel::failureNotification})
+        NotificationCenter::defaultCenter().addObserver(observer, name, [&answered](const Notification&) { answered = true; });
+    skillGroup->getTravelInfo();
+    RunLoop::main().spinUntil([&] { return answered; }, std::chrono::seconds(5));
+    NotificationCenter::defaultCenter().removeObserver(observer.get());
+
+    ImChatService& service = ImClient::shared().chatService();
+    if (!service.isLoggedIn()) {
+        service.loginAsync(account, password, {});
+        RunLoop::main().spinUntil([&] { return service.isLoggedIn(); }, std::chrono::seconds(5));
+        if (!service.isLoggedIn())
+            return error("the messaging service refused the log-in of " + account);
+    }
+    UserInfoModel sender;
+    sender.setImAccount(account);
+    sender.setImPassword(password);
+    auto chat = ChatViewController::initWithChatter(std::string(AppConfig::conciergeAccount), sender,
+                                                    Value(skillGroup->travelType()));
+    service.reloadLocalData();
+    chat->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(chat, true);
+    // An agent greets a traveller who has not talked to the concierge yet.
+    if (!chat->conversation()->lastMessage()) {
+        agents_.greet();
+        ScriptedImTransport::shared()->flush();
+    }
+    return screenAfterwards();
 }

@@ -10,12 +10,17 @@
 // Lines are "name arguments": the arguments are the rest of the line, trimmed, so texts need no
 // quotes. Blank lines and lines that begin with '#' are comments and answer nothing.
 //
-// Holds no app state of its own (the app lives in the platform's singletons); main thread only.
+// Holds no app state of its own (the app lives in the platform's singletons), only the concierge
+// agents who answer the chat; main thread only.
+
+#include "service/ConciergeAgents.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class UITableViewCell;
 
 class Console {
 public:
@@ -60,7 +65,9 @@ private:
     // Commands with more than a line of work
     static Answer tapText(const std::string& text);
     static Answer typeIntoPage(const std::string& arguments);
+    static UITableViewCell* findRow(const std::string& arguments, std::string& problem);
     static Answer tapRow(const std::string& arguments);
+    static Answer pressRow(const std::string& arguments);
     static Answer selectTab(const std::string& arguments);
     static Answer tapBarButton(const std::string& arguments);
     static Answer pullToRefresh();
@@ -69,8 +76,11 @@ private:
     static Answer deliverPush(const std::string& json, bool tapped);
     static Answer tapLocalNotification();
     static Answer returnFromWeChat(const std::string& url);
-    static Answer receiveChatMessage(const std::string& text);
+    Answer receiveChatMessage(const std::string& text);
+    Answer chat(const std::string& arguments);
+    Answer openChat();
 
     std::vector<Command> commands_;
+    ConciergeAgents agents_;  // the concierge end of the chat
     bool quitRequested_ = false;
 };

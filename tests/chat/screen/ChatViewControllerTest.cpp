@@ -134,7 +134,7 @@ TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtensio
     ASSERT_EQ(rows(), (std::vector<std::string>{"T", "你好😊", "   "}));
     EXPECT_EQ(chat->dataSource()[1].model->status(), ImDeliveryState::Delivered);
 
-    service.readEverything();
+    service.agents().readEverything();
     settle();
     auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, 1}));
     ASSERT_TRUE(cell);
@@ -144,7 +144,7 @@ TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtensio
 TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFailuresOnlyTheRetry)
 {
     open();
-    service.refuseNextSend(ImError::ForbiddenWords);
+    service.agents().refuseNextSend(ImError::ForbiddenWords);
     chat->sendTextMessage("敏感词");
     settle();
     EXPECT_EQ(chat->dataSource()[1].model->status(), ImDeliveryState::Failed);
@@ -154,7 +154,7 @@ TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFail
     EXPECT_EQ(hint->yOffset(), 150 + 4) << "50 minus the resting bar's 46";
     hint->removeFromSuperview();
 
-    service.refuseNextSend(ImError::SendRefused);
+    service.agents().refuseNextSend(ImError::SendRefused);
     chat->sendTextMessage("再试");
     settle();
     long row = rowOf("再试");
@@ -174,7 +174,7 @@ TEST_F(ChatViewControllerTest, ReceivedMessagesAreAcknowledgedByKindAndVisibilit
     open();
     EXPECT_TRUE(acknowledged().empty()) << "own messages are never acknowledged";
 
-    service.say("看得见");
+    service.agents().say("看得见");
     settle();
     ASSERT_EQ(acknowledged().size(), 1u);
     EXPECT_TRUE(chat->messages().back()->readAcknowledged());
@@ -188,7 +188,7 @@ TEST_F(ChatViewControllerTest, ReceivedMessagesAreAcknowledgedByKindAndVisibilit
     EXPECT_EQ(acknowledged().size(), 1u) << "an image is acknowledged when opened, not on arrival";
 
     chat->setIsInvisible(true);  // a picker covers the screen
-    service.say("盖住了");
+    service.agents().say("盖住了");
     settle();
     EXPECT_EQ(acknowledged().size(), 1u);
     chat->setIsInvisible(false);
@@ -291,6 +291,25 @@ TEST_F(ChatViewControllerTest, LeavingAnEmptyConversationRemovesIt)
     open();
     chat->back();
     EXPECT_TRUE(has());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatViewControllerTest, TheDispatcherAndTheSecondPersonaShowAsTheConcierge)
+{
+    open();
+    service.agents().say("我是客服", ConciergeAgents::secondAgent());
+    service.agents().say("我是调度", {"调度员", "/agents/d.png"});
+    service.agents().say("我是小柯");
+    settle();
+    std::vector<std::string> shown;
+    for (long row : {rowOf("我是客服"), rowOf("我是调度"), rowOf("我是小柯")}) {
+        auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, row}));
+        shown.push_back(cell ? cell->messageModel()->nickName() : "");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"当地管家", "当地管家", "小柯"}));
 }
 
 } // namespace
