@@ -125,6 +125,7 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* setExtension = nullptr;
     sqlite3_stmt* setBodies = nullptr;
     sqlite3_stmt* setAllRead = nullptr;
+    sqlite3_stmt* setAllUnreadRead = nullptr;
     sqlite3_stmt* deleteById = nullptr;
     sqlite3_stmt* deleteByConversation = nullptr;
     sqlite3_stmt* addConversation = nullptr;
@@ -134,7 +135,7 @@ struct ImHistoryStore::Statements {
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &setDelivery, &setReadLocally, &setReadAcknowledged,
-                &setDeliverAcknowledged, &setExtension, &setBodies, &setAllRead, &deleteById,
+                &setDeliverAcknowledged, &setExtension, &setBodies, &setAllRead, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations};
     }
     ~Statements()
@@ -265,6 +266,10 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->setBodies, "UPDATE messages SET bodies = ?2, body_text = ?3 WHERE id = ?1"},
         {&statements_->setAllRead,
          "UPDATE messages SET read_locally = ?2 WHERE conversation = ?1 AND read_locally <> ?2"},
+        // The unread index only serves a query that names read_locally = 0 as it stands; with the
+        // parameter above, marking a long conversation read would visit every message of it.
+        {&statements_->setAllUnreadRead,
+         "UPDATE messages SET read_locally = 1 WHERE conversation = ?1 AND read_locally = 0"},
         {&statements_->deleteById, "DELETE FROM messages WHERE id = ?1"},
         {&statements_->deleteByConversation, "DELETE FROM messages WHERE conversation = ?1"},
         {&statements_->addConversation, "INSERT INTO conversations (peer, chat_type) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
@@ -498,8 +503,12 @@ bool ImHistoryStore::setBodies(const std::string& id, const std::vector<std::sha
 bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool read)
 {
     std::lock_guard lock(mutex_);
+    if (read) {
+        bindText(statements_->setAllUnreadRead, 1, conversation);
+        return runChange(statements_->setAllUnreadRead, false);
+    }
     bindText(statements_->setAllRead, 1, conversation);
-    sqlite3_bind_int(statements_->setAllRead, 2, read ? 1 : 0);
+    sqlite3_bind_int(statements_->setAllRead, 2, 0);
     return runChange(statements_->setAllRead, false);
 }
 

@@ -37,6 +37,8 @@ TEST_F(ChatScreenThreadTest, PagingReceivingAndDeletingAtOnceKeepTheListsWhole)
                 ++deleted;
             break;
         }
+        // Let the page land before the next pull, which would otherwise be refused as a second pull.
+        chat->messageQueue().sync([] {});
         RunLoop::main().runUntilIdle();
     }
     settle();
@@ -59,7 +61,7 @@ TEST_F(ChatScreenThreadTest, PagingReceivingAndDeletingAtOnceKeepTheListsWhole)
     EXPECT_EQ(shownIds, messageIds);
     std::set<std::string> distinct(messageIds.begin(), messageIds.end());
     EXPECT_EQ(distinct.size(), messageIds.size()) << "no page was put on top twice";
-    EXPECT_GT(messageIds.size(), size_t(20 + 20 + 12 * 3 - deleted)) << "older pages came";
+    EXPECT_EQ(messageIds.size(), size_t(20 + 12 * 20 + 12 * 3 - deleted)) << "every older page came";
 }
 
 } // namespace
