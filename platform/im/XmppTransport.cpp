@@ -10,7 +10,10 @@
 #include <ctime>
 #include <future>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strophe.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -151,6 +154,15 @@ struct XmppCallbacks {
             static_cast<XmppTransport*>(userdata)->heardFromServer_ = true;
     }
 
+    // A message and the request for its acknowledgement are two small writes: without this the
+    // second waits for the server's delayed TCP acknowledgement of the first (tens of milliseconds).
+    static int socketOptions(xmpp_conn_t* conn, void* socket)
+    {
+        int on = 1;
+        setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return xmpp_sockopt_cb_keepalive(conn, socket);
+    }
+
     static int stanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata)
     {
         static_cast<XmppTransport*>(userdata)->onStanza(stanza);
@@ -276,6 +288,7 @@ void XmppTransport::connect()
     xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
     xmpp_conn_set_jid(conn_, (jidOf(account_) + "/" + kResource).c_str());
     xmpp_conn_set_pass(conn_, password_.c_str());
+    xmpp_conn_set_sockopt_callback(conn_, XmppCallbacks::socketOptions);
     xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
     streamManaged_ = false;
     heardFromServer_ = false;

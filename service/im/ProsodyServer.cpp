@@ -163,6 +163,8 @@ std::optional<std::string> ProsodyServer::writeConfig() const
               " \"posix\", \"corvel_word_filter\" }\n"
            << "modules_disabled = { \"s2s\", \"tls\" }\n"
            << "smacks_hibernation_time = 60\n"
+           // Chat stanzas are small and answer each other: Nagle's wait would add tens of milliseconds.
+           << "network_settings = { nagle = false }\n"
            << "archive_expires_after = \"never\"\n"
            << "default_archive_policy = true\n"
            << "corvel_forbidden_words = { " << words << "}\n"

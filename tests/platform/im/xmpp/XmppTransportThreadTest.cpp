@@ -5,100 +5,12 @@
 #include "service/im/ProsodyServer.h"
 
 #include "support/MainLoop.h"
+#include "support/XmppParty.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records what the transport reports, from the transport's thread.
-class RecordingDelegate : public ImTransportDelegate {
-public:
-    struct Sent {
-        std::string id;
-        std::optional<ImError> error;
-    };
-
-    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& message : messages)
-            (offline ? offline_ : received_).push_back(message);
-        ++batches_;
-    }
-    void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override
-    {
-        std::lock_guard lock(mutex_);
-        sent_.push_back({messageId, error});
-    }
-    void transportReceivedReceipt(const ImReceipt& receipt) override
-    {
-        std::lock_guard lock(mutex_);
-        receipts_.push_back(receipt);
-    }
-    void transportChatroomOccupant(const ImChatroom&, const std::string&, bool) override {}
-    void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
-    void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
-    void transportGroupUpdated(const ImGroup&) override {}
-    void transportSessionEnded(SessionEnd) override {}
-
-    std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
-    std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
-    std::vector<Sent> sent() const { return locked(sent_); }
-    std::vector<ImReceipt> receipts() const { return locked(receipts_); }
-    int batches() const { return locked(batches_); }
-
-private:
-    template <typename T>
-    T locked(const T& value) const
-    {
-        std::lock_guard lock(mutex_);
-        return value;
-    }
-
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<ImMessage>> received_;
-    std::vector<std::shared_ptr<ImMessage>> offline_;
-    std::vector<Sent> sent_;
-    std::vector<ImReceipt> receipts_;
-    int batches_ = 0;
-};
-
-// A transport with its delegate; unhooked before either goes.
-struct Party {
-    Party(const std::string& host) : transport(std::make_shared<XmppTransport>(host, ProsodyServer::kDomain))
-    {
-        transport->setDelegate(&delegate);
-    }
-    ~Party() { transport->setDelegate(nullptr); }
-
-    std::optional<ImError> login(const std::string& account, const std::string& password)
-    {
-        auto result = std::make_shared<std::optional<std::optional<ImError>>>();
-        auto mutex = std::make_shared<std::mutex>();
-        transport->login(account, password, [result, mutex](std::optional<ImError> error) {
-            std::lock_guard lock(*mutex);
-            *result = error;
-        });
-        bool answered = spinUntil([&] {
-            std::lock_guard lock(*mutex);
-            return result->has_value();
-        }, std::chrono::seconds(20));
-        if (!answered)
-            return ImError{-1, "no answer"};
-        return **result;
-    }
-
-    void logout()
-    {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        transport->logout(false, [done](std::optional<ImError>) { *done = true; });
-        spinUntil([&] { return done->load(); });
-    }
-
-    RecordingDelegate delegate;
-    std::shared_ptr<XmppTransport> transport;
-};
 
 std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& to, const std::string& text)
 {
@@ -133,8 +45,8 @@ protected:
 
 TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsReceipts)
 {
-    Party alice(server.host());
-    Party bob(server.host());
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
 
@@ -169,21 +81,21 @@ TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsRe
 
 TEST_F(XmppTransportThreadTest, LogInErrorsAreClear)
 {
-    Party alice(server.host());
+    XmppParty alice(server.host());
     EXPECT_EQ(alice.login("alice", "wrong").value_or(ImError{}).code, ImError::InvalidCredentials);
     EXPECT_EQ(alice.login("nobody", "secret").value_or(ImError{}).code, ImError::InvalidCredentials);
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     EXPECT_EQ(alice.login("alice", "secret").value_or(ImError{}).code, ImError::AlreadyLoggedIn);
 
     server.stop();
-    Party bob(server.host());
+    XmppParty bob(server.host());
     EXPECT_EQ(bob.login("bob", "secret").value_or(ImError{}).code, ImError::ServerUnreachable);
 }
 
 TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
 {
-    Party alice(server.host());
-    Party bob(server.host());
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
 
@@ -200,13 +112,13 @@ TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
 
 TEST_F(XmppTransportThreadTest, MessagesKeptWhileLoggedOutArriveAsOneOfflineBatchInOrder)
 {
-    Party alice(server.host());
+    XmppParty alice(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     for (int i = 0; i < 3; ++i)
         alice.transport->send(textMessage("o-" + std::to_string(i), "bob", "while away " + std::to_string(i)));
     ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }));
 
-    Party bob(server.host());
+    XmppParty bob(server.host());
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return bob.delegate.offline().size() == 3; }));
     EXPECT_EQ(bob.delegate.batches(), 1);
@@ -217,8 +129,8 @@ TEST_F(XmppTransportThreadTest, MessagesKeptWhileLoggedOutArriveAsOneOfflineBatc
 
 TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBack)
 {
-    Party alice(server.host());
-    Party bob(server.host());
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
     alice.transport->send(textMessage("before", "bob", "before"));

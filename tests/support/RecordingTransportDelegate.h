@@ -1,0 +1,60 @@
+#pragma once
+
+// A transport delegate for tests of a real transport: it keeps everything the transport reports, as
+// it comes from the transport's thread, for the test to read from its own.
+
+#include "platform/im/ImTransport.h"
+
+#include <mutex>
+
+class RecordingTransportDelegate : public ImTransportDelegate {
+public:
+    struct Sent {
+        std::string id;
+        std::optional<ImError> error;
+    };
+
+    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& message : messages)
+            (offline ? offline_ : received_).push_back(message);
+        ++batches_;
+    }
+    void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back({messageId, error});
+    }
+    void transportReceivedReceipt(const ImReceipt& receipt) override
+    {
+        std::lock_guard lock(mutex_);
+        receipts_.push_back(receipt);
+    }
+    void transportChatroomOccupant(const ImChatroom&, const std::string&, bool) override {}
+    void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
+    void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
+    void transportGroupUpdated(const ImGroup&) override {}
+    void transportSessionEnded(SessionEnd) override {}
+
+    std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
+    std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
+    std::vector<Sent> sent() const { return locked(sent_); }
+    std::vector<ImReceipt> receipts() const { return locked(receipts_); }
+    int batches() const { return locked(batches_); }
+
+private:
+    template <typename T>
+    T locked(const T& value) const
+    {
+        std::lock_guard lock(mutex_);
+        return value;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<ImMessage>> received_;
+    std::vector<std::shared_ptr<ImMessage>> offline_;
+    std::vector<Sent> sent_;
+    std::vector<ImReceipt> receipts_;
+    int batches_ = 0;
+};
