@@ -12,8 +12,13 @@
 #include "app/base/PageOpener.h"
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/im/ImClient.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITabBarController.h"
 
@@ -25,6 +30,11 @@ constexpr double kTabBarHeight = 50;
 constexpr double kHeaderMadeHeight = 40;
 constexpr double kMaxInsetLift = 50;
 
+const char* const kNewImMessageNotification = "newImMessage";
+const char* const kReadImMessageNotification = "readImMessage";
+const char* const kImAccountKey = "imAccount";
+const char* const kImPasswordKey = "imPassword";
+
 } // namespace
 
 // Creation and lifetime
@@ -35,6 +45,7 @@ HomePageViewController::HomePageViewController()
     setIsHideNavigationLeftButton(true);
     setNavigationBackgroundImage("navigation_bg_transparent.png");
     homePageModel_ = HomePageModel::initWithLoadCacheData();
+    skillGroupModel_ = std::make_shared<SkillGroupModel>();
 }
 
 HomePageViewController::~HomePageViewController()
@@ -68,6 +79,7 @@ void HomePageViewController::viewDidLoad()
     initNavigationRightView();
     observeModel();
     handOverLaunchPush();
+    observeChatMessages();
     auto weak = weakSelf();
     NotificationCenter::defaultCenter().addObserver(sharedAs<HomePageViewController>(),
                                                     UIApplicationDidBecomeActiveNotification, [weak](const Notification&) {
@@ -132,6 +144,21 @@ void HomePageViewController::observeModel()
     center.addObserver(self, HomePageModel::endNotification, [weak](const Notification&) {
         if (auto self = weak.lock())
             self->homePageModelUpdateEnd();
+    });
+}
+
+void HomePageViewController::observeChatMessages()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    auto self = sharedAs<HomePageViewController>();
+    auto weak = weakSelf();
+    center.addObserver(self, kNewImMessageNotification, [weak](const Notification& notification) {
+        if (auto self = weak.lock())
+            self->receiveImMessage(notification);
+    });
+    center.addObserver(self, kReadImMessageNotification, [weak](const Notification& notification) {
+        if (auto self = weak.lock())
+            self->receiveImReadMessage(notification);
     });
 }
 
@@ -220,6 +247,54 @@ void HomePageViewController::openUrl(const std::string& url)
     auto page = PageOpener::pageScreenForUrl(CommonFunction::formatUrl(url, "", Value::dictionary({})));
     page->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(page, true);
+}
+
+// Concierge button and messaging login
+
+void HomePageViewController::initNavigationRightView()
+{
+    chatView_ = std::make_shared<UIButton>(CGRectMake(0, 0, 38, 30));
+
+    auto icon = std::make_shared<UIImageView>(CGRectMake(5, 0, 27, 22));
+    icon->setImage(UIImage::imageNamed("chaticon.png"));
+    chatView_->addSubview(icon);
+
+    redPointView_ = std::make_shared<UIView>(CGRectMake(33, 0, 10, 10));
+    redPointView_->setBackgroundColor(UIColor::redColor());
+    redPointView_->layer().setCornerRadius(5);
+    redPointView_->setHidden(true);
+    chatView_->addSubview(redPointView_);
+
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 25, 38, 6));
+    label->setText("联系管家");
+    label->setTextColor(UIColor::whiteColor());
+    label->setFont(UIFont::systemFontOfSize(9));
+    chatView_->addSubview(label);
+
+    navigationItem().setRightBarButtonItem(UIBarButtonItem::withCustomView(chatView_));
+}
+
+void HomePageViewController::setRedPointHidden(bool hidden)
+{
+    if (redPointView_)
+        redPointView_->setHidden(hidden);
+}
+
+void HomePageViewController::receiveImMessage(const Notification&)
+{
+    setRedPointHidden(false);
+}
+
+void HomePageViewController::receiveImReadMessage(const Notification&)
+{
+    setRedPointHidden(true);
+}
+
+void HomePageViewController::loginImService()
+{
+    StorageCenter& store = StorageCenter::sharedInstance();
+    ImClient::shared().chatService().loginAsync(store.getObjectForKey(kImAccountKey).asString(),
+                                                store.getObjectForKey(kImPasswordKey).asString(), nullptr);
 }
 
 // Taps

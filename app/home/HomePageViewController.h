@@ -7,7 +7,9 @@
 // until the model says there are no more. Banners, products and articles open their pages in the
 // page screen (with the signed common parameters) and report the taps to usage analytics; "全部"
 // switches to the booking tab. It hands the push that launched the app to the application delegate
-// and asks for new home content whenever the app becomes active.
+// and asks for new home content whenever the app becomes active. Its bar carries the concierge
+// button, whose red point shows from a new chat message until a chat screen has loaded, and every
+// load of its view logs into the messaging service with the stored account.
 //
 // Ownership: the tab shell's navigation controller owns the screen; the screen owns its table and
 // model. It is the table's data source and delegate (held weakly there) and observes the default
@@ -16,6 +18,7 @@
 #include "app/base/AppBaseViewController.h"
 #include "app/home/ArticleModel.h"
 #include "app/home/HomePageModel.h"
+#include "chat/screen/SkillGroupModel.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/UITableView.h"
@@ -51,9 +54,14 @@ public:
     // Opens `url` (empty: nothing) in a new page screen pushed on the home tab.
     void openUrl(const std::string& url);
 
-    // Concierge button and messaging login: nothing yet.
-    void initNavigationRightView() {}
-    void loginImService() {}
+    // Concierge button and messaging login
+    // The right bar item: the concierge button with its red point for unread chat messages.
+    void initNavigationRightView();
+    void setRedPointHidden(bool hidden);
+    void receiveImMessage(const Notification& notification);      // "newImMessage": the point shows
+    void receiveImReadMessage(const Notification& notification);  // "readImMessage": it goes
+    // Logs into the messaging service with the stored account, without waiting for the answer.
+    void loginImService();
 
     // UITableViewDataSource
     long numberOfSectionsInTableView(UITableView* tableView) override;
@@ -78,11 +86,15 @@ public:
     // The table's refresh header and load-more footer.
     std::shared_ptr<PullRefreshHeader> refreshHeader() const { return refreshHeader_; }
     std::shared_ptr<LoadMoreFooter> loadMoreFooter() const { return loadMoreFooter_; }
+    std::shared_ptr<SkillGroupModel> skillGroupModel() const { return skillGroupModel_; }
+    std::shared_ptr<UIView> chatView() const { return chatView_; }
+    std::shared_ptr<UIView> redPointView() const { return redPointView_; }
 
 private:
     void buildTable();
     void observeModel();
     void handOverLaunchPush();
+    void observeChatMessages();
     std::weak_ptr<HomePageViewController> weakSelf();
     // Taps
     void bannerClicked(int64_t index);
@@ -93,4 +105,7 @@ private:
     std::shared_ptr<HomePageModel> homePageModel_;
     std::shared_ptr<PullRefreshHeader> refreshHeader_;
     std::shared_ptr<LoadMoreFooter> loadMoreFooter_;
+    std::shared_ptr<SkillGroupModel> skillGroupModel_;
+    std::shared_ptr<UIView> chatView_;
+    std::shared_ptr<UIView> redPointView_;
 };

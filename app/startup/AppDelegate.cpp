@@ -1,10 +1,16 @@
 #include "app/startup/AppDelegate.h"
 
 #include "app/base/AppConfig.h"
+#include "app/base/PageOpener.h"
+#include "platform/ui/UITabBarController.h"
+#include "app/startup/RemotePushModel.h"
 #include "app/startup/InitViewController.h"
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/im/ImClient.h"
+#include "platform/im/ImTextBody.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsConfig.h"
@@ -22,6 +28,10 @@ namespace {
 
 const char* const kDeviceTokenKey = "deviceToken";
 const char* const kLastRemotePushKey = "lastRemotePush";
+const char* const kNewRemotePushNotification = "newRemotePush";
+const char* const kNewImMessageNotification = "newImMessage";
+const std::string kConciergeAlertPrefix = "当地管家:";
+const char* const kOtherMessageAlert = "您有一条新消息";
 
 } // namespace
 
@@ -171,7 +181,85 @@ void AppDelegate::applicationDidBecomeActive(UIApplication* application)
 
 // Pushes
 
+void AppDelegate::applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+    UIApplication*, const Value& userInfo, std::function<void(UIBackgroundFetchResult)> completion)
+{
+    if (completion)
+        completion(UIBackgroundFetchResult::NewData);
+    if (isEnterBackground_) {
+        dealWithNotify(userInfo);
+        return;
+    }
+    NotificationCenter::defaultCenter().post(kNewRemotePushNotification, nullptr, userInfo);
+}
+
 void AppDelegate::dealWithNotify(const Value& userInfo)
 {
-    handedNotifies_.push_back(userInfo);
+    auto push = RemotePushModel::initWithDictionary(userInfo);
+    if (!userInfo.isDictionary() || !userInfo.contains("aps") || push->url().empty())
+        return;
+    AnalyticsClient::shared().trackEvent("Corvel_Push_Click",
+                                         {{"ArticleID", push->articleId()}, {"ArticleName", push->title()}});
+    UINavigationController* navigation = routingNavigationController();
+    if (!navigation)
+        return;
+    auto page = PageOpener::pageScreenForUrl(push->url());
+    page->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(page, true);
+}
+
+UINavigationController* AppDelegate::routingNavigationController() const
+{
+    auto root = window_ ? std::dynamic_pointer_cast<UINavigationController>(window_->rootViewController()) : nullptr;
+    if (!root || root->viewControllers().empty())
+        return nullptr;
+    UIViewController* last = root->viewControllers().back().get();
+    if (auto* tabs = dynamic_cast<UITabBarController*>(last))
+        return dynamic_cast<UINavigationController*>(tabs->selectedViewController());
+    return last->navigationController();
+}
+
+// Chat messages
+
+std::string AppDelegate::alertText(const ImMessage& message)
+{
+    auto body = message.firstBody();
+    if (!body || body->bodyType() != ImMessageBodyType::Text)
+        return kOtherMessageAlert;
+    const std::string& text = static_cast<const ImTextBody&>(*body).text();
+    std::string problem;
+    Value json = Value::fromJson(text, &problem);
+    // Bare numbers, strings and literals are not JSON texts here: only an object or an array is.
+    if (!problem.empty() || !(json.isDictionary() || json.isArray()))
+        return kConciergeAlertPrefix + text;
+    if (!json.isDictionary())
+        return kOtherMessageAlert;
+    // An absent "content" reads as nil, whose "%@" text is "(null)".
+    return kConciergeAlertPrefix + json["content"].description();
+}
+
+Value AppDelegate::chatNotificationUserInfo(const std::string& alert)
+{
+    return Value::dictionary({{"source", "im"}, {"title", alert}, {"url", ""}, {"type", ""}, {"extra", ""}});
+}
+
+void AppDelegate::onMessageReceived(const std::shared_ptr<ImMessage>& message)
+{
+    if (!message)
+        return;
+    std::string alert = alertText(*message);
+    Value userInfo = chatNotificationUserInfo(alert);
+    if (isEnterBackground_) {
+        UIApplication& application = UIApplication::sharedApplication();
+        UILocalNotification notification;
+        notification.soundName = UILocalNotificationDefaultSoundName;
+        notification.alertBody = alert;
+        notification.fireDate = Clock::now();
+        notification.userInfo = userInfo;
+        // Only the newest chat message stays announced.
+        application.cancelAllLocalNotifications();
+        application.scheduleLocalNotification(notification);
+        application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() + 1);
+    }
+    NotificationCenter::defaultCenter().post(kNewImMessageNotification, nullptr, userInfo);
 }

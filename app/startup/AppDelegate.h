@@ -5,9 +5,11 @@
 // launched the app), keeps the push token in the store and follows the application's life cycle,
 // telling the messaging client and keeping the in-background flag and the icon badge.
 //
-// It routes the return URLs of WeChat and the Alipay wallet to their handlers (SharelinkManager,
-// AlipayHandle). It is also the listener of the messaging client's chat service; it hears messages
-// but does not act on them yet, as it does not yet route pushes or local notifications.
+// It routes what reaches the running app from outside: pushes (one that carries a URL opens that
+// page on the selected tab), chat messages from the messaging client (announced as "newImMessage";
+// in the background also a local notification and one more on the badge), taps on those
+// notifications (the messaging login, then the concierge chat), and the return URLs of WeChat and
+// the Alipay wallet (to SharelinkManager and AlipayHandle).
 //
 // Ownership: the application creates it by class name ("AppDelegate", see registerClass) and owns
 // it; it owns the window. The chat service holds it weakly. Main thread only: the application calls
@@ -19,8 +21,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+class UINavigationController;
 class UIWindow;
 
 class AppDelegate : public UIResponder, public UIApplicationDelegate, public ImChatListener {
@@ -47,10 +49,23 @@ public:
     static std::string deviceTokenText(const ::Data& token);
 
     // Pushes
-    // The home page hands over the push that launched the app (nil when none) once it has loaded.
-    // Until pushes are routed, the payloads are only kept, in the order handed over.
+    // In the background a push is handled at once (dealWithNotify); while active it is only posted
+    // as "newRemotePush".
+    void applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+        UIApplication* application, const Value& userInfo, std::function<void(UIBackgroundFetchResult)> completion) override;
+    // A payload with "aps" and a URL opens that page, on the selected tab's navigation controller
+    // (or the start screen's while it is the root), and sends "Corvel_Push_Click". The home page also
+    // hands over the launch push here (nil when none).
     void dealWithNotify(const Value& userInfo);
-    const std::vector<Value>& handedNotifies() const { return handedNotifies_; }
+
+    // Chat messages
+    // Every message is posted as "newImMessage" with chatNotificationUserInfo; in the background it
+    // also replaces the app's local notifications with one of its own and adds one to the badge.
+    void onMessageReceived(const std::shared_ptr<ImMessage>& message) override;
+    // "当地管家:" with the message's text (or the "content" of a text that is a JSON object), else
+    // "您有一条新消息".
+    static std::string alertText(const ImMessage& message);
+    static Value chatNotificationUserInfo(const std::string& alert);
 
     // Return URLs
     // Every URL goes to the WeChat client, whatever its host; the answer is the client's.
@@ -79,8 +94,10 @@ private:
     void makeWindow();
     void storeLaunchPush(const Value& launchOptions);
     bool routeReturnUrl(const std::string& url);
+    // The navigation controller that routed screens are pushed on: the selected tab's once the tab
+    // shell is up, else that of the last screen of the root (the start screen's).
+    UINavigationController* routingNavigationController() const;
 
     std::shared_ptr<UIWindow> window_;
-    std::vector<Value> handedNotifies_;
     bool isEnterBackground_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/sdk/PushService.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIScreen.h"
@@ -139,7 +140,8 @@ void UIApplication::registerForRemoteNotifications()
 
 void UIApplication::scheduleLocalNotification(const UILocalNotification& notification)
 {
-    if (!notification.fireDate) {
+    // A fire date that has come (the app schedules chat notifications for "now") shows at once.
+    if (!notification.fireDate || *notification.fireDate <= Clock::now()) {
         presentLocalNotificationNow(notification);
         return;
     }
@@ -158,7 +160,9 @@ void UIApplication::presentLocalNotificationNow(const UILocalNotification& notif
 
 void UIApplication::cancelAllLocalNotifications()
 {
+    // As on the phone, the ones already shown leave the system's list too.
     scheduled_.clear();
+    delivered_.clear();
 }
 
 // Life cycle

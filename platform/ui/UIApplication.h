@@ -74,8 +74,9 @@ public:
     const std::optional<UIUserNotificationSettings>& currentUserNotificationSettings() const { return settings_; }
     void registerForRemoteNotifications();
     bool isRegisteredForRemoteNotifications() const { return remoteRegistered_; }
-    // A notification without a fire date is shown at once: to the delegate while the app is active,
-    // in the system's list (deliveredLocalNotifications) otherwise.
+    // A notification without a fire date, or whose fire date has come, is shown at once: to the
+    // delegate while the app is active, in the system's list (deliveredLocalNotifications) otherwise.
+    // Cancelling all removes the scheduled ones and those in the system's list.
     void scheduleLocalNotification(const UILocalNotification& notification);
     void presentLocalNotificationNow(const UILocalNotification& notification);
     void cancelAllLocalNotifications();

@@ -10,7 +10,11 @@
 #include "app/base/PlaceholderPageViewController.h"
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/sdk/AnalyticsClient.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
@@ -42,6 +46,7 @@ protected:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
         UIApplication::sharedApplication().setDelegate(appDelegate);
         AnalyticsClient::shared().reset();
+        ImClient::shared().reset();
         // Each page screen records how many events had been sent when it was made.
         PageOpener::setMaker([this](const std::string& url) {
             eventsAtOpen.push_back(AnalyticsClient::shared().events().size());
@@ -58,6 +63,7 @@ protected:
         home.reset();
         UIApplication::sharedApplication().reset();
         AnalyticsClient::shared().reset();
+        ImClient::shared().reset();
         ManualClockTest::TearDown();
     }
 
@@ -69,7 +75,15 @@ protected:
         tabs = std::make_shared<UITabBarController>();
         tabs->setViewControllers({homeNavigation, std::make_shared<UINavigationController>(std::make_shared<UIViewController>())});
         window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-        window->setRootViewController(tabs);
+        if (rootInNavigation) {
+            // As the app builds it: the tab shell inside the root navigation controller.
+            auto root = std::make_shared<UINavigationController>(tabs);
+            root->setNavigationBarHidden(true, false);
+            window->setRootViewController(root);
+            appDelegate->setWindow(window);
+        } else {
+            window->setRootViewController(tabs);
+        }
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
@@ -138,6 +152,7 @@ protected:
     SimulatedUser user;
     std::vector<size_t> eventsAtOpen;
     size_t expectedRequests = 1;
+    bool rootInNavigation = false;
 };
 
 TEST_F(HomePageScreenThreadTest, FirstStartShowsTheSpinnerThenTheTableWithAnOddLastProductLeftOut)
@@ -149,9 +164,8 @@ TEST_F(HomePageScreenThreadTest, FirstStartShowsTheSpinnerThenTheTableWithAnOddL
     EXPECT_EQ(home->hud()->titleText(), "正在加载中...");
     EXPECT_EQ(home->hud()->minimumSize(), (CGSize{200, 20}));
     EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_view"}));
-    // No launch push was stored: it is handed over all the same, as nothing.
-    ASSERT_EQ(appDelegate->handedNotifies().size(), 1u);
-    EXPECT_TRUE(appDelegate->handedNotifies()[0].isNil());
+    // No launch push was stored: nothing is opened and no push event is sent.
+    EXPECT_EQ(homeNavigation->viewControllers().size(), 1u);
 
     ASSERT_TRUE(waitUntilShown());
     runPosted();
@@ -395,9 +409,15 @@ TEST_F(HomePageScreenThreadTest, TheLaunchPushIsHandedOverAndTheContentCheckedOn
 {
     Value push = Value::dictionary({{"aps", Value::dictionary({{"alert", "新文章"}})}, {"url", "http://example.com/a"}, {"type", "4"}});
     StorageCenter::sharedInstance().setAppObject(push, "lastRemotePush");
+    rootInNavigation = true;
     start();
-    ASSERT_EQ(appDelegate->handedNotifies().size(), 1u);
-    EXPECT_EQ(appDelegate->handedNotifies()[0], push);
+    // The push's page opens on the home tab, the selected one, and stays stored for the next load.
+    ASSERT_EQ(homeNavigation->viewControllers().size(), 2u);
+    auto page = std::dynamic_pointer_cast<PlaceholderPageViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl(), "http://example.com/a");
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Push_Click", "Corvel_Homepage_view"}));
     EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("lastRemotePush"), push);
     ASSERT_TRUE(waitUntilShown());
 
@@ -410,6 +430,60 @@ TEST_F(HomePageScreenThreadTest, TheLaunchPushIsHandedOverAndTheContentCheckedOn
         }
         return false;
     }));
+}
+
+TEST_F(HomePageScreenThreadTest, TheConciergeButtonCarriesARedPointForUnreadChatMessages)
+{
+    start();
+    auto item = home->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->customView(), home->chatView());
+    auto button = home->chatView();
+    EXPECT_EQ(button->frame().size, (CGSize{38, 30})) << "the bar places it";
+    ASSERT_EQ(button->subviews().size(), 3u);
+    EXPECT_EQ(button->subviews()[1], home->redPointView());
+    auto label = std::dynamic_pointer_cast<UILabel>(button->subviews()[2]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "联系管家");
+    EXPECT_EQ(home->redPointView()->frame(), CGRectMake(33, 0, 10, 10));
+    EXPECT_EQ(home->redPointView()->layer().cornerRadius(), 5);
+
+    // Hidden at first; each new message shows it, a chat screen that loads hides it.
+    auto& center = NotificationCenter::defaultCenter();
+    const std::pair<const char*, bool> steps[] = {
+        {nullptr, true}, {"newImMessage", false}, {"newImMessage", false}, {"readImMessage", true}, {"newImMessage", false}};
+    for (const auto& [name, hidden] : steps) {
+        SCOPED_TRACE(name ? name : "built");
+        if (name)
+            center.post(name);
+        EXPECT_EQ(home->redPointView()->isHidden(), hidden);
+    }
+}
+
+TEST_F(HomePageScreenThreadTest, EveryLoadOfTheViewLogsIntoTheMessagingServiceSilently)
+{
+    // Without a stored account the login is made all the same; its failure shows nothing.
+    start();
+    ScriptedImTransport::shared()->flush();
+    ASSERT_TRUE(waitUntilShown());
+    runPosted();
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(ImClient::shared().chatService().isLoggedIn());
+
+    StorageCenter::sharedInstance().setUserObject("u13800000001", "imAccount");
+    StorageCenter::sharedInstance().setUserObject("im-secret", "imPassword");
+    restart();
+    ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
+    EXPECT_EQ(ImClient::shared().chatService().currentLogin(), Value::dictionary({{"username", "u13800000001"}}));
+
+    std::vector<RecordedCall> logins;
+    for (const auto& call : ScriptedImTransport::shared()->calls()) {
+        if (call.name == "login")
+            logins.push_back(call);
+    }
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0].arguments, (Value::Array{"", ""}));
+    EXPECT_EQ(logins[1].arguments, (Value::Array{"u13800000001", "im-secret"}));
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 #include "app/base/AppConfig.h"
 #include "app/startup/AppDelegate.h"
 #include "app/startup/InitViewController.h"
+#include "app/startup/RemotePushModel.h"
+#include "app/base/PageOpener.h"
+#include "app/base/PlaceholderPageViewController.h"
 #include "app/store/StorageCenter.h"
 #include "app/startup/main.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
+#include "platform/im/ImImageBody.h"
+#include "platform/im/ImTextBody.h"
 #include "platform/im/ScriptedImTransport.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/PushService.h"
@@ -270,6 +276,195 @@ TEST_F(AppDelegateTest, ReturnUrlsReachTheWeChatAndWalletHandlersByHost)
     EXPECT_TRUE(delegate->applicationHandleOpenURL(app, paid));
     EXPECT_FALSE(delegate->applicationHandleOpenURL(app, wallet));
     EXPECT_TRUE(AlipayClient::shared().calls().empty());
+}
+
+// Routing, with the window as the app has it once the tab shell is up (a root navigation controller
+// around a tab bar controller whose tabs are navigation controllers) and page screens recorded.
+class RoutingTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        PageOpener::setMaker([](const std::string& url) { return std::make_shared<PlaceholderPageViewController>(url); });
+        delegate = launch();
+        ASSERT_TRUE(delegate);
+        AnalyticsClient::shared().reset();
+        for (int i = 0; i < 3; ++i)
+            tabNavigations.push_back(std::make_shared<UINavigationController>(std::make_shared<UIViewController>()));
+        tabs->setViewControllers({tabNavigations[0], tabNavigations[1], tabNavigations[2]});
+        tabs->setSelectedIndex(1);
+        auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        window->setRootViewController(std::make_shared<UINavigationController>(tabs));
+        delegate->setWindow(window);
+    }
+
+    void TearDown() override
+    {
+        PageOpener::setMaker({});
+        AppDelegateTest::TearDown();
+    }
+
+    std::vector<std::string> pagesOn(const UINavigationController& navigation)
+    {
+        std::vector<std::string> urls;
+        for (const auto& screen : navigation.viewControllers()) {
+            if (auto page = std::dynamic_pointer_cast<PlaceholderPageViewController>(screen))
+                urls.push_back(page->pageUrl());
+        }
+        return urls;
+    }
+
+    static std::shared_ptr<ImMessage> textMessage(const std::string& text)
+    {
+        auto message = std::make_shared<ImMessage>();
+        message->setSender("corvel_customerservice");
+        message->setBodies({std::make_shared<ImTextBody>(text)});
+        return message;
+    }
+
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<UITabBarController> tabs = std::make_shared<UITabBarController>();
+    std::vector<std::shared_ptr<UINavigationController>> tabNavigations;
+};
+
+Value articlePush(const std::string& url)
+{
+    return Value::dictionary({{"aps", Value::dictionary({{"alert", "新文章"}})},
+                              {"title", "京都赏枫"},
+                              {"type", "4"},
+                              {"url", url},
+                              {"aid", 77}});
+}
+
+TEST(RemotePushModelTest, ReadsThePayloadWithDefaultsForWhatIsMissingOrWrong)
+{
+    auto push = RemotePushModel::initWithDictionary(articlePush("http://m.example/a/77"));
+    EXPECT_EQ(push->title(), "京都赏枫");
+    EXPECT_EQ(push->content(), "新文章");
+    EXPECT_EQ(push->url(), "http://m.example/a/77");
+    EXPECT_EQ(push->articleId(), "77") << "numbers arrive as their decimal text";
+    EXPECT_EQ(push->type(), 3);
+
+    const std::pair<Value, int32_t> types[] = {
+        {Value::dictionary({{"type", "2"}}), 2}, {Value::dictionary({{"type", 4}}), 3}, {Value::dictionary({}), 2}};
+    for (const auto& [payload, type] : types)
+        EXPECT_EQ(RemotePushModel::initWithDictionary(payload)->type(), type) << payload.description();
+
+    for (const Value& odd : {Value(), Value("text"), Value::dictionary({{"aps", "alert"}})}) {
+        auto empty = RemotePushModel::initWithDictionary(odd);
+        EXPECT_EQ(empty->content(), "");
+        EXPECT_EQ(empty->url(), "");
+        EXPECT_EQ(empty->type(), 2);
+    }
+}
+
+TEST_F(RoutingTest, APushInTheBackgroundOpensItsPageOnTheSelectedTabAndInTheForegroundIsOnlyPosted)
+{
+    UIApplication& application = UIApplication::sharedApplication();
+    NotificationLog log{"newRemotePush"};
+
+    // Active: posted with the payload, nothing opened, no event.
+    application.deliverRemoteNotification(articlePush("http://m.example/a/1"));
+    ASSERT_EQ(log.posts.size(), 1u);
+    EXPECT_EQ(log.posts[0].userInfo, articlePush("http://m.example/a/1"));
+    EXPECT_TRUE(pagesOn(*tabNavigations[1]).empty());
+    EXPECT_TRUE(AnalyticsClient::shared().events().empty());
+
+    // Tapped in the background: its page, on top of the page already open on the selected tab.
+    SimulatedUser().sendAppToBackground();
+    application.tapRemoteNotification(articlePush("http://m.example/a/2"));
+    SimulatedUser().sendAppToBackground();
+    application.tapRemoteNotification(articlePush("http://m.example/a/3"));
+    EXPECT_EQ(pagesOn(*tabNavigations[1]), (std::vector<std::string>{"http://m.example/a/2", "http://m.example/a/3"}));
+    EXPECT_TRUE(tabNavigations[1]->topViewController()->hidesBottomBarWhenPushed());
+    EXPECT_TRUE(pagesOn(*tabNavigations[0]).empty());
+    ASSERT_EQ(AnalyticsClient::shared().events().size(), 2u);
+    EXPECT_EQ(AnalyticsClient::shared().events()[0].id, "Corvel_Push_Click");
+    EXPECT_EQ(AnalyticsClient::shared().events()[0].attributes,
+              (std::map<std::string, std::string>{{"ArticleID", "77"}, {"ArticleName", "京都赏枫"}}));
+    EXPECT_EQ(log.posts.size(), 1u);
+}
+
+TEST_F(RoutingTest, APushWithoutApsOrUrlOpensNothingAndTheCompletionSaysNewData)
+{
+    Value noAps = articlePush("http://m.example/a/1");
+    noAps.mutableDictionary().erase("aps");
+    for (const Value& payload : {Value(), noAps, articlePush(""), Value::dictionary({{"aps", 1}})}) {
+        SCOPED_TRACE(payload.description());
+        delegate->setIsEnterBackground(true);
+        std::optional<UIBackgroundFetchResult> result;
+        delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+            &UIApplication::sharedApplication(), payload, [&](UIBackgroundFetchResult r) { result = r; });
+        EXPECT_EQ(result, UIBackgroundFetchResult::NewData);
+    }
+    EXPECT_TRUE(pagesOn(*tabNavigations[1]).empty());
+    EXPECT_TRUE(AnalyticsClient::shared().events().empty());
+}
+
+TEST_F(RoutingTest, BeforeTheTabShellThePushOpensOnTheStartScreensNavigation)
+{
+    auto start = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    delegate->window()->setRootViewController(start);
+    delegate->dealWithNotify(articlePush("http://m.example/a/9"));
+    EXPECT_EQ(pagesOn(*start), (std::vector<std::string>{"http://m.example/a/9"}));
+}
+
+TEST_F(RoutingTest, ChatMessageAlertTextsByKindOfMessage)
+{
+    auto image = std::make_shared<ImMessage>();
+    image->setBodies({std::make_shared<ImImageBody>(ImAttachment{})});
+    const std::pair<std::shared_ptr<ImMessage>, std::string> cases[] = {
+        {textMessage("您好，请问几位出行？"), "当地管家:您好，请问几位出行？"},
+        {textMessage(R"({"content":"酒店已确认","type":"order"})"), "当地管家:酒店已确认"},
+        {textMessage(R"({"content":42})"), "当地管家:42"},
+        {textMessage(R"({"type":"order"})"), "当地管家:(null)"},
+        {textMessage(R"(["酒店已确认"])"), "您有一条新消息"},
+        {textMessage("42"), "当地管家:42"},
+        {textMessage("{broken"), "当地管家:{broken"},
+        {image, "您有一条新消息"},
+        {std::make_shared<ImMessage>(), "您有一条新消息"},
+    };
+    for (const auto& [message, alert] : cases)
+        EXPECT_EQ(AppDelegate::alertText(*message), alert);
+}
+
+TEST_F(RoutingTest, ChatMessagesInTheBackgroundLeaveOnlyTheNewestNotificationAndRaiseTheBadge)
+{
+    UIApplication& application = UIApplication::sharedApplication();
+    NotificationLog log{"newImMessage"};
+
+    // Active: announced, but no notification and no badge.
+    delegate->onMessageReceived(textMessage("在吗"));
+    ASSERT_EQ(log.posts.size(), 1u);
+    EXPECT_EQ(log.posts[0].userInfo, Value::dictionary({{"source", "im"}, {"title", "当地管家:在吗"}, {"url", ""},
+                                                        {"type", ""}, {"extra", ""}}));
+    EXPECT_TRUE(application.deliveredLocalNotifications().empty());
+
+    SimulatedUser().sendAppToBackground();
+    for (const char* text : {"第一条", "第二条", "第三条"})
+        delegate->onMessageReceived(textMessage(text));
+    ASSERT_EQ(application.deliveredLocalNotifications().size(), 1u);
+    const UILocalNotification& shown = application.deliveredLocalNotifications()[0];
+    EXPECT_EQ(shown.alertBody, "当地管家:第三条");
+    EXPECT_EQ(shown.soundName, UILocalNotificationDefaultSoundName);
+    EXPECT_EQ(shown.userInfo, AppDelegate::chatNotificationUserInfo("当地管家:第三条"));
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 3);
+    EXPECT_EQ(log.posts.size(), 4u);
+
+    SimulatedUser().bringAppToForeground();
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+}
+
+TEST_F(RoutingTest, MessagesFromTheServerReachTheListener)
+{
+    // The delegate listens from launch on: a message through the client is announced.
+    NotificationLog log{"newImMessage"};
+    bool done = false;
+    ImClient::shared().chatService().loginAsync("u1", "p1", [&](const Value&, const ImError*) { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ScriptedImTransport::shared()->receiveMessage(textMessage("欢迎"));
+    ASSERT_TRUE(log.waitFor("newImMessage"));
+    EXPECT_EQ(log.posts[0].userInfo["title"], Value("当地管家:欢迎"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/SimulatedUser.h"
@@ -124,12 +125,18 @@ TEST_F(ApplicationTest, LocalNotificationsWithoutDateShowAtOnceOrWaitInTheList)
     ASSERT_EQ(app.deliveredLocalNotifications().size(), 1u);
     EXPECT_EQ(app.deliveredLocalNotifications()[0].alertBody, "当地管家:你好");
 
+    UILocalNotification now = note;
+    now.fireDate = Clock::now();
+    app.scheduleLocalNotification(now);
+    EXPECT_EQ(app.deliveredLocalNotifications().size(), 2u) << "a fire date that has come shows at once";
+
     UILocalNotification later = note;
-    later.fireDate = 2e9;
+    later.fireDate = Clock::now() + 3600;
     app.scheduleLocalNotification(later);
     EXPECT_EQ(app.scheduledLocalNotifications().size(), 1u);
     app.cancelAllLocalNotifications();
     EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+    EXPECT_TRUE(app.deliveredLocalNotifications().empty());
 }
 
 TEST_F(ApplicationTest, TheProgramsEntryLaunchesByNameAndRunsTheLoopUntilQuit)
