@@ -1,0 +1,10 @@
+#pragma once
+
+// Text checks for form input.
+
+#include <string_view>
+
+// True when the UTF-8 text is one or more characters that all belong to the Han script (Chinese
+// characters); false for empty text, any other character (Latin, digits, spaces, punctuation, emoji)
+// or text that is not valid UTF-8.
+bool isChinese(std::string_view text);
