@@ -1,0 +1,148 @@
+#include "chat/views/ChooseViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Friends : ChooseViewDelegate {
+    std::vector<Value> records;
+    std::optional<bool> answer = true;
+    std::vector<std::vector<Value>> reported;
+
+    std::optional<std::vector<Value>> viewControllerLoadDataSource(ChooseViewController*) override { return records; }
+    std::optional<bool> viewControllerDidFinishSelectedSources(ChooseViewController*,
+                                                               const std::vector<Value>& chosen) override
+    {
+        reported.push_back(chosen);
+        return answer;
+    }
+};
+
+class ChooseViewControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setLocale("zh_CN");
+        friends->records = {"bob", "Bill", "alice", "张三", "9lives", "", "Ann"};
+        chooser->setDelegate(friends);
+        chooser->objectComparisonStringBlock = [](const Value& record) { return record.asString(); };
+        chooser->comparisonObjectSelector = [](const Value& a, const Value& b) { return a.asString() < b.asString(); };
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override { window->setRootViewController(nullptr); }
+
+    long sectionTitled(const std::string& title) const
+    {
+        const auto& titles = chooser->sectionTitles();
+        return long(std::find(titles.begin(), titles.end(), title) - titles.begin());
+    }
+    std::vector<Value> section(const std::string& title) const
+    {
+        return chooser->dataSource().at(size_t(sectionTitled(title)));
+    }
+
+    std::shared_ptr<Friends> friends = std::make_shared<Friends>();
+    std::shared_ptr<ChooseViewController> chooser = std::make_shared<ChooseViewController>();
+    std::shared_ptr<UINavigationController> navigation =
+        std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+};
+
+} // namespace
+
+TEST_F(ChooseViewControllerTest, RecordsLandInTheSectionOfTheirUpperCaseNameSorted)
+{
+    chooser->view();
+    const auto& titles = chooser->sectionTitles();
+    ASSERT_EQ(titles.size(), 27u);
+    EXPECT_EQ(titles.front(), "A");
+    EXPECT_EQ(titles[25], "Z");
+    EXPECT_EQ(titles.back(), "#");
+    ASSERT_EQ(chooser->dataSource().size(), 27u);
+
+    EXPECT_EQ(section("A"), (std::vector<Value>{"Ann", "alice"}));
+    EXPECT_EQ(section("B"), (std::vector<Value>{"Bill", "bob"}));
+    EXPECT_EQ(section("Z"), (std::vector<Value>{"张三"})) << "Chinese names go by pinyin";
+    EXPECT_EQ(section("#"), (std::vector<Value>{"", "9lives"})) << "no letter: the last section, not a crash";
+    EXPECT_EQ(chooser->sectionForString(""), -1);
+}
+
+TEST_F(ChooseViewControllerTest, WithoutANamingBlockEverySectionStaysEmpty)
+{
+    chooser->objectComparisonStringBlock = nullptr;
+    auto sections = chooser->sortRecords(friends->records);
+    ASSERT_EQ(sections.size(), chooser->sectionTitles().size());
+    for (const auto& section : sections)
+        EXPECT_TRUE(section.empty());
+}
+
+TEST_F(ChooseViewControllerTest, OnlySectionsWithRecordsShowUnlessAllAreAsked)
+{
+    chooser->view();
+    UITableView* table = chooser->tableView().get();
+    long a = sectionTitled("A"), c = sectionTitled("C");
+    EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, a), 22);
+    EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, c), 0);
+    EXPECT_EQ(chooser->tableViewViewForHeaderInSection(table, c), nullptr);
+    EXPECT_EQ(chooser->sectionIndexTitles(), (std::vector<std::string>{"A", "B", "Z", "#"}));
+
+    chooser->showAllIndex = true;
+    EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, c), 22);
+    EXPECT_NE(chooser->tableViewViewForHeaderInSection(table, c), nullptr);
+    EXPECT_EQ(chooser->sectionIndexTitles().size(), 27u);
+}
+
+TEST_F(ChooseViewControllerTest, DoneReportsTheRecordsInTheOrderChosen)
+{
+    navigation->pushViewController(chooser, false);
+    UITableView* table = chooser->tableView().get();
+    NSIndexPath ann{sectionTitled("A"), 0}, bill{sectionTitled("B"), 0}, zhang{sectionTitled("Z"), 0};
+    chooser->tableViewDidSelectRowAtIndexPath(table, ann);
+    chooser->tableViewDidSelectRowAtIndexPath(table, bill);
+    chooser->tableViewDidSelectRowAtIndexPath(table, ann);
+    chooser->tableViewDidSelectRowAtIndexPath(table, zhang);
+    chooser->tableViewDidDeselectRowAtIndexPath(table, zhang);
+    chooser->tableViewDidDeselectRowAtIndexPath(table, ann);
+    chooser->tableViewDidSelectRowAtIndexPath(table, ann);
+    EXPECT_EQ(chooser->selectedIndexPaths(), (std::vector<NSIndexPath>{bill, ann}));
+
+    friends->answer = false;
+    chooser->doneAction();
+    ASSERT_EQ(friends->reported.size(), 1u);
+    EXPECT_EQ(friends->reported[0], (std::vector<Value>{"Bill", "Ann"}));
+    EXPECT_EQ(navigation->viewControllers().back(), chooser) << "false keeps the screen";
+
+    friends->answer = true;
+    chooser->doneAction();
+    EXPECT_NE(navigation->viewControllers().back(), chooser);
+}
+
+TEST_F(ChooseViewControllerTest, ChooseButtonTogglesSelectionModeAndConfirmsOnSecondTap)
+{
+    navigation->pushViewController(chooser, false);
+    auto button = std::dynamic_pointer_cast<UIButton>(chooser->navigationItem().rightBarButtonItem()->customView());
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(chooser->isChoosing());
+    chooser->chooseAction(button.get());
+    EXPECT_TRUE(chooser->isChoosing());
+    EXPECT_TRUE(friends->reported.empty());
+    chooser->chooseAction(button.get());
+    EXPECT_FALSE(chooser->isChoosing());
+    EXPECT_EQ(friends->reported.size(), 1u);
+}
+
+TEST_F(ChooseViewControllerTest, WithoutADelegateTheListStaysEmptyAndDoneCloses)
+{
+    auto alone = std::make_shared<ChooseViewController>();
+    navigation->pushViewController(alone, false);
+    EXPECT_TRUE(alone->dataSource().empty());
+    alone->doneAction();
+    EXPECT_NE(navigation->viewControllers().back(), alone);
+}
