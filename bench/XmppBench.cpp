@@ -184,7 +184,7 @@ void BM_BurstThroughTransport(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
-BENCHMARK(BM_BurstThroughTransport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BurstThroughTransport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The reference: two bare libstrophe connections on one thread, the receiver counting bodies.
 struct BarePair {
@@ -258,6 +258,6 @@ void BM_BurstThroughBareLibstrophe(benchmark::State& state)
     xmpp_conn_release(receiver);
     xmpp_ctx_free(pair.ctx);
 }
-BENCHMARK(BM_BurstThroughBareLibstrophe)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BurstThroughBareLibstrophe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

@@ -97,8 +97,22 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFil
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // A parent that blocks the stop signals to sigwait on them must not pass that on: prosody would
+    // never hear our SIGTERM.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : 0;
 }
@@ -159,14 +173,14 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            << "authentication = \"internal_hashed\"\n"
            << "storage = \"internal\"\n"
            << "log = { { levels = { min = \"info\" }, to = \"file\", filename = " << luaString(logFile()) << " } }\n"
-           << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"ping\", \"smacks\", \"mam\", \"offline\","
+           // No message archive (mod_mam): the client catches up through offline storage, and Prosody's
+           // file archive, once at its item limit, holds up the account's traffic.
+           << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"ping\", \"smacks\", \"offline\","
               " \"posix\", \"corvel_word_filter\" }\n"
            << "modules_disabled = { \"s2s\", \"tls\" }\n"
            << "smacks_hibernation_time = 60\n"
            // Chat stanzas are small and answer each other: Nagle's wait would add tens of milliseconds.
            << "network_settings = { nagle = false }\n"
-           << "archive_expires_after = \"never\"\n"
-           << "default_archive_policy = true\n"
            << "corvel_forbidden_words = { " << words << "}\n"
            << "VirtualHost \"" << kDomain << "\"\n";
     config.close();

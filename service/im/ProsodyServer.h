@@ -2,13 +2,13 @@
 
 // ProsodyServer runs Debian's Prosody as a child process: the local messaging server that `corvel`
 // and the tests chat through. It writes its own configuration into its own folder (listening on
-// 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, the
-// message archive and stream management on, our word-filter module loaded), starts prosody, and
+// 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, stream
+// management and offline storage on, our word-filter module loaded), starts prosody, and
 // creates accounts with prosodyctl. Every wait is bounded: a missing or failing prosody gives an
 // error text, never a hang.
 //
 // Ownership: owns the child process; destroying the object stops it. The folder is the caller's
-// and outlives a stop, so a restart on the same folder keeps the accounts and the archive. Threads:
+// and outlives a stop, so a restart on the same folder keeps the accounts and the messages waiting for them. Threads:
 // use from one thread.
 
 #include <chrono>

@@ -2,17 +2,27 @@
 //
 //     corvel-service [--port N]     (default 8080; 0 picks a free port)
 //
+// It also starts the local messaging server (Prosody, on a free port of 127.0.0.1) with the concierge
+// account and a traveller's, and prints how to reach them, so that a person can chat as either with
+// any XMPP client. Without prosody installed it says so and serves the rest.
+//
 // Runs until interrupted (Ctrl-C) or terminated.
 
 #include "service/LocalService.h"
+#include "service/im/ProsodyServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 
 namespace {
+
+constexpr const char* kTraveller = "traveller";
+constexpr const char* kMessagingPassword = "corvel";
 
 bool parsePort(int argc, char** argv, int& port)
 {
@@ -26,6 +36,17 @@ bool parsePort(int argc, char** argv, int& port)
         port = int(value);
     }
     return true;
+}
+
+// The local messaging server in a folder of its own under the temporary folder; nothing on success,
+// else why not.
+std::optional<std::string> startMessaging(ProsodyServer& prosody)
+{
+    for (const char* account : {ProsodyServer::kConciergeAccount, kTraveller}) {
+        if (auto error = prosody.createAccount(account, kMessagingPassword))
+            return error;
+    }
+    return prosody.start();
 }
 
 } // namespace
@@ -53,8 +74,23 @@ int main(int argc, char** argv)
     std::printf("corvel-service listening on %s\n", service.webHost().c_str());
     std::fflush(stdout);
 
+    std::string messagingFolder =
+        std::filesystem::temp_directory_path() / ("corvel-messaging-" + std::to_string(getpid()));
+    ProsodyServer prosody(messagingFolder);
+    if (auto error = startMessaging(prosody)) {
+        std::printf("no local messaging server: %s\n", error->c_str());
+    } else {
+        std::printf("messaging (XMPP) on %s, no TLS: accounts %s@%s and %s@%s, password \"%s\"\n",
+                    prosody.host().c_str(), ProsodyServer::kConciergeAccount, ProsodyServer::kDomain, kTraveller,
+                    ProsodyServer::kDomain, kMessagingPassword);
+    }
+    std::fflush(stdout);
+
     int received = 0;
     sigwait(&stopSignals, &received);
     service.stop();
+    prosody.stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(messagingFolder, ignored);
     return 0;
 }
