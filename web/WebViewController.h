@@ -168,7 +168,8 @@ private:
     void showBackConfirmation(const std::string& message);
     void replaceWithPage(const std::string& address);
     void installBridge();
-    // Closes the screen, then runs `block` (kept by the caller past the close).
+    // Closes the screen when it is on top (never another screen in its place), then runs `block`
+    // (kept by the caller past the close), also when nothing was closed: the user did log in or out.
     void closeAndRun(const Block& block);
 
     // Fields creators set

@@ -102,6 +102,30 @@ TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)
     EXPECT_EQ(continued, 0);
 }
 
+// The page closes itself only when it is the screen on top, so that another screen is never closed
+// in its place; the login continuation runs either way, as the user did log in.
+TEST_F(ScriptBridgeTest, LoginContinuationRunsWhenThePageIsNotOnTopAndNothingElseCloses)
+{
+    int continued = 0;
+    auto page = openLogin([&continued] { ++continued; });
+    auto above = std::make_shared<UIViewController>();
+    navigation->pushViewController(above, false);
+    const Value user = Value::dictionary({{"user_id", "7"}, {"im_account", "im7"}, {"ticket", "t7"}});
+
+    page->setUserInfo(user);
+    drain();
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(navigation->topViewController(), above);
+    EXPECT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("imAccount").asString(), "im7");
+
+    navigation->setViewControllers({root});  // the user has left the page already
+    page->setUserInfo(user);
+    drain();
+    EXPECT_EQ(continued, 2);
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
 TEST_F(ScriptBridgeTest, LogoutDropsTheUserAndClosesOnlyWithAContinuation)
 {
     store.setUserObject("1001", "userid");
