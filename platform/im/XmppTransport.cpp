@@ -190,8 +190,25 @@ XmppTransport::~XmppTransport()
 
 void XmppTransport::post(std::function<void()> task)
 {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void XmppTransport::runOnThread(const std::function<void()>& task)
+{
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        task();
+        return;
+    }
+    std::promise<void> finished;
+    post([&] {
+        task();
+        finished.set_value();
+    });
+    finished.get_future().wait();
 }
 
 void XmppTransport::run()
@@ -228,18 +245,8 @@ void XmppTransport::run()
 
 void XmppTransport::setDelegate(ImTransportDelegate* delegate)
 {
-    if (thread_.get_id() == std::this_thread::get_id()) {
-        delegate_ = delegate;
-        return;
-    }
     // Through the thread: once this returns, no earlier delegate call is still to run.
-    std::promise<void> set;
-    post([this, delegate, &set] {
-        delegate_ = delegate;
-        set.set_value();
-    });
-    wake_.notify_one();
-    set.get_future().wait();
+    runOnThread([&] { delegate_ = delegate; });
 }
 
 // The app and the device: push goes through the phone's own channel, not the chat server.
@@ -277,7 +284,6 @@ void XmppTransport::login(const std::string& account, const std::string& passwor
         loginDeadline_ = Clock::now() + kLoginTimeout;
         connect();
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::connect()
@@ -406,13 +412,11 @@ void XmppTransport::logout(bool, Done done)
         if (done)
             done(std::nullopt);
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::reset()
 {
-    std::promise<void> finished;
-    post([this, &finished] {
+    runOnThread([&] {
         loginDone_ = nullptr;
         phase_ = Phase::LoggedOut;
         unacknowledged_.clear();
@@ -420,10 +424,7 @@ void XmppTransport::reset()
         offline_.clear();
         recentIds_.clear();
         recentIdSet_.clear();
-        finished.set_value();
     });
-    wake_.notify_one();
-    finished.get_future().wait();
 }
 
 // Sending
@@ -447,7 +448,6 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
         if (phase_ == Phase::LoggedIn)
             transmit(unacknowledged_.back());
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::transmit(Outgoing& outgoing)
@@ -538,7 +538,6 @@ void XmppTransport::sendReceipt(const ImReceipt& receipt)
         sendMarker(receipt.conversationId, read ? "displayed" : "received", read ? kMarkersNs : kReceiptsNs,
                    receipt.messageId);
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId)
@@ -681,7 +680,6 @@ void XmppTransport::upload(const std::string& localFile, Uploaded done)
     post([localFile, done = std::move(done)] {
         done({}, ImError{ImError::AttachmentFailed, "cannot upload " + localFile + ": no file service on this server"});
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::download(const std::string& remoteUrl, size_t, Downloaded done)
@@ -689,7 +687,6 @@ void XmppTransport::download(const std::string& remoteUrl, size_t, Downloaded do
     post([remoteUrl, done = std::move(done)] {
         done({}, ImError{ImError::AttachmentFailed, "cannot fetch " + remoteUrl + ": no file service on this server"});
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
@@ -698,7 +695,6 @@ void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
         ImChatroom room;
         done(room, ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
     });
-    wake_.notify_one();
 }
 
 void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
@@ -706,5 +702,4 @@ void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
     post([roomId, done = std::move(done)] {
         done(ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
     });
-    wake_.notify_one();
 }

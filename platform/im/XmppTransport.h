@@ -87,6 +87,8 @@ private:
     friend struct XmppCallbacks;  // libstrophe's C callbacks, which land in the members below
 
     void post(std::function<void()> task);
+    // Runs `task` on the transport's thread and waits for it (at once when called there).
+    void runOnThread(const std::function<void()>& task);
     void run();
     // On the transport's thread:
     void connect();
