@@ -1,7 +1,11 @@
 #include "app/home/HomePageViewController.h"
 
 #include "app/startup/AppDelegate.h"
+#include "app/base/AppConfig.h"
 #include "app/base/CommonFunction.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/screen/ChatViewController.h"
+#include "web/WebViewController.h"
 #include "app/home/HomePageHeaderCell.h"
 #include "app/home/HomePageProductHeaderView.h"
 #include "app/home/HomePageProductMainCell.h"
@@ -34,6 +38,9 @@ const char* const kNewImMessageNotification = "newImMessage";
 const char* const kReadImMessageNotification = "readImMessage";
 const char* const kImAccountKey = "imAccount";
 const char* const kImPasswordKey = "imPassword";
+const char* const kContactingText = "正在联系管家, 请稍后";
+const char* const kContactFailedText = "联系管家失败, 请重试";
+const char* const kLoginPagePath = "/User/index.html";
 
 } // namespace
 
@@ -145,6 +152,12 @@ void HomePageViewController::observeModel()
         if (auto self = weak.lock())
             self->homePageModelUpdateEnd();
     });
+    for (const char* name : {SkillGroupModel::successNotification, SkillGroupModel::failureNotification}) {
+        center.addObserver(self, name, [weak](const Notification&) {
+            if (auto self = weak.lock())
+                self->skillGroupCallBack();
+        });
+    }
 }
 
 void HomePageViewController::observeChatMessages()
@@ -253,7 +266,13 @@ void HomePageViewController::openUrl(const std::string& url)
 
 void HomePageViewController::initNavigationRightView()
 {
-    chatView_ = std::make_shared<UIButton>(CGRectMake(0, 0, 38, 30));
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 38, 30));
+    auto weak = weakSelf();
+    button->addTarget(this, [weak](UIControl*) {
+        if (auto self = weak.lock())
+            self->chatViewClick();
+    }, UIControlEventTouchUpInside);
+    chatView_ = button;
 
     auto icon = std::make_shared<UIImageView>(CGRectMake(5, 0, 27, 22));
     icon->setImage(UIImage::imageNamed("chaticon.png"));
@@ -295,6 +314,70 @@ void HomePageViewController::loginImService()
     StorageCenter& store = StorageCenter::sharedInstance();
     ImClient::shared().chatService().loginAsync(store.getObjectForKey(kImAccountKey).asString(),
                                                 store.getObjectForKey(kImPasswordKey).asString(), nullptr);
+}
+
+void HomePageViewController::chatViewClick()
+{
+    AnalyticsClient::shared().trackEvent("Corvel_Homepage_Keeper_Click");
+    StorageCenter& store = StorageCenter::sharedInstance();
+    // Any stored value counts, an empty text too.
+    if (store.getObjectForKey(kImAccountKey).isNil() || store.getObjectForKey(kImPasswordKey).isNil()) {
+        openLoginPage();
+        return;
+    }
+    skillGroupModel_->getTravelInfo();
+    createDefaultTipsPanel(kContactingText, false);
+}
+
+void HomePageViewController::openLoginPage()
+{
+    UINavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto page = std::make_shared<WebViewController>();
+    page->setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kLoginPagePath,
+                                               Value::dictionary({{"from", "app_main_contact"}})));
+    // The page closes itself once it has handed over a user, and the road starts again.
+    auto self = sharedAs<HomePageViewController>();
+    page->setLoginSuccessBlock([self] { self->chatViewClick(); });
+    page->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(page, true);
+}
+
+void HomePageViewController::skillGroupCallBack()
+{
+    hideTipsPanel();
+    StorageCenter& store = StorageCenter::sharedInstance();
+    std::string account = store.getObjectForKey(kImAccountKey).asString();
+    std::string password = store.getObjectForKey(kImPasswordKey).asString();
+    auto weak = weakSelf();
+    ImClient::shared().chatService().loginAsync(account, password, [weak, account, password](const Value& loginInfo,
+                                                                                           const ImError* error) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        bool loggedIn = (!loginInfo.isNil() && !error) || (error && error->code == ImError::AlreadyLoggedIn);
+        if (!loggedIn) {
+            self->createAutoDimissTipsPanel(kContactFailedText, 1.0);
+            return;
+        }
+        self->openChat(account, password);
+    });
+}
+
+void HomePageViewController::openChat(const std::string& account, const std::string& password)
+{
+    UINavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    UserInfoModel sender;
+    sender.setImAccount(account);
+    sender.setImPassword(password);
+    auto chat = ChatViewController::initWithChatter(std::string(AppConfig::conciergeAccount), sender,
+                                                    Value(skillGroupModel_->travelType()));
+    ImClient::shared().chatService().reloadLocalData();
+    chat->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(chat, true);
 }
 
 // Taps

@@ -62,6 +62,11 @@ public:
     void receiveImReadMessage(const Notification& notification);  // "readImMessage": it goes
     // Logs into the messaging service with the stored account, without waiting for the answer.
     void loginImService();
+    // The button's tap: with a stored messaging account the skill-group lookup (and a spinner),
+    // without one the login page, whose handing over of the user comes back here.
+    void chatViewClick();
+    // The lookup answered, either way: the messaging login (1009 counts as done), then the chat.
+    void skillGroupCallBack();
 
     // UITableViewDataSource
     long numberOfSectionsInTableView(UITableView* tableView) override;
@@ -95,6 +100,8 @@ private:
     void observeModel();
     void handOverLaunchPush();
     void observeChatMessages();
+    void openLoginPage();
+    void openChat(const std::string& account, const std::string& password);
     std::weak_ptr<HomePageViewController> weakSelf();
     // Taps
     void bannerClicked(int64_t index);

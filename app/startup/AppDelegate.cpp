@@ -4,6 +4,9 @@
 #include "app/base/PageOpener.h"
 #include "platform/ui/UITabBarController.h"
 #include "app/startup/RemotePushModel.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/screen/ChatViewController.h"
+#include "chat/screen/SkillGroupModel.h"
 #include "app/startup/InitViewController.h"
 #include "app/store/StorageCenter.h"
 #include "platform/foundation/Bundle.h"
@@ -30,6 +33,8 @@ const char* const kDeviceTokenKey = "deviceToken";
 const char* const kLastRemotePushKey = "lastRemotePush";
 const char* const kNewRemotePushNotification = "newRemotePush";
 const char* const kNewImMessageNotification = "newImMessage";
+const char* const kImAccountKey = "imAccount";
+const char* const kImPasswordKey = "imPassword";
 const std::string kConciergeAlertPrefix = "当地管家:";
 const char* const kOtherMessageAlert = "您有一条新消息";
 
@@ -262,4 +267,41 @@ void AppDelegate::onMessageReceived(const std::shared_ptr<ImMessage>& message)
         application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() + 1);
     }
     NotificationCenter::defaultCenter().post(kNewImMessageNotification, nullptr, userInfo);
+}
+
+void AppDelegate::applicationDidReceiveLocalNotification(UIApplication*, const UILocalNotification& notification)
+{
+    const Value& source = notification.userInfo["source"];
+    if (!source.isString() || source.asString() != "im")
+        return;
+    StorageCenter& store = StorageCenter::sharedInstance();
+    Value account = store.getObjectForKey(kImAccountKey);
+    Value password = store.getObjectForKey(kImPasswordKey);
+    std::weak_ptr<AppDelegate> weak = sharedAs<AppDelegate>();
+    ImClient::shared().chatService().loginAsync(
+        account.asString(), password.asString(), [weak, account, password](const Value& loginInfo, const ImError* error) {
+            auto self = weak.lock();
+            bool loggedIn = (!loginInfo.isNil() && !error) || (error && error->code == ImError::AlreadyLoggedIn);
+            if (self && loggedIn)
+                self->openConciergeChat(account, password);
+        });
+}
+
+void AppDelegate::openConciergeChat(const Value& account, const Value& password)
+{
+    UserInfoModel sender;
+    sender.setImAccount(account.asString());
+    sender.setImPassword(password.asString());
+    // Nil when the user never looked a skill group up: the chat then takes its default.
+    Value travelType = StorageCenter::sharedInstance().getObjectForKey(SkillGroupModel::storeKey);
+    auto chat = ChatViewController::initWithChatter(std::string(AppConfig::conciergeAccount), sender, travelType);
+    ImClient::shared().chatService().reloadLocalData();
+    chat->setHidesBottomBarWhenPushed(true);
+    UINavigationController* navigation = routingNavigationController();
+    if (!navigation)
+        return;
+    // One chat screen is enough: a notification tapped while the chat shows opens no second one.
+    if (std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController()))
+        return;
+    navigation->pushViewController(chat, true);
 }

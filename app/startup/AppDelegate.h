@@ -66,6 +66,11 @@ public:
     // "您有一条新消息".
     static std::string alertText(const ImMessage& message);
     static Value chatNotificationUserInfo(const std::string& alert);
+    // A tapped chat notification: the messaging login with the stored account (1009 counts as
+    // done), then the concierge chat, unless the selected tab already shows one. A failed login
+    // opens and shows nothing.
+    void applicationDidReceiveLocalNotification(UIApplication* application,
+                                                const UILocalNotification& notification) override;
 
     // Return URLs
     // Every URL goes to the WeChat client, whatever its host; the answer is the client's.
@@ -97,6 +102,7 @@ private:
     // The navigation controller that routed screens are pushed on: the selected tab's once the tab
     // shell is up, else that of the last screen of the root (the start screen's).
     UINavigationController* routingNavigationController() const;
+    void openConciergeChat(const Value& account, const Value& password);
 
     std::shared_ptr<UIWindow> window_;
     bool isEnterBackground_ = false;

@@ -23,7 +23,11 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/screen/ChatViewController.h"
+#include "service/ConciergeService.h"
 #include "service/TravelService.h"
+#include "web/WebViewController.h"
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
@@ -484,6 +488,101 @@ TEST_F(HomePageScreenThreadTest, EveryLoadOfTheViewLogsIntoTheMessagingServiceSi
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[0].arguments, (Value::Array{"", ""}));
     EXPECT_EQ(logins[1].arguments, (Value::Array{"u13800000001", "im-secret"}));
+}
+
+class ConciergeRoadThreadTest : public HomePageScreenThreadTest {
+protected:
+    void storeAccount()
+    {
+        StorageCenter::sharedInstance().setUserObject("u13800000001", "imAccount");
+        StorageCenter::sharedInstance().setUserObject("im-secret", "imPassword");
+    }
+
+    std::shared_ptr<ChatViewController> chatOnTop()
+    {
+        return std::dynamic_pointer_cast<ChatViewController>(homeNavigation->topViewController());
+    }
+
+    // Taps the button and runs the loop until the chat opened or the failure overlay shows.
+    void tapAndWait()
+    {
+        ASSERT_TRUE(user.tap(home->chatView().get()));
+        ASSERT_TRUE(spinUntil([&] {
+            return chatOnTop() || (overlayShown() && home->hud()->detailText() == "联系管家失败, 请重试");
+        }));
+    }
+
+    ConciergeService concierge{api.server()};
+};
+
+TEST_F(ConciergeRoadThreadTest, WithoutAStoredAccountOrPasswordTheLoginPageOpensAndComesBackToTheRoad)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    for (bool withAccount : {false, true}) {
+        SCOPED_TRACE(withAccount ? "account, no password" : "nothing stored");
+        if (withAccount)
+            StorageCenter::sharedInstance().setUserObject("u13800000001", "imAccount");
+        ASSERT_TRUE(user.tap(home->chatView().get()));
+        auto page = std::dynamic_pointer_cast<WebViewController>(homeNavigation->topViewController());
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->pageUrl().find("/User/index.html?"), std::string::npos) << page->pageUrl();
+        EXPECT_NE(page->pageUrl().find("from=app_main_contact"), std::string::npos) << page->pageUrl();
+        EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+        homeNavigation->popViewControllerAnimated(false);
+    }
+
+    // The page hands the user over (it stores the account and runs the block): the road starts
+    // again, so the event is sent a second time and the lookup's spinner shows at once.
+    ASSERT_TRUE(user.tap(home->chatView().get()));
+    auto page = std::dynamic_pointer_cast<WebViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    storeAccount();
+    page->loginSuccessBlock()();
+    runPosted();
+    ASSERT_TRUE(overlayShown());
+    EXPECT_EQ(home->hud()->titleText(), "正在联系管家, 请稍后");
+    ASSERT_TRUE(spinUntil([&] { return chatOnTop() != nullptr; }));
+    size_t clicks = 0;
+    for (const auto& id : eventIds())
+        clicks += id == "Corvel_Homepage_Keeper_Click";
+    EXPECT_EQ(clicks, 4u);
+}
+
+TEST_F(ConciergeRoadThreadTest, AFailedLookupOr1009StillOpenTheChatAndOtherLoginErrorsOpenNothing)
+{
+    storeAccount();
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    // The silent login of the view's load: the button's own login then answers 1009.
+    ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
+
+    concierge.failSkillGroup("skill groups are down");
+    tapAndWait();
+    auto chat = chatOnTop();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->userTravelType(), "1") << "the model's first value after a failed lookup";
+    EXPECT_EQ(chat->chatter(), "corvel_customerservice");
+    EXPECT_EQ(chat->sendUserInfo()->imAccount(), "u13800000001");
+    EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
+    runPosted();
+    EXPECT_FALSE(overlayShown());
+    homeNavigation->popViewControllerAnimated(false);
+
+    // Logged out, and the server refuses the next login: the overlay, and no chat.
+    concierge.restoreSkillGroup();
+    ImClient::shared().reset();
+    ScriptedImTransport::shared()->queueLoginError({ImError::ServerUnreachable, "unreachable"});
+    tapAndWait();
+    EXPECT_FALSE(chatOnTop());
+    EXPECT_EQ(home->hud()->detailText(), "联系管家失败, 请重试");
+
+    // Once the overlay has gone, a plain successful login opens it, with the looked-up group.
+    Clock::advance(1.5);
+    ASSERT_TRUE(spinUntil([&] { return !overlayShown(); }));
+    tapAndWait();
+    ASSERT_TRUE(chatOnTop());
+    EXPECT_EQ(chatOnTop()->userTravelType(), ConciergeService::defaultSkillGroup);
 }
 
 } // namespace

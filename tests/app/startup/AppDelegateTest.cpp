@@ -2,6 +2,8 @@
 #include "app/startup/AppDelegate.h"
 #include "app/startup/InitViewController.h"
 #include "app/startup/RemotePushModel.h"
+#include "app/store/UserInfoModel.h"
+#include "chat/screen/ChatViewController.h"
 #include "app/base/PageOpener.h"
 #include "app/base/PlaceholderPageViewController.h"
 #include "app/store/StorageCenter.h"
@@ -465,6 +467,63 @@ TEST_F(RoutingTest, MessagesFromTheServerReachTheListener)
     ScriptedImTransport::shared()->receiveMessage(textMessage("欢迎"));
     ASSERT_TRUE(log.waitFor("newImMessage"));
     EXPECT_EQ(log.posts[0].userInfo["title"], Value("当地管家:欢迎"));
+}
+
+TEST_F(RoutingTest, ATappedChatNotificationLogsInAndOpensOneChatOnTheSelectedTab)
+{
+    UIApplication& application = UIApplication::sharedApplication();
+    auto tapChatNotification = [&] {
+        SimulatedUser().sendAppToBackground();
+        delegate->onMessageReceived(textMessage("您好"));
+        ASSERT_EQ(application.deliveredLocalNotifications().size(), 1u);
+        application.tapLocalNotification(application.deliveredLocalNotifications()[0]);
+        ScriptedImTransport::shared()->flush();
+        RunLoop::main().runUntilIdle();
+    };
+    auto chatsOnSelectedTab = [&] {
+        size_t chats = 0;
+        for (const auto& screen : tabNavigations[1]->viewControllers())
+            chats += std::dynamic_pointer_cast<ChatViewController>(screen) != nullptr;
+        return chats;
+    };
+
+    // No stored account: the login is made all the same, fails, and opens nothing.
+    tapChatNotification();
+    EXPECT_EQ(ScriptedImTransport::shared()->calls().back(), (RecordedCall{"login", {"", ""}}));
+    EXPECT_EQ(chatsOnSelectedTab(), 0u);
+
+    // A refused login opens nothing either.
+    store().setUserObject("u13800000001", "imAccount");
+    store().setUserObject("im-secret", "imPassword");
+    ScriptedImTransport::shared()->queueLoginError({ImError::ServerUnreachable, "unreachable"});
+    tapChatNotification();
+    EXPECT_EQ(chatsOnSelectedTab(), 0u);
+
+    // Logged in: the chat with the stored skill group, hiding the tab bar.
+    store().setUserObject("自由行", "skillgroup");
+    tapChatNotification();
+    ASSERT_EQ(chatsOnSelectedTab(), 1u);
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(tabNavigations[1]->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->chatter(), "corvel_customerservice");
+    EXPECT_EQ(chat->userTravelType(), "自由行");
+    EXPECT_EQ(chat->sendUserInfo()->imAccount(), "u13800000001");
+    EXPECT_EQ(chat->sendUserInfo()->imPassword(), "im-secret");
+    EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
+
+    // Tapped again while the chat shows: the login answers 1009, and no second chat is pushed.
+    tapChatNotification();
+    EXPECT_EQ(chatsOnSelectedTab(), 1u);
+
+    // A notification of another source is not the chat's.
+    UILocalNotification other;
+    other.userInfo = Value::dictionary({{"source", "push"}});
+    tabNavigations[1]->popViewControllerAnimated(false);
+    size_t calls = ScriptedImTransport::shared()->calls().size();
+    application.tapLocalNotification(other);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(ScriptedImTransport::shared()->calls().size(), calls);
+    EXPECT_EQ(chatsOnSelectedTab(), 0u);
 }
 
 }  // namespace
