@@ -11,12 +11,14 @@
 #include "chat/cells/ChatVideoBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
 #include "chat/input/ChatBarMoreView.h"
+#include "chat/media/MessageReadManager.h"
 #include "chat/screen/ChatSendHelper.h"
 #include "chat/screen/NSDateCategory.h"
 #include "chat/voice/ChatDeviceManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AVAudioSession.h"
 #include "platform/im/ImClient.h"
 #include "platform/ui/ResponderObject.h"
 #include "platform/ui/UIApplication.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -240,6 +243,7 @@ void ChatViewController::viewDidLoad()
     UIApplication::sharedApplication().setApplicationIconBadgeNumber(0);
     chatService().addListener(std::static_pointer_cast<ImChatListener>(self()));
     observeNotifications();
+    ChatDeviceManager::sharedInstance().setDelegate(std::static_pointer_cast<ChatDeviceManagerDelegate>(self()));
     messageQueue();
     isScrollToBottom_ = true;
     setupBarButtonItem();
@@ -768,6 +772,10 @@ void ChatViewController::routerEventWithName(const std::string& name, const Valu
         resendFromCell(userInfo[kShouldResendCell]);
         return;
     }
+    if (name == kRouterEventAudioBubbleTapEventName) {
+        chatAudioCellBubblePressed(model);
+        return;
+    }
     bool mediaEvent = name == kRouterEventAudioBubbleTapEventName || name == kRouterEventImageBubbleTapEventName
                       || name == kRouterEventLocationBubbleTapEventName
                       || name == kRouterEventChatCellVideoTapEventName;
@@ -992,4 +1000,147 @@ void ChatViewController::onOfflineMessages(const MessageList& messages)
         conversation_->markAllRead(true);
     clearChatTagDate();
     loadMoreMessagesFrom(nowMs() + 1, int64_t(messages_.size() + messages.size()), false);
+}
+
+// Voice messages
+
+void ChatViewController::chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model)
+{
+    auto body = model && model->message() ? model->message()->firstBody() : nullptr;
+    if (!body)
+        return;
+    ImDownloadStatus status = body->downloadStatus();
+    if (status == ImDownloadStatus::Failed) {
+        showHint(localized("message.downloadingAudio"));
+        chatService().downloadAttachmentAsync(model->message());
+        return;
+    }
+    if (status == ImDownloadStatus::Downloading) {
+        showHint(localized("message.downloadingAudio"));
+        return;
+    }
+    // A voice row without its content has no file to play.
+    if (model->type() != ImMessageBodyType::Voice || !model->chatVoice())
+        return;
+    if (shouldAckMessage(*model->message(), true))
+        sendHasReadResponseForMessages({model->message()});
+    auto reloadChanged = [weak = weakSelf()](const std::shared_ptr<MessageModel>& previous,
+                                             const std::shared_ptr<MessageModel>& current) {
+        auto screen = weak.lock();
+        if (screen && (previous || current))
+            screen->tableView()->reloadData();
+    };
+    if (!MessageReadManager::defaultManager().prepareMessageAudioModel(model, reloadChanged)) {
+        isPlayingAudio_ = false;
+        return;
+    }
+    isPlayingAudio_ = true;
+    ChatDeviceManager& device = ChatDeviceManager::sharedInstance();
+    device.enableProximitySensor();
+    // The screen shows nothing for a failed play: the row, the flag and the sensor go back to rest.
+    device.asyncPlayingWithPath(model->chatVoice()->localFile(), [weak = weakSelf()](std::optional<NSError>) {
+        MessageReadManager::defaultManager().stopMessageAudioModel();
+        MainQueue::post([weak] {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->tableView()->reloadData();
+            screen->isPlayingAudio_ = false;
+            ChatDeviceManager::sharedInstance().disableProximitySensor();
+        });
+    });
+}
+
+void ChatViewController::proximitySensorChanged(bool isCloseToUser)
+{
+    AVAudioSession& session = AVAudioSession::sharedInstance();
+    if (isCloseToUser) {
+        session.setCategory(AVAudioSessionCategoryPlayAndRecord);
+    } else {
+        session.setCategory(AVAudioSessionCategoryPlayback);
+        if (!isPlayingAudio_)
+            ChatDeviceManager::sharedInstance().disableProximitySensor();
+    }
+    session.setActive(true);
+}
+
+void ChatViewController::stopAudioPlayingWithChangeCategory(bool)
+{
+    ChatDeviceManager& device = ChatDeviceManager::sharedInstance();
+    device.stopPlaying();
+    device.disableProximitySensor();
+    device.setDelegate({});
+    auto stopped = MessageReadManager::defaultManager().stopMessageAudioModel();
+    if (!stopped || !stopped->message())
+        return;
+    onMain([id = stopped->message()->id()](ChatViewController& screen) {
+        auto row = screen.rowOfMessage(id);
+        if (!row)
+            return;
+        UITableView& table = *screen.tableView();
+        table.beginUpdates();
+        table.reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(long(*row), 0)}, UITableViewRowAnimation::None);
+        table.endUpdates();
+    });
+}
+
+// Recording
+
+bool ChatViewController::canRecord()
+{
+    // The person's answer may come after this returns; until then the answer is yes.
+    auto granted = std::make_shared<std::atomic<bool>>(true);
+    AVAudioSession& session = AVAudioSession::sharedInstance();
+    if (session.respondsToRequestRecordPermission())
+        session.requestRecordPermission([granted](bool answer) { *granted = answer; });
+    return *granted;
+}
+
+void ChatViewController::didStartRecordingVoiceAction(UIView* recordView)
+{
+    if (!canRecord())
+        return;
+    if (recordView) {
+        recordView->setCenter(view()->bounds().center());
+        view()->addSubview(std::static_pointer_cast<UIView>(recordView->shared_from_this()));
+        view()->bringSubviewToFront(recordView);
+    }
+    auto seconds = static_cast<int64_t>(Clock::now());
+    std::string fileName = std::to_string(seconds) + std::to_string(std::random_device{}() % 100000);
+    ChatDeviceManager::sharedInstance().asyncStartRecordingWithFileName(fileName, nullptr);
+}
+
+void ChatViewController::didCancelRecordingVoiceAction(UIView*)
+{
+    ChatDeviceManager::sharedInstance().cancelCurrentRecording();
+}
+
+void ChatViewController::didFinishRecoingVoiceAction(UIView*)
+{
+    // The stop report comes from the recorder's thread; the screen's part runs on the main thread.
+    ChatDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
+        [weak = weakSelf()](std::optional<std::string> path, int duration, std::optional<NSError> error) {
+            MainQueue::post([weak, path = std::move(path), duration, failed = error.has_value()] {
+                auto screen = weak.lock();
+                if (!screen)
+                    return;
+                if (!failed && path) {
+                    screen->sendAudioMessage(ImVoiceContent(*path, "audio", duration));
+                    return;
+                }
+                screen->showHudInView(screen->view().get(), localized("media.timeShort"));
+                screen->chatToolBar()->recordButton()->setEnabled(false);
+                MainQueue::postAfter(1.0, [weak] {
+                    if (auto screen = weak.lock()) {
+                        screen->hideHud();
+                        screen->chatToolBar()->recordButton()->setEnabled(true);
+                    }
+                });
+            });
+        });
+}
+
+void ChatViewController::sendAudioMessage(const ImVoiceContent& voice)
+{
+    addMessage(ChatSendHelper::sendVoice(voice, conversation_->peer(), conversationType_, false, ext_));
 }

@@ -23,6 +23,7 @@
 #include "chat/input/MessageToolBar.h"
 #include "chat/input/MessageToolBarDelegate.h"
 #include "chat/views/UIViewControllerHUD.h"
+#include "chat/voice/ChatDeviceManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/im/ImChatListener.h"
@@ -55,7 +56,8 @@ class ChatViewController : public UIViewController,
                            public UITableViewDelegate,
                            public SlimeRefreshDelegate,
                            public ImChatListener,
-                           public MessageToolBarDelegate {
+                           public MessageToolBarDelegate,
+                           public ChatDeviceManagerDelegate {
 public:
     using MessageList = std::vector<std::shared_ptr<ImMessage>>;
     using RowList = std::vector<ChatRow>;
@@ -157,6 +159,24 @@ public:
     using BubbleTapHandler = std::function<void(const std::string& event, const std::shared_ptr<MessageModel>& model)>;
     void setBubbleTapHandler(BubbleTapHandler handler);
 
+    // Voice messages. A tap on a voice bubble plays it (marking it played) and a second tap stops it;
+    // while it plays the proximity sensor is on and moves the session between the earpiece's and the
+    // speaker's category.
+    void chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model);
+    bool isPlayingAudio() const { return isPlayingAudio_; }
+    // An audio interruption or a call: playback stops whatever the flag, and the screen stops
+    // listening to the proximity sensor.
+    void stopAudioPlayingWithChangeCategory(bool changeCategory);
+    // ChatDeviceManagerDelegate
+    void proximitySensorChanged(bool isCloseToUser) override;
+
+    // Recording (the input bar offers no hold-to-talk button, so only a caller of these records)
+    bool canRecord();
+    void didStartRecordingVoiceAction(UIView* recordView) override;
+    void didCancelRecordingVoiceAction(UIView* recordView) override;
+    void didFinishRecoingVoiceAction(UIView* recordView) override;
+    void sendAudioMessage(const ImVoiceContent& voice);
+
     // UITableViewDataSource
     long tableViewNumberOfRowsInSection(UITableView* tableView, long section) override;
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* tableView,
@@ -239,5 +259,6 @@ private:
     std::shared_ptr<MessageToolBar> chatToolBar_;
     std::shared_ptr<UILongPressGestureRecognizer> longPress_;
     BubbleTapHandler bubbleTapHandler_;
+    bool isPlayingAudio_ = false;
     std::shared_ptr<int> observer_ = std::make_shared<int>(0);  // notification observations
 };

@@ -1,0 +1,233 @@
+#include "chat/screen/ChatScreenFixture.h"
+
+#include "chat/cells/ChatAudioBubbleView.h"
+#include "chat/media/MessageReadManager.h"
+#include "chat/voice/ChatDeviceManager.h"
+#include "platform/im/ImVoiceBody.h"
+#include "platform/media/AVAudioSession.h"
+#include "platform/media/ProximitySensor.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "service/voice/ConciergeVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr double kClipSeconds = 354 * 0.02;
+
+// The hint shown over the window, or null.
+std::shared_ptr<ProgressOverlay> hintOn(const UIWindow& window)
+{
+    for (const auto& view : window.subviews()) {
+        if (auto overlay = std::dynamic_pointer_cast<ProgressOverlay>(view))
+            return overlay;
+    }
+    return nullptr;
+}
+
+class ChatVoiceTest : public ChatScreenTest {
+protected:
+    void TearDown() override
+    {
+        device.stopPlaying();
+        device.disableProximitySensor();
+        MessageReadManager::defaultManager().stopMessageAudioModel();
+        ProximitySensor::setClose(false);
+        device.setupAudioSessionCategory(VoiceSessionModeAmbient, false);
+        session.reset();
+        ChatScreenTest::TearDown();
+    }
+
+    // A concierge voice message in the history whose attachment is at `file`.
+    void storeVoice(const std::string& file, ImDownloadStatus status = ImDownloadStatus::Succeeded,
+                    const std::string& remoteUrl = "")
+    {
+        ImAttachment attachment = ImAttachment::ofLocalFile(file, "audio", 7);
+        attachment.downloadStatus = status;
+        attachment.remoteUrl = remoteUrl;
+        auto message = std::make_shared<ImMessage>(
+            std::string(traveller), std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImVoiceBody>(attachment)});
+        message->setId("v1");
+        message->setSender(concierge);
+        message->setConversationId(concierge);
+        message->setTimestampMs(firstStamp);
+        message->setDelivery(ImDeliveryState::Delivered);
+        ASSERT_TRUE(ImClient::shared().chatService().storeMessage(message, true));
+    }
+
+    std::string copiedClip()
+    {
+        std::string amr = dataFolder.path() + "/voice.amr";
+        std::filesystem::copy_file(ConciergeVoice::clipPath(), amr);
+        return amr;
+    }
+
+    std::shared_ptr<MessageModel> voiceRow() const
+    {
+        for (const ChatRow& row : chat->dataSource()) {
+            if (!row.isTimeRow() && row.model->type() == ImMessageBodyType::Voice)
+                return row.model;
+        }
+        return nullptr;
+    }
+
+    // The tap as the bubble raises it.
+    void tap(const std::shared_ptr<MessageModel>& model)
+    {
+        chat->routerEventWithName(kRouterEventAudioBubbleTapEventName, Value::Dictionary{{"message", Value(model)}});
+    }
+
+    void advance(double seconds)
+    {
+        Clock::advance(seconds);
+        RunLoop::main().runUntilIdle();
+    }
+
+    ChatDeviceManager& device = ChatDeviceManager::sharedInstance();
+    AVAudioSession& session = AVAudioSession::sharedInstance();
+};
+
+TEST_F(ChatVoiceTest, ATapPlaysBesideTheAmrAndMarksItPlayedAndASecondTapStops)
+{
+    std::string amr = copiedClip();
+    storeVoice(amr);
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(device.delegate().get(), static_cast<ChatDeviceManagerDelegate*>(chat.get()));
+
+    tap(row);
+    EXPECT_TRUE(row->isPlaying());
+    EXPECT_TRUE(row->isPlayed());
+    EXPECT_EQ(row->message()->extension()["isPlayed"], Value(true));
+    EXPECT_TRUE(chat->isPlayingAudio());
+    EXPECT_TRUE(device.isPlaying());
+    EXPECT_TRUE(std::filesystem::exists(dataFolder.path() + "/voice.wav"));
+    EXPECT_TRUE(device.isProximitySensorEnabled());
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayback);
+    EXPECT_TRUE(session.isActive());
+
+    tap(row);
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_TRUE(row->isPlayed());
+    EXPECT_FALSE(chat->isPlayingAudio());
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_TRUE(device.isProximitySensorEnabled()) << "on until the phone moves away";
+    EXPECT_TRUE(std::filesystem::exists(dataFolder.path() + "/voice.wav")) << "the copy is kept";
+}
+
+TEST_F(ChatVoiceTest, APlayThatEndsOrCannotStartPutsTheRowAndTheSensorToRest)
+{
+    storeVoice(copiedClip());
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    tap(row);
+    advance(kClipSeconds + 1);
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_FALSE(chat->isPlayingAudio());
+    EXPECT_FALSE(device.isProximitySensorEnabled());
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryAmbient);
+    EXPECT_FALSE(session.isActive());
+
+    // The file is gone: nothing is shown, the row returns to idle, the session stays as the start set it.
+    std::filesystem::remove(dataFolder.path() + "/voice.amr");
+    std::filesystem::remove(dataFolder.path() + "/voice.wav");
+    tap(row);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_FALSE(chat->isPlayingAudio());
+    EXPECT_FALSE(device.isProximitySensorEnabled());
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayback);
+}
+
+TEST_F(ChatVoiceTest, AttachmentsStillDownloadingOrFailedShowAHintAndOnlyTheFailedOneIsFetched)
+{
+    // The server holds the voice; a download fetches it.
+    std::ifstream clip(ConciergeVoice::clipPath(), std::ios::binary);
+    ScriptedImTransport::shared()->putFile(
+        "voice/v1", Data{{std::istreambuf_iterator<char>(clip), std::istreambuf_iterator<char>()}});
+    struct Case {
+        ImDownloadStatus status;
+        ImDownloadStatus after;
+    };
+    for (Case c : {Case{ImDownloadStatus::Downloading, ImDownloadStatus::Downloading},
+                   Case{ImDownloadStatus::Failed, ImDownloadStatus::Succeeded}}) {
+        SCOPED_TRACE(int(c.status));
+        storeVoice("", c.status, "voice/v1");
+        open();
+        auto row = voiceRow();
+        ASSERT_TRUE(row);
+        // Opening the screen fetches what is missing; the state the tap meets is set here.
+        row->message()->firstBody()->updateAttachment([&](ImAttachment& state) { state.downloadStatus = c.status; });
+        tap(row);
+        EXPECT_FALSE(row->isPlaying());
+        EXPECT_FALSE(device.isPlaying());
+        auto hint = hintOn(*window);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->titleText(), "正在下载语音，请稍候");
+        hint->removeFromSuperview();
+        settle();
+        EXPECT_EQ(row->message()->firstBody()->downloadStatus(), c.after);
+        chat.reset();
+        navigation.reset();
+        window->setRootViewController(nullptr);
+        RunLoop::main().runUntilIdle();
+    }
+}
+
+TEST_F(ChatVoiceTest, TheProximitySensorSwitchesTheSessionWhilePlaying)
+{
+    storeVoice(copiedClip());
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    tap(row);
+    ProximitySensor::setClose(true);
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayAndRecord);
+    EXPECT_TRUE(session.isActive());
+    ProximitySensor::setClose(false);
+    EXPECT_EQ(session.category(), AVAudioSessionCategoryPlayback);
+    EXPECT_TRUE(device.isProximitySensorEnabled()) << "still playing";
+
+    tap(row);  // stops; the sensor stays on until the phone moves away
+    ProximitySensor::setClose(true);
+    ProximitySensor::setClose(false);
+    EXPECT_FALSE(device.isProximitySensorEnabled());
+}
+
+TEST_F(ChatVoiceTest, AnInterruptionStopsThePlayAndTheProximityReports)
+{
+    storeVoice(copiedClip());
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    tap(row);
+    chat->stopAudioPlayingWithChangeCategory(false);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_FALSE(device.isProximitySensorEnabled());
+    EXPECT_FALSE(device.delegate());
+    EXPECT_FALSE(session.isActive());
+}
+
+TEST_F(ChatVoiceTest, CanRecordFollowsThePersonsAnswer)
+{
+    open();
+    EXPECT_TRUE(chat->canRecord()) << "granted";
+    session.setRecordPermission(AVAudioSessionRecordPermission::Denied);
+    EXPECT_FALSE(chat->canRecord());
+    session.setOffersRecordPermissionRequest(false);
+    EXPECT_TRUE(chat->canRecord()) << "nothing to ask";
+    session.reset();
+    session.setRecordPermission(AVAudioSessionRecordPermission::Undetermined);
+    EXPECT_TRUE(chat->canRecord()) << "the answer comes after the question returns";
+}
+
+} // namespace
