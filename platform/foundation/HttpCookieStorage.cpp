@@ -69,10 +69,18 @@ void HttpCookieStorage::store(const HttpCookie& cookie, bool fromScript)
             entries_.erase(same);
         return;
     }
-    if (same != entries_.end())
+    if (same != entries_.end()) {
         same->cookie = cookie;
-    else
-        entries_.push_back({cookie, nextOrder_++});
+        return;
+    }
+    // Pages and servers could otherwise grow the store without end: as browsers do, the oldest
+    // cookie of the domain, or of the whole store, makes room.
+    auto ofDomain = [&cookie](const Entry& entry) { return entry.cookie.domain == cookie.domain; };
+    if (std::count_if(entries_.begin(), entries_.end(), ofDomain) >= long(kMaximumPerDomain))
+        entries_.erase(std::find_if(entries_.begin(), entries_.end(), ofDomain));
+    if (entries_.size() >= kMaximumCookies)
+        entries_.erase(entries_.begin());
+    entries_.push_back({cookie, nextOrder_++});
 }
 
 void HttpCookieStorage::deleteCookie(const HttpCookie& cookie)

@@ -27,6 +27,11 @@ public:
     // The cookies a request to `url` carries: longer paths first, then the older first.
     std::vector<HttpCookie> cookiesForURL(const Url& url) const;
 
+    // The most cookies kept for one domain, and in all; a new cookie beyond either makes the oldest
+    // go.
+    static constexpr size_t kMaximumPerDomain = 180;
+    static constexpr size_t kMaximumCookies = 3000;
+
     // Stores the cookie in place of the one with the same name, domain and path (which keeps its
     // place in the order). A cookie that has already expired only deletes that one.
     void setCookie(const HttpCookie& cookie);

@@ -218,6 +218,24 @@ TEST_F(HttpCookieTest, ScriptsCannotTouchHttpOnlyCookies)
     EXPECT_EQ(names(storage.cookies()), std::vector<std::string>{"plain"}) << "the server may delete it";
 }
 
+// A page setting cookies in a loop cannot grow the store without end: the oldest make room.
+TEST_F(HttpCookieTest, StorageKeepsABoundedNumberOfCookies)
+{
+    HttpCookieStorage storage;
+    size_t perDomain = HttpCookieStorage::kMaximumPerDomain;
+    for (size_t i = 0; i < perDomain + 2; ++i)
+        storage.setCookie(cookie("c" + std::to_string(i), "h"));
+    std::vector<std::string> kept = names(storage.cookies());
+    ASSERT_EQ(kept.size(), perDomain);
+    EXPECT_EQ(kept.front(), "c2");
+    EXPECT_EQ(kept.back(), "c" + std::to_string(perDomain + 1));
+
+    for (size_t i = 0; i < HttpCookieStorage::kMaximumCookies; ++i)
+        storage.setCookie(cookie("d", "h" + std::to_string(i)));
+    EXPECT_EQ(storage.cookies().size(), HttpCookieStorage::kMaximumCookies);
+    EXPECT_EQ(storage.cookies().front().domain, "h0") << "the oldest, those of h, went first";
+}
+
 TEST_F(HttpCookieTest, StorageDropsCookiesAsTheyExpire)
 {
     HttpCookieStorage storage;
