@@ -35,13 +35,18 @@ public:
     void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
     void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
     void transportGroupUpdated(const ImGroup&) override {}
-    void transportSessionEnded(SessionEnd) override {}
+    void transportSessionEnded(SessionEnd why) override
+    {
+        std::lock_guard lock(mutex_);
+        sessionEnds_.push_back(why);
+    }
 
     std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
     std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
     std::vector<Sent> sent() const { return locked(sent_); }
     std::vector<ImReceipt> receipts() const { return locked(receipts_); }
     int batches() const { return locked(batches_); }
+    std::vector<SessionEnd> sessionEnds() const { return locked(sessionEnds_); }
 
 private:
     template <typename T>
@@ -57,4 +62,5 @@ private:
     std::vector<Sent> sent_;
     std::vector<ImReceipt> receipts_;
     int batches_ = 0;
+    std::vector<SessionEnd> sessionEnds_;
 };

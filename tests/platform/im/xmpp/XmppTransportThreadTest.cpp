@@ -154,3 +154,18 @@ TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBa
     for (const auto& sent : alice.delegate.sent())
         EXPECT_EQ(sent.error, std::nullopt) << sent.id;
 }
+
+TEST_F(XmppTransportThreadTest, LogInOnAnotherDeviceEndsThisSessionAndItsPendingSends)
+{
+    XmppParty phone(server.host());
+    ASSERT_EQ(phone.login("alice", "secret"), std::nullopt);
+    XmppParty otherPhone(server.host());
+    ASSERT_EQ(otherPhone.login("alice", "secret"), std::nullopt);
+
+    ASSERT_TRUE(spinUntil([&] { return !phone.delegate.sessionEnds().empty(); }));
+    EXPECT_EQ(phone.delegate.sessionEnds()[0], ImTransportDelegate::SessionEnd::LoggedInElsewhere);
+    phone.transport->send(textMessage("late", "bob", "after the end"));
+    ASSERT_TRUE(spinUntil([&] { return !phone.delegate.sent().empty(); }));
+    EXPECT_EQ(phone.delegate.sent()[0].error.value_or(ImError{}).code, ImError::NotLoggedIn);
+    EXPECT_TRUE(otherPhone.delegate.sessionEnds().empty());
+}
