@@ -1,0 +1,78 @@
+#pragma once
+
+// The phone's picker of photos and camera shots. Headless, it holds what the app set (source, media
+// kinds, editing) and lets a person (a test, or `corvel`'s "pick") choose a real file: a PNG or JPEG
+// picture, or, where the media kinds allow movies, a movie file. A picked movie is handed over as a
+// copy of its own in a temporary folder, as the phone hands the app a movie the app may delete; a
+// picture is handed over as an image holding the file's bytes.
+//
+// Ownership: created with std::make_shared; its delegate is held weakly. Main thread only; the
+// delegate hears of a pick or a cancel at once, on the main thread.
+
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIImagePickerController;
+
+enum class UIImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+inline constexpr const char* kUTTypeImage = "public.image";
+inline constexpr const char* kUTTypeMovie = "public.movie";
+
+// The info of a pick, the phone's dictionary as fields: UIImagePickerControllerMediaType,
+// UIImagePickerControllerOriginalImage (pictures), UIImagePickerControllerMediaURL (movies).
+struct UIImagePickerInfo {
+    std::string mediaType;
+    std::shared_ptr<UIImage> originalImage;
+    std::string mediaURL;
+};
+
+class UIImagePickerControllerDelegate {
+public:
+    virtual ~UIImagePickerControllerDelegate() = default;
+    virtual void imagePickerController(UIImagePickerController& picker, const UIImagePickerInfo& info) = 0;
+    virtual void imagePickerControllerDidCancel(UIImagePickerController& picker) = 0;
+};
+
+class UIImagePickerController : public UIViewController {
+public:
+    UIImagePickerController() = default;
+    UIImagePickerController(const UIImagePickerController&) = delete;
+    UIImagePickerController& operator=(const UIImagePickerController&) = delete;
+
+    // Settings
+    UIImagePickerControllerSourceType sourceType() const { return sourceType_; }
+    void setSourceType(UIImagePickerControllerSourceType type) { sourceType_ = type; }
+    const std::vector<std::string>& mediaTypes() const { return mediaTypes_; }
+    void setMediaTypes(std::vector<std::string> types) { mediaTypes_ = std::move(types); }
+    bool allowsEditing() const { return allowsEditing_; }
+    void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+    std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<UIImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // A person's choice. Picks the file at `path`: a picture when the media kinds take pictures, a
+    // movie when they take movies. Returns the error shown to the person (the file is not a picture
+    // or movie, or not one of the kinds asked for), or empty when the delegate was told.
+    std::string pickFile(const std::string& path);
+    void cancel();
+
+    // Where picked movies' copies are made; tests may point it elsewhere (default: the system's
+    // temporary folder).
+    static void setTemporaryDirectory(const std::string& path);
+
+protected:
+    std::string descriptionLine() const override;
+
+private:
+    bool accepts(const char* mediaType) const;
+    std::string copyMovie(const std::string& path) const;
+
+    UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
+    std::vector<std::string> mediaTypes_{kUTTypeImage};
+    bool allowsEditing_ = false;
+    std::weak_ptr<UIImagePickerControllerDelegate> delegate_;
+};
