@@ -26,6 +26,7 @@ class UITabBarController;
 class UITabBarItem;
 
 enum class UIModalPresentationStyle { FullScreen, OverFullScreen, OverCurrentContext, Custom };
+enum class UIModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 enum class UIAppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
 class UIViewController : public UIResponder {
@@ -64,6 +65,8 @@ public:
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { adjustsInsets_ = adjusts; }
     UIModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) { modalStyle_ = style; }
+    UIModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+    void setModalTransitionStyle(UIModalTransitionStyle style) { transitionStyle_ = style; }
 
     // Containment
     UIViewController* parentViewController() const { return parent_; }
@@ -122,6 +125,7 @@ private:
     std::string title_;
     UIAppearanceState appearance_ = UIAppearanceState::Disappeared;
     UIModalPresentationStyle modalStyle_ = UIModalPresentationStyle::FullScreen;
+    UIModalTransitionStyle transitionStyle_ = UIModalTransitionStyle::CoverVertical;
     bool transitionAnimated_ = false;
     bool viewDidLoadCalled_ = false;
     bool hidesBottomBarWhenPushed_ = false;
