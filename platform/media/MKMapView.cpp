@@ -34,8 +34,11 @@ MKCoordinateRegion MKMapView::regionThatFits(const MKCoordinateRegion& region) c
 {
     MKCoordinateRegion fitted;
     fitted.center.latitude = std::clamp(finiteOr(region.center.latitude, 0), -90.0, 90.0);
-    double longitude = std::fmod(finiteOr(region.center.longitude, 0) + 180.0, 360.0);
-    fitted.center.longitude = (longitude < 0 ? longitude + 360.0 : longitude) - 180.0;
+    fitted.center.longitude = finiteOr(region.center.longitude, 0);
+    if (fitted.center.longitude < -180.0 || fitted.center.longitude > 180.0) {
+        double wrapped = std::fmod(fitted.center.longitude + 180.0, 360.0);
+        fitted.center.longitude = (wrapped < 0 ? wrapped + 360.0 : wrapped) - 180.0;
+    }
     fitted.span.latitudeDelta = std::clamp(finiteOr(region.span.latitudeDelta, 0), 0.0, 180.0);
     fitted.span.longitudeDelta = std::clamp(finiteOr(region.span.longitudeDelta, 0), 0.0, 360.0);
     return fitted;

@@ -123,6 +123,21 @@ TEST_F(MovieExportThreadTest, DamagedSamplesGiveAPlayableFileOrAFailureNeverACra
         EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST_F(MovieExportThreadTest, ACancelledExportLeavesNoFile)
+{
+    auto session = std::make_shared<AVAssetExportSession>(AVURLAsset::URLAssetWithURL(cameraMoviePath()),
+                                                          AVAssetExportPresetHighestQuality);
+    session->setOutputURL(output);
+    session->setOutputFileType(AVFileTypeMPEG4);
+    session->cancelExport();
+    std::atomic<bool> done = false;
+    session->exportAsynchronouslyWithCompletionHandler([&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done.load(); }));
+    EXPECT_EQ(session->status(), AVAssetExportSessionStatus::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+}
+
 TEST_F(MovieExportThreadTest, OnlyMp4IsWritten)
 {
     auto session = std::make_shared<AVAssetExportSession>(AVURLAsset::URLAssetWithURL(cameraMoviePath()),

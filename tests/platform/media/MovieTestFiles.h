@@ -3,6 +3,8 @@
 // Movie fixtures (made once with the ffmpeg program) and a check that a movie really plays: every
 // video frame of the file decoded with libavcodec.
 
+#include "platform/media/MovieFile.h"
+
 #include <filesystem>
 #include <string>
 
@@ -26,6 +28,7 @@ inline std::string mjpegMoviePath()
 // The number of video frames libavcodec decodes from the file, -1 when it cannot open it.
 inline int decodedVideoFrames(const std::string& path)
 {
+    MovieFile::quietLibraries();
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         return -1;
