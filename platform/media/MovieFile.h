@@ -6,6 +6,8 @@
 //
 // Class operations only; safe from any thread (every call opens the file afresh).
 
+#include "platform/media/Bitmap.h"
+
 #include <optional>
 #include <string>
 
@@ -24,6 +26,8 @@ class MovieFile {
 public:
     // The file's streams; nothing when it holds neither a video nor an audio stream.
     static std::optional<MovieInfo> probe(const std::string& path);
+    // The first picture of the movie's video, or nothing (no video, or none decodes near the start).
+    static std::optional<Bitmap> firstFrame(const std::string& path);
     // FFmpeg's libraries write notes on every file to stderr; only their errors are wanted there.
     static void quietLibraries();
 

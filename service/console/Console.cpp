@@ -21,6 +21,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/web/UIWebView.h"
+#include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
 
 #include <algorithm>
@@ -163,6 +164,19 @@ void Console::addOutsideCommands()
         returnFromWeChat);
     add("message", "TEXT", "the concierge reads what you sent and sends the chat message TEXT",
         [this](const std::string& text) { return receiveChatMessage(text); });
+    auto media = [](std::string (*command)(const std::string&)) {
+        return [command](const std::string& arguments) {
+            std::string problem = command(arguments);
+            return problem.empty() ? screenAfterwards() : error(problem);
+        };
+    };
+    add("message-image", "FILE", "the concierge sends the picture FILE (PNG or JPEG)", media(ConsoleMedia::receiveImage));
+    add("message-video", "FILE", "the concierge sends the movie FILE", media(ConsoleMedia::receiveVideo));
+    add("message-location", "LAT LON ADDRESS", "the concierge sends a place: degrees and its address",
+        media(ConsoleMedia::receiveLocation));
+    add("pick", "photo FILE | camera FILE | cancel",
+        "choose FILE (a picture, or a movie for the camera) in the image picker on the screen, or close it",
+        media(ConsoleMedia::pick));
     add("chat", "[read | refuse [CODE]]",
         "open the chat with the concierge (until the home page's concierge button does); read: the "
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "

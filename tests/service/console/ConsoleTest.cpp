@@ -259,7 +259,8 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
-                              "message TEXT", "screen", "tree", "help", "quit"})
+                              "message TEXT", "message-image FILE", "message-video FILE", "message-location LAT LON ADDRESS",
+                              "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
 
@@ -492,4 +493,23 @@ TEST_F(ConsoleTest, TheShareSheetIsShownWhenInAndItsPicturesAreTappedByName)
     EXPECT_NE(screen.find("链接已经复制到剪贴板"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has gone\n" << screen;
     run("alert 确定");
+}
+
+TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"pick photo /nowhere/a.jpg", "there is no image picker on the screen"},
+        {"message-location north 116.4 天安门", "message-location needs LAT LON ADDRESS"},
+        {"message-location 91 116.4 天安门", "a place is a latitude from -90 to 90"},
+        {"message-image /nowhere/a.jpg", "cannot read /nowhere/a.jpg"},
+        {"message-video /nowhere/a.mov", "/nowhere/a.mov is not a movie"},
+    };
+    for (const Case& c : cases) {
+        Console::Answer answer = console.execute(c.line);
+        EXPECT_FALSE(answer.ok) << c.line;
+        EXPECT_NE(answer.text.find(c.error), std::string::npos) << c.line << "\n" << answer.text;
+    }
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// The chat media commands of `corvel`: the concierge sends a picture, a movie or a place, and the
+// traveller picks a photo or a camera shot in the image picker that the chat put on the screen.
+//
+// Class operations only; main thread.
+
+#include <string>
+
+class ConsoleMedia {
+public:
+    // Each returns what went wrong for the person to read; empty when it was done.
+    static std::string receiveImage(const std::string& path);
+    static std::string receiveVideo(const std::string& path);
+    // "LAT LON ADDRESS": degrees, then the address text (may hold spaces).
+    static std::string receiveLocation(const std::string& arguments);
+    // "photo FILE" or "camera FILE": the file chosen in the picker on the screen; "cancel" closes it.
+    static std::string pick(const std::string& arguments);
+
+    ConsoleMedia() = delete;
+};
