@@ -1,5 +1,7 @@
 #include "chat/screen/ChatViewController.h"
 
+#include "chat/media/ChatMediaHandler.h"
+
 #include "app/base/AppConfig.h"
 #include "app/store/UserInfoModel.h"
 #include "chat/base/MessageModelManager.h"
@@ -247,6 +249,7 @@ void ChatViewController::viewDidLoad()
     messageQueue();
     isScrollToBottom_ = true;
     setupBarButtonItem();
+    ChatMediaHandler::attach(*this);
 
     view()->addSubview(tableView());
     slimeView()->placeIn(*tableView());

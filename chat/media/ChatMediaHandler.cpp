@@ -1,0 +1,178 @@
+#include "chat/media/ChatMediaHandler.h"
+
+#include "chat/cells/ChatImageBubbleView.h"
+#include "chat/cells/ChatLocationBubbleView.h"
+#include "chat/cells/ChatVideoBubbleView.h"
+#include "chat/media/LocationViewController.h"
+#include "chat/media/MessageReadManager.h"
+#include "chat/screen/ChatViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/im/ImClient.h"
+#include "platform/media/MPMoviePlayerViewController.h"
+#include "platform/ui/UINavigationController.h"
+
+namespace {
+
+std::string localized(const char* key)
+{
+    return Bundle::mainBundle().localizedStringForKey(key, "");
+}
+
+ImChatService& chatService()
+{
+    return ImClient::shared().chatService();
+}
+
+std::weak_ptr<ChatViewController> weakScreen(ChatViewController& screen)
+{
+    return std::static_pointer_cast<ChatViewController>(screen.weak_from_this().lock());
+}
+
+// The row's file: the first body's of its message (or of the message a download handed back), else
+// the model's own path.
+std::string localFileOf(const MessageModel& model, const std::shared_ptr<ImMessage>& message)
+{
+    if (message) {
+        auto body = message->firstBody();
+        return body ? body->localFile() : std::string();
+    }
+    return model.localPath();
+}
+
+void acknowledge(ChatViewController& screen, const std::shared_ptr<ImMessage>& message)
+{
+    if (message && screen.shouldAckMessage(*message, true))
+        screen.sendHasReadResponseForMessages({message});
+}
+
+void browseImageFile(ChatViewController& screen, const std::string& path)
+{
+    auto image = UIImage::imageWithContentsOfFile(path);
+    screen.setIsScrollToBottom(false);
+    if (image)
+        MessageReadManager::defaultManager().showBrowserWithImages({image});
+}
+
+void fetchThumbnail(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
+{
+    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
+    std::shared_ptr<ImMessage> message = model->message();
+    chatService().downloadThumbnailAsync(message, [weak, message](std::shared_ptr<ImMessage>, const ImError* error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        if (error)
+            strong->showHint(localized("message.thumImageFail"));
+        else
+            strong->reloadTableViewDataWithMessage(message);
+    });
+}
+
+}  // namespace
+
+void ChatMediaHandler::attach(ChatViewController& screen)
+{
+    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
+    screen.setBubbleTapHandler([weak](const std::string& event, const std::shared_ptr<MessageModel>& model) {
+        auto strong = weak.lock();
+        if (!strong || !model)
+            return;
+        if (event == kRouterEventImageBubbleTapEventName)
+            chatImageCellBubblePressed(*strong, model);
+        else if (event == kRouterEventChatCellVideoTapEventName)
+            chatVideoCellPressed(*strong, model);
+        else if (event == kRouterEventLocationBubbleTapEventName)
+            chatLocationCellBubblePressed(*strong, model);
+    });
+}
+
+void ChatMediaHandler::chatImageCellBubblePressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
+{
+    const std::shared_ptr<ImMessageBody>& body = model->messageBody();
+    if (!body)
+        return;
+    bool thumbnailHere = body->thumbnailStatus() == ImDownloadStatus::Succeeded;
+    if (body->bodyType() == ImMessageBodyType::Video) {
+        if (!thumbnailHere)
+            fetchThumbnail(screen, model);
+        return;
+    }
+    if (body->bodyType() != ImMessageBodyType::Image)
+        return;
+    if (!thumbnailHere) {
+        fetchThumbnail(screen, model);
+        return;
+    }
+    std::string path = localFileOf(*model, model->message());
+    if (body->downloadStatus() == ImDownloadStatus::Succeeded) {
+        acknowledge(screen, model->message());
+        if (!path.empty()) {
+            browseImageFile(screen, path);
+            return;
+        }
+    }
+    screen.showHudInView(screen.view().get(), localized("message.downloadingImage"));
+    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
+    chatService().downloadAttachmentAsync(model->message(), [weak, model](std::shared_ptr<ImMessage> message,
+                                                                          const ImError* error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        strong->hideHud();
+        std::string file = error ? std::string() : localFileOf(*model, message);
+        if (!error)
+            acknowledge(*strong, message ? message : model->message());
+        if (file.empty()) {
+            strong->showHint(localized("message.imageFail"));
+            return;
+        }
+        browseImageFile(*strong, file);
+    });
+}
+
+void ChatMediaHandler::chatVideoCellPressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
+{
+    const std::shared_ptr<ImMessageBody>& body = model->messageBody();
+    if (!body)
+        return;
+    std::string path = localFileOf(*model, model->message());
+    if (body->downloadStatus() == ImDownloadStatus::Succeeded && !path.empty()) {
+        acknowledge(screen, model->message());
+        playVideoWithVideoPath(screen, path);
+        return;
+    }
+    screen.showHudInView(screen.view().get(), localized("message.downloadingVideo"));
+    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
+    chatService().downloadAttachmentAsync(model->message(), [weak, model](std::shared_ptr<ImMessage> message,
+                                                                          const ImError* error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        strong->hideHud();
+        if (error) {
+            strong->showHint(localized("message.videoFail"));
+            return;
+        }
+        acknowledge(*strong, message ? message : model->message());
+        std::string file = localFileOf(*model, message);
+        if (!file.empty())
+            playVideoWithVideoPath(*strong, file);
+    });
+}
+
+void ChatMediaHandler::playVideoWithVideoPath(ChatViewController& screen, const std::string& path)
+{
+    screen.setIsScrollToBottom(false);
+    auto player = std::make_shared<MPMoviePlayerViewController>(path);
+    player->moviePlayer().setMovieSourceType(MPMovieSourceType::File);
+    player->moviePlayer().prepareToPlay();
+    screen.presentViewController(player, true);
+}
+
+void ChatMediaHandler::chatLocationCellBubblePressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
+{
+    screen.setIsScrollToBottom(false);
+    auto location = LocationViewController::initWithLocation({model->latitude(), model->longitude()});
+    if (UINavigationController* navigation = screen.navigationController())
+        navigation->pushViewController(location, true);
+}

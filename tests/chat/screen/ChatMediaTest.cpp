@@ -1,0 +1,120 @@
+#include "chat/screen/ChatScreenFixture.h"
+
+#include "chat/media/ChatMediaHandler.h"
+#include "chat/media/LocationViewController.h"
+#include "chat/media/MessageReadManager.h"
+#include "platform/media/MPMoviePlayerViewController.h"
+#include "service/ConciergeMedia.h"
+
+namespace {
+
+class ChatMediaTest : public ChatScreenTest {
+protected:
+    // The model of the newest row.
+    std::shared_ptr<MessageModel> newestRow() const
+    {
+        const auto& rows = chat->dataSource();
+        return rows.empty() || rows.back().isTimeRow() ? nullptr : rows.back().model;
+    }
+    std::shared_ptr<MessageModel> receive(const std::function<std::string(ScriptedImTransport&)>& send)
+    {
+        EXPECT_EQ(send(*ScriptedImTransport::shared()), "");
+        settle();
+        return newestRow();
+    }
+    std::shared_ptr<MessageModel> receiveImage()
+    {
+        return receive([](ScriptedImTransport& server) {
+            return ConciergeMedia::sendImage(server, concierge, std::string(CORVEL_SOURCE_DIR) + "/resources/placeholder.jpg");
+        });
+    }
+    void waitFor(const std::function<bool()>& condition)
+    {
+        ASSERT_TRUE(spinUntil([&] {
+            ScriptedImTransport::shared()->flush();
+            return condition();
+        }));
+    }
+    std::string movie = std::string(CORVEL_SOURCE_DIR) + "/tests/platform/media/movies/camera.mov";
+};
+
+TEST_F(ChatMediaTest, ADownloadedPictureOpensInTheBrowserAndTheListKeepsItsPlace)
+{
+    open();
+    auto model = receiveImage();
+    ASSERT_TRUE(model && model->messageBody());
+    waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+
+    // The full picture is not here yet: the spinner, then the browser.
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    EXPECT_NE(user.screenText().find("正在下载图片..."), std::string::npos);
+    waitFor([&] { return navigation->presentedViewController() != nullptr; });
+    EXPECT_EQ(navigation->presentedViewController(), MessageReadManager::defaultManager().photoNavigationController());
+    EXPECT_EQ(MessageReadManager::defaultManager().photoBrowser()->title(), "1 / 1");
+    EXPECT_FALSE(chat->isScrollToBottom());
+    navigation->dismissViewControllerAnimated(false);
+
+    // Now it is: the browser at once, without a spinner.
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    EXPECT_NE(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(user.screenText().find("正在下载图片..."), std::string::npos);
+    navigation->dismissViewControllerAnimated(false);
+}
+
+TEST_F(ChatMediaTest, AMissingThumbnailIsOnlyFetchedAndTheRowRedrawn)
+{
+    open();
+    auto model = receiveImage();
+    ASSERT_TRUE(model && model->messageBody());
+    waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+    model->messageBody()->updateAttachment([](ImAttachment& a) { a.thumbnailStatus = ImDownloadStatus::Failed; });
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+    settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_NE(model->messageBody()->downloadStatus(), ImDownloadStatus::Succeeded);
+}
+
+TEST_F(ChatMediaTest, AMovieIsFetchedThenPlaysWithItsLength)
+{
+    open();
+    auto model = receive([&](ScriptedImTransport& server) { return ConciergeMedia::sendVideo(server, concierge, movie); });
+    ASSERT_TRUE(model && model->messageBody());
+    ChatMediaHandler::chatVideoCellPressed(*chat, model);
+    waitFor([&] { return navigation->presentedViewController() != nullptr; });
+    auto player = std::dynamic_pointer_cast<MPMoviePlayerViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(player->moviePlayer().duration(), 2.0, 0.1);
+    EXPECT_NE(user.screenText().find("0:02"), std::string::npos);
+    EXPECT_FALSE(chat->isScrollToBottom());
+    ASSERT_TRUE(user.tapText("完成"));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+TEST_F(ChatMediaTest, AFailedMovieDownloadSaysSo)
+{
+    open();
+    auto model = receive([&](ScriptedImTransport& server) { return ConciergeMedia::sendVideo(server, concierge, movie); });
+    ASSERT_TRUE(model && model->messageBody());
+    model->messageBody()->updateAttachment([](ImAttachment& a) { a.remoteUrl = "im://nowhere"; });
+    ChatMediaHandler::chatVideoCellPressed(*chat, model);
+    waitFor([&] { return user.screenText().find("视频下载失败") != std::string::npos; });
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+TEST_F(ChatMediaTest, APlaceOpensTheMapOnItsCoordinate)
+{
+    open();
+    auto model = receive([](ScriptedImTransport& server) {
+        return ConciergeMedia::sendLocation(server, concierge, 39.9087, 116.3975, "天安门广场");
+    });
+    ASSERT_TRUE(model);
+    ChatMediaHandler::chatLocationCellBubblePressed(*chat, model);
+    auto location = std::dynamic_pointer_cast<LocationViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->currentLocationCoordinate(), (CLLocationCoordinate2D{39.9087, 116.3975}));
+    EXPECT_FALSE(chat->isScrollToBottom());
+    EXPECT_EQ(user.screenText().find("天安门广场"), std::string::npos);
+}
+
+}  // namespace
