@@ -3,6 +3,7 @@
 #include "chat/cells/ChatImageBubbleView.h"
 #include "chat/cells/ChatLocationBubbleView.h"
 #include "chat/cells/ChatVideoBubbleView.h"
+#include "chat/media/ChatPhotoPicker.h"
 #include "chat/media/LocationViewController.h"
 #include "chat/media/MessageReadManager.h"
 #include "chat/screen/ChatViewController.h"
@@ -73,7 +74,11 @@ void fetchThumbnail(ChatViewController& screen, const std::shared_ptr<MessageMod
 void ChatMediaHandler::attach(ChatViewController& screen)
 {
     std::weak_ptr<ChatViewController> weak = weakScreen(screen);
-    screen.setBubbleTapHandler([weak](const std::string& event, const std::shared_ptr<MessageModel>& model) {
+    // The more panel's roads live as long as the screen: its tap handler keeps them.
+    auto picker = std::make_shared<ChatPhotoPicker>(weak);
+    if (auto* moreView = dynamic_cast<ChatBarMoreView*>(screen.chatToolBar()->moreView().get()))
+        moreView->setDelegate(picker);
+    screen.setBubbleTapHandler([weak, picker](const std::string& event, const std::shared_ptr<MessageModel>& model) {
         auto strong = weak.lock();
         if (!strong || !model)
             return;

@@ -16,7 +16,7 @@ class ChatViewController;
 
 class ChatMediaHandler {
 public:
-    // Makes these the screen's handlers of media taps.
+    // Makes these the screen's handlers of media taps, and a ChatPhotoPicker the more panel's delegate.
     static void attach(ChatViewController& screen);
 
     static void chatImageCellBubblePressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model);

@@ -1,0 +1,101 @@
+#include "chat/screen/ChatScreenFixture.h"
+
+#include "chat/input/ChatBarMoreView.h"
+#include "platform/im/ImAttachmentFiles.h"
+#include "platform/media/MovieFile.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/UIImagePickerController.h"
+
+#include <filesystem>
+
+namespace {
+
+class ChatPickerTest : public ChatScreenTest {
+protected:
+    void SetUp() override
+    {
+        ChatScreenTest::SetUp();
+        UIImagePickerController::setTemporaryDirectory(dataFolder.path());
+        open();
+    }
+    void TearDown() override
+    {
+        UIImagePickerController::setTemporaryDirectory({});
+        ChatScreenTest::TearDown();
+    }
+    ChatBarMoreView& moreView() { return static_cast<ChatBarMoreView&>(*chat->chatToolBar()->moreView()); }
+    std::shared_ptr<UIImagePickerController> shownPicker() const
+    {
+        return std::dynamic_pointer_cast<UIImagePickerController>(navigation->presentedViewController());
+    }
+    // What the traveller's device sent, newest last.
+    static std::vector<std::shared_ptr<const ImMessage>> sent()
+    {
+        ScriptedImTransport::shared()->flush();
+        return ScriptedImTransport::shared()->sentMessages();
+    }
+    std::string photo = std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg";
+    std::string movie = std::string(CORVEL_SOURCE_DIR) + "/tests/platform/media/movies/camera.mov";
+};
+
+TEST_F(ChatPickerTest, APhotoFromTheLibraryIsSentAsAJpeg)
+{
+    moreView().photoButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), UIImagePickerControllerSourceType::PhotoLibrary);
+    EXPECT_EQ(picker->mediaTypes(), std::vector<std::string>{kUTTypeImage});
+    EXPECT_FALSE(picker->allowsEditing());
+    EXPECT_TRUE(chat->isInvisible());
+    EXPECT_NE(picker->pickFile(movie), "") << "the library offers pictures only";
+
+    ASSERT_EQ(picker->pickFile(photo), "");
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_FALSE(chat->isInvisible());
+    ASSERT_TRUE(spinUntil([&] { return !sent().empty(); }));
+    auto body = sent().back()->firstBody();
+    ASSERT_EQ(body->bodyType(), ImMessageBodyType::Image);
+    std::optional<Data> bytes = ScriptedImTransport::shared()->file(body->remoteUrl());
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(ImageCodec::decode(*bytes));
+}
+
+TEST_F(ChatPickerTest, AMovieFromTheCameraIsSentAsMp4AndThePickedFileIsGone)
+{
+    moreView().takePicButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), UIImagePickerControllerSourceType::Camera);
+    EXPECT_EQ(picker->mediaTypes(), (std::vector<std::string>{kUTTypeImage, kUTTypeMovie}));
+
+    ASSERT_EQ(picker->pickFile(movie), "");
+    EXPECT_FALSE(chat->isInvisible());
+    ASSERT_TRUE(spinUntil([&] { return !sent().empty(); }));
+    auto body = sent().back()->firstBody();
+    ASSERT_EQ(body->bodyType(), ImMessageBodyType::Video);
+    EXPECT_EQ(body->displayName(), "video.mp4");
+    std::optional<Data> bytes = ScriptedImTransport::shared()->file(body->remoteUrl());
+    ASSERT_TRUE(bytes);
+    std::string copy = dataFolder.path() + "/sent.mp4";
+    ASSERT_TRUE(ImAttachmentFiles::write(copy, *bytes));
+    std::optional<MovieInfo> info = MovieFile::probe(copy);
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->containerName.find("mp4"), std::string::npos);
+    // The picked movie is gone (the app deletes it once converted); the original file is untouched.
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path() + "/corvel-picker"))
+        EXPECT_NE(entry.path().extension(), ".mov") << entry.path();
+    EXPECT_TRUE(std::filesystem::exists(movie));
+}
+
+TEST_F(ChatPickerTest, CancellingSendsNothing)
+{
+    moreView().photoButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(shownPicker());
+    shownPicker()->cancel();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_FALSE(chat->isInvisible());
+    settle();
+    EXPECT_TRUE(sent().empty());
+}
+
+}  // namespace
