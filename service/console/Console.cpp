@@ -33,6 +33,8 @@ namespace {
 
 // The source application WeChat opens return URLs with.
 constexpr const char* kWeChatBundleId = "com.tencent.xin";
+// The source application the Alipay wallet opens return URLs with.
+constexpr const char* kAlipayBundleId = "com.alipay.iphoneclient";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -162,6 +164,9 @@ void Console::addOutsideCommands()
         "WeChat returns to the app with URL, or ends the payment it was asked for (paid or cancelled); or "
         "WeChat is put on the phone or taken off it",
         returnFromWeChat);
+    add("alipay", "URL", "the Alipay wallet returns to the app with URL, e.g. alipay "
+        "corvelpay://safepay/?resultStatus=9000&result=out_trade_no%3D30007",
+        returnFromAlipay);
     add("message", "TEXT", "the concierge reads what you sent and sends the chat message TEXT",
         [this](const std::string& text) { return receiveChatMessage(text); });
     auto media = [](std::string (*command)(const std::string&)) {
@@ -178,7 +183,7 @@ void Console::addOutsideCommands()
         "choose FILE (a picture, or a movie for the camera) in the image picker on the screen, or close it",
         media(ConsoleMedia::pick));
     add("chat", "[read | refuse [CODE]]",
-        "open the chat with the concierge (until the home page's concierge button does); read: the "
+        "open the chat with the concierge at once (a person taps 联系管家 on the home page); read: the "
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
         "word, unless CODE says otherwise)",
         [this](const std::string& arguments) { return chat(arguments); });
@@ -445,7 +450,19 @@ Console::Answer Console::returnFromWeChat(const std::string& arguments)
         if (url.empty())
             return error("WeChat was asked for no payment");
     }
-    bool taken = UIApplication::sharedApplication().deliverOpenURL(url, kWeChatBundleId);
+    return deliverReturnUrl(url, kWeChatBundleId);
+}
+
+Console::Answer Console::returnFromAlipay(const std::string& url)
+{
+    if (trimmed(url).empty())
+        return error("`alipay` needs the URL the wallet returns with");
+    return deliverReturnUrl(std::string(trimmed(url)), kAlipayBundleId);
+}
+
+Console::Answer Console::deliverReturnUrl(const std::string& url, const std::string& sourceApplication)
+{
+    bool taken = UIApplication::sharedApplication().deliverOpenURL(url, sourceApplication);
     Answer answer = screenAfterwards();
     if (!taken)
         answer.text = "the app did not take the URL\n" + answer.text;

@@ -76,6 +76,9 @@ private:
     static Answer deliverPush(const std::string& json, bool tapped);
     static Answer tapLocalNotification();
     static Answer returnFromWeChat(const std::string& url);
+    static Answer returnFromAlipay(const std::string& url);
+    // Another app opens `url` of this app, as `sourceApplication`.
+    static Answer deliverReturnUrl(const std::string& url, const std::string& sourceApplication);
     Answer receiveChatMessage(const std::string& text);
     Answer chat(const std::string& arguments);
     Answer openChat();

@@ -259,7 +259,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
-                              "message TEXT", "message-image FILE", "message-video FILE", "message-location LAT LON ADDRESS",
+                              "alipay URL", "message TEXT", "message-image FILE", "message-video FILE", "message-location LAT LON ADDRESS",
                               "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
@@ -365,8 +365,10 @@ TEST_F(ConsoleTest, PushesReturnUrlsAndChatMessagesComeFromOutside)
 
     EXPECT_FALSE(run("wechat wx5c1e0d8a93b27f46://pay/?returnKey=k&ret=0").starts_with("the app did not take"));
     EXPECT_TRUE(run("wechat other://x").starts_with("the app did not take the URL\n"));
+    run("alipay corvelpay://safepay/?resultStatus=9000");
     EXPECT_EQ(delegate->urls, (std::vector<std::string>{"wx5c1e0d8a93b27f46://pay/?returnKey=k&ret=0 from com.tencent.xin",
-                                                        "other://x from com.tencent.xin"}));
+                                                        "other://x from com.tencent.xin",
+                                                        "corvelpay://safepay/?resultStatus=9000 from com.alipay.iphoneclient"}));
 
     run("tab 计数");
     std::string screen = run("message 您好，我是管家");
