@@ -141,9 +141,11 @@ TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBa
     alice.transport->send(textMessage("during-2", "bob", "during 2"));
     ASSERT_EQ(server.start(), std::nullopt);
 
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }, std::chrono::seconds(30)));
+    // Both parties reconnect with a back-off of up to 5 s while the restarted server comes up; on a
+    // loaded machine that has taken close to 30 s.
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }, std::chrono::seconds(90)));
     ASSERT_TRUE(spinUntil([&] { return bob.delegate.received().size() + bob.delegate.offline().size() >= 3; },
-                          std::chrono::seconds(30)));
+                          std::chrono::seconds(90)));
     std::vector<std::string> ids;
     for (const auto& message : bob.delegate.received())
         ids.push_back(message->id());
