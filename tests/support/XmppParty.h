@@ -10,6 +10,15 @@
 #include "support/RecordingTransportDelegate.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+
+// Prosody is a process of its own: while CI runs the suites side by side, and under the sanitizers,
+// its answers have taken well over the usual ten seconds. The wait still ends as soon as it holds.
+inline bool waitForServer(const std::function<bool()>& condition)
+{
+    return spinUntil(condition, std::chrono::seconds(60));
+}
 
 // Unhooks the delegate before either goes.
 struct XmppParty {
@@ -27,10 +36,10 @@ struct XmppParty {
             std::lock_guard lock(*mutex);
             *result = error;
         });
-        bool answered = spinUntil([&] {
+        bool answered = waitForServer([&] {
             std::lock_guard lock(*mutex);
             return result->has_value();
-        }, std::chrono::seconds(20));
+        });
         if (!answered)
             return ImError{-1, "no answer"};
         return **result;
@@ -40,7 +49,7 @@ struct XmppParty {
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
         transport->logout(false, [done](std::optional<ImError>) { *done = true; });
-        spinUntil([&] { return done->load(); });
+        waitForServer([&] { return done->load(); });
     }
 
     RecordingTransportDelegate delegate;

@@ -27,7 +27,7 @@ TEST(XmppConciergeThreadTest, AnswersWithTheAgentsBlockAndMarksTheTravellersMess
     question->setId("q-1");
     traveller.transport->send(question);
 
-    ASSERT_TRUE(spinUntil([&] { return !traveller.delegate.received().empty() && traveller.delegate.receipts().size() == 2; }));
+    ASSERT_TRUE(waitForServer([&] { return !traveller.delegate.received().empty() && traveller.delegate.receipts().size() == 2; }));
     auto reply = traveller.delegate.received()[0];
     EXPECT_EQ(reply->sender(), ProsodyServer::kConciergeAccount);
     EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(reply->firstBody())->text(), "您好");

@@ -54,7 +54,7 @@ TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsRe
     message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", "客服"}})}}));
     alice.transport->send(message);
 
-    ASSERT_TRUE(spinUntil([&] { return !bob.delegate.received().empty() && !alice.delegate.sent().empty(); }));
+    ASSERT_TRUE(waitForServer([&] { return !bob.delegate.received().empty() && !alice.delegate.sent().empty(); }));
     EXPECT_EQ(alice.delegate.sent()[0].id, "m-1");
     EXPECT_EQ(alice.delegate.sent()[0].error, std::nullopt);
     auto arrived = bob.delegate.received()[0];
@@ -67,9 +67,9 @@ TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsRe
     EXPECT_EQ(arrived->extension().toJson(), message->extension().toJson());
 
     // The delivery receipt comes by itself; the read marker when bob's app sends it.
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.receipts().size() == 1; }));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.receipts().size() == 1; }));
     bob.transport->sendReceipt({ImReceiptKind::Read, "m-1", "alice", "bob", 0});
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.receipts().size() == 2; }));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.receipts().size() == 2; }));
     auto receipts = alice.delegate.receipts();
     EXPECT_EQ(receipts[0].kind, ImReceiptKind::Delivered);
     EXPECT_EQ(receipts[1].kind, ImReceiptKind::Read);
@@ -101,7 +101,7 @@ TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
 
     alice.transport->send(textMessage("bad", "bob", "this has a ForbiddenWord in it"));
     alice.transport->send(textMessage("good", "bob", "this is fine"));
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 2 && bob.delegate.received().size() == 1; }));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2 && bob.delegate.received().size() == 1; }));
     auto sent = alice.delegate.sent();
     EXPECT_EQ(sent[0].id, "bad");
     EXPECT_EQ(sent[0].error.value_or(ImError{}).code, ImError::ForbiddenWords);
@@ -116,11 +116,11 @@ TEST_F(XmppTransportThreadTest, MessagesKeptWhileLoggedOutArriveAsOneOfflineBatc
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     for (int i = 0; i < 3; ++i)
         alice.transport->send(textMessage("o-" + std::to_string(i), "bob", "while away " + std::to_string(i)));
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sent().size() == 3; }));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 3; }));
 
     XmppParty bob(server.host());
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return bob.delegate.offline().size() == 3; }));
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.offline().size() == 3; }));
     EXPECT_EQ(bob.delegate.batches(), 1);
     EXPECT_TRUE(bob.delegate.received().empty());
     for (int i = 0; i < 3; ++i)
@@ -134,7 +134,7 @@ TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBa
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
     alice.transport->send(textMessage("before", "bob", "before"));
-    ASSERT_TRUE(spinUntil([&] { return bob.delegate.received().size() == 1; }));
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 1; }));
 
     server.kill();
     alice.transport->send(textMessage("during-1", "bob", "during 1"));
@@ -164,10 +164,10 @@ TEST_F(XmppTransportThreadTest, LogInOnAnotherDeviceEndsThisSessionAndItsPending
     XmppParty otherPhone(server.host());
     ASSERT_EQ(otherPhone.login("alice", "secret"), std::nullopt);
 
-    ASSERT_TRUE(spinUntil([&] { return !phone.delegate.sessionEnds().empty(); }));
+    ASSERT_TRUE(waitForServer([&] { return !phone.delegate.sessionEnds().empty(); }));
     EXPECT_EQ(phone.delegate.sessionEnds()[0], ImTransportDelegate::SessionEnd::LoggedInElsewhere);
     phone.transport->send(textMessage("late", "bob", "after the end"));
-    ASSERT_TRUE(spinUntil([&] { return !phone.delegate.sent().empty(); }));
+    ASSERT_TRUE(waitForServer([&] { return !phone.delegate.sent().empty(); }));
     EXPECT_EQ(phone.delegate.sent()[0].error.value_or(ImError{}).code, ImError::NotLoggedIn);
     EXPECT_TRUE(otherPhone.delegate.sessionEnds().empty());
 }
