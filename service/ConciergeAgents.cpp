@@ -2,7 +2,10 @@
 
 #include "app/base/AppConfig.h"
 #include "platform/foundation/Clock.h"
+#include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImTextBody.h"
+#include "platform/im/ImVoiceBody.h"
+#include "service/voice/ConciergeVoice.h"
 
 ConciergeAgents::Agent ConciergeAgents::firstAgent()
 {
@@ -21,9 +24,35 @@ ConciergeAgents::ConciergeAgents(std::shared_ptr<ScriptedImTransport> transport)
 
 void ConciergeAgents::say(const std::string& text, const Agent& agent)
 {
+    send(std::make_shared<ImTextBody>(text), agent);
+}
+
+bool ConciergeAgents::sendVoice(const std::string& amrPath, const Agent& agent)
+{
+    std::optional<Data> bytes = ImAttachmentFiles::read(amrPath);
+    std::optional<int64_t> seconds = bytes ? ConciergeVoice::durationSeconds(*bytes) : std::nullopt;
+    if (!seconds)
+        return false;
+    std::string url;
+    {
+        std::lock_guard lock(mutex_);
+        url = "voice/concierge-" + std::to_string(++voicesSent_) + ".amr";
+    }
+    ImAttachment attachment;
+    attachment.displayName = "audio.amr";
+    attachment.remoteUrl = url;
+    attachment.fileLength = int64_t(bytes->bytes.size());
+    attachment.durationSeconds = *seconds;
+    transport_->putFile(url, std::move(*bytes));
+    send(std::make_shared<ImVoiceBody>(attachment), agent);
+    return true;
+}
+
+void ConciergeAgents::send(std::shared_ptr<ImMessageBody> body, const Agent& agent)
+{
     auto message = std::make_shared<ImMessage>();
     message->setSender(std::string(AppConfig::conciergeAccount));
-    message->setBodies({std::make_shared<ImTextBody>(text)});
+    message->setBodies({std::move(body)});
     Value agentBlock = Value::dictionary({{"userNickname", agent.nickname}, {"avatar", agent.avatarPath}});
     message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", agentBlock}})}}));
     transport_->receiveMessage(std::move(message));

@@ -37,12 +37,18 @@ public:
     // The agent sends `text` to the logged-in traveller.
     void say(const std::string& text, const Agent& agent = firstAgent());
     void greet() { say(greetingText); }
+    // The agent sends the AMR-NB voice file at `amrPath`: the server keeps a copy to be downloaded.
+    // False (nothing sent) when the file cannot be read whole or is no AMR file.
+    bool sendVoice(const std::string& amrPath, const Agent& agent = firstAgent());
     // A delivery and a read receipt for every message sent to the concierge not yet answered so.
     void readEverything();
     void refuseNextSend(int code = ImError::ForbiddenWords);
 
 private:
+    void send(std::shared_ptr<ImMessageBody> body, const Agent& agent);
+
     std::shared_ptr<ScriptedImTransport> transport_;
     std::mutex mutex_;
     std::set<std::string> answeredMessages_;  // ids the agents have sent receipts for
+    int voicesSent_ = 0;                      // names each voice's copy on the server
 };

@@ -1027,11 +1027,12 @@ void ChatViewController::chatAudioCellBubblePressed(const std::shared_ptr<Messag
         return;
     if (shouldAckMessage(*model->message(), true))
         sendHasReadResponseForMessages({model->message()});
-    auto reloadChanged = [weak = weakSelf()](const std::shared_ptr<MessageModel>& previous,
-                                             const std::shared_ptr<MessageModel>& current) {
-        auto screen = weak.lock();
-        if (screen && (previous || current))
-            screen->tableView()->reloadData();
+    // The list is redrawn after the tap has been handled: redrawing now would take the tapped bubble
+    // out of the window under the finger.
+    auto reloadChanged = [this](const std::shared_ptr<MessageModel>& previous,
+                                const std::shared_ptr<MessageModel>& current) {
+        if (previous || current)
+            onMain([](ChatViewController& screen) { screen.tableView()->reloadData(); });
     };
     if (!MessageReadManager::defaultManager().prepareMessageAudioModel(model, reloadChanged)) {
         isPlayingAudio_ = false;

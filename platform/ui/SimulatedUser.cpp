@@ -135,10 +135,15 @@ std::shared_ptr<UIView> SimulatedUser::longPressAt(CGPoint pointInWindow, double
 
 bool SimulatedUser::reached(UIView* hit, const UIView* meant) const
 {
-    // A view that takes no touches itself (a label) is reached when the touch lands on a view it is in.
+    // A view that takes no touches itself (a label) is reached when the touch lands on a view it is in,
+    // or on one beside it in the same container (the background a bubble draws under its label).
     if (!hit || !meant)
         return false;
-    return hit->isDescendantOfView(meant) || (!meant->isUserInteractionEnabled() && meant->isDescendantOfView(hit));
+    if (hit->isDescendantOfView(meant))
+        return true;
+    if (meant->isUserInteractionEnabled())
+        return false;
+    return meant->isDescendantOfView(hit) || (meant->superview() && hit->isDescendantOfView(meant->superview()));
 }
 
 bool SimulatedUser::tap(const UIView* view)

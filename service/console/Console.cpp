@@ -3,6 +3,7 @@
 #include "app/base/AppConfig.h"
 #include "app/store/StorageCenter.h"
 #include "app/store/UserInfoModel.h"
+#include "chat/cells/ChatTextBubbleView.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,9 +21,11 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
+#include "service/voice/ConciergeVoice.h"
 
 #include <algorithm>
 #include <charconv>
@@ -81,6 +84,44 @@ std::string rowCounts(const UITableView& table)
     return out;
 }
 
+struct LinkInBubble {
+    ChatTextBubbleView* bubble = nullptr;
+    NSRange range;
+};
+
+// The last shown text bubble (the frontmost) with a link whose address contains `text`.
+void findLink(UIView& view, const std::string& text, LinkInBubble& found)
+{
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return;
+    if (auto* bubble = dynamic_cast<ChatTextBubbleView*>(&view); bubble && bubble->isVisibleOnScreen()) {
+        for (const NSTextCheckingResult& match : bubble->urlMatches()) {
+            if (match.URL.find(text) != std::string::npos)
+                found = {bubble, match.range};
+        }
+    }
+    for (const auto& child : view.subviews())
+        findLink(*child, text, found);
+}
+
+// A point of the window over a character of the link, found on a grid of the bubble as the bubble's
+// own hit test sees it; none when the link lies outside the window.
+std::optional<CGPoint> pointOnLink(const ChatTextBubbleView& bubble, NSRange range, CGRect windowBounds)
+{
+    constexpr double kStep = 2;
+    CGRect bounds = bubble.bounds();
+    for (double y = bounds.origin.y + 1; y < bounds.origin.y + bounds.size.height; y += kStep) {
+        for (double x = bounds.origin.x + 1; x < bounds.origin.x + bounds.size.width; x += kStep) {
+            if (!ChatTextBubbleView::isIndex(bubble.characterIndexAtPoint({x, y}), range))
+                continue;
+            CGPoint inWindow = bubble.convertPointToView({x, y}, nullptr);
+            if (windowBounds.contains(inWindow))
+                return inWindow;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Console::Console()
@@ -104,6 +145,7 @@ void Console::addUserCommands()
         tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
+    add("link", "TEXT", "tap the link showing TEXT inside a chat message", tapLink);
     add("press", "S R | TEXT", "press and hold a row of the list (the chat's menu: copy, delete)", pressRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
         if (!SimulatedUser().typeText(text))
@@ -182,6 +224,10 @@ void Console::addOutsideCommands()
     add("pick", "photo FILE | camera FILE | cancel",
         "choose FILE (a picture, or a movie for the camera) in the image picker on the screen, or close it",
         media(ConsoleMedia::pick));
+    add("message-voice", "[FILE]",
+        "the concierge reads what you sent and sends the AMR voice file FILE (the service's own clip "
+        "when left out)",
+        [this](const std::string& file) { return receiveChatVoice(file); });
     add("chat", "[read | refuse [CODE]]",
         "open the chat with the concierge at once (a person taps 联系管家 on the home page); read: the "
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
@@ -276,6 +322,24 @@ Console::Answer Console::tapText(const std::string& text)
         return screenAfterwards();
     }
     return error("nothing on the screen shows \"" + text + "\"");
+}
+
+Console::Answer Console::tapLink(const std::string& text)
+{
+    SimulatedUser user;
+    UIWindow* window = user.window();
+    if (!window)
+        return error("nothing on the screen shows a link");
+    window->layoutIfNeeded();
+    LinkInBubble link;
+    findLink(*window, text, link);
+    if (!link.bubble)
+        return error("no chat message shows a link with \"" + text + "\"");
+    std::optional<CGPoint> point = pointOnLink(*link.bubble, link.range, window->bounds());
+    if (!point)
+        return error("the link with \"" + text + "\" is out of sight");
+    user.tapAt(*point);
+    return screenAfterwards();
 }
 
 Console::Answer Console::typeIntoPage(const std::string& arguments)
@@ -475,6 +539,20 @@ Console::Answer Console::receiveChatMessage(const std::string& text)
     agents_.readEverything();
     agents_.say(text);
     ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
+    Answer answer = screenAfterwards();
+    if (waits)
+        answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
+    return answer;
+}
+
+Console::Answer Console::receiveChatVoice(const std::string& file)
+{
+    std::string path = file.empty() ? ConciergeVoice::clipPath() : file;
+    bool waits = !ImClient::shared().chatService().isLoggedIn();
+    agents_.readEverything();
+    if (!agents_.sendVoice(path))
+        return error("\"" + path + "\" is no AMR voice file that can be read");
+    ScriptedImTransport::shared()->flush();
     Answer answer = screenAfterwards();
     if (waits)
         answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;

@@ -64,6 +64,7 @@ private:
 
     // Commands with more than a line of work
     static Answer tapText(const std::string& text);
+    static Answer tapLink(const std::string& text);
     static Answer typeIntoPage(const std::string& arguments);
     static UITableViewCell* findRow(const std::string& arguments, std::string& problem);
     static Answer tapRow(const std::string& arguments);
@@ -80,6 +81,7 @@ private:
     // Another app opens `url` of this app, as `sourceApplication`.
     static Answer deliverReturnUrl(const std::string& url, const std::string& sourceApplication);
     Answer receiveChatMessage(const std::string& text);
+    Answer receiveChatVoice(const std::string& file);
     Answer chat(const std::string& arguments);
     Answer openChat();
 

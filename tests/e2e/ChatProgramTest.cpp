@@ -4,7 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 namespace {
+
+// Past the welcome pages and logged in on the 我的 tab.
+const std::string kLogIn = "tap 跳过\n"
+                           "tab 我的\n"
+                           "tap 登录 / 注册\n"
+                           "fill mobile 13800000001\n"
+                           "fill password secret\n"
+                           "tap 立即登录\n";
 
 // A person logs in, opens the chat with the concierge, talks, sees the states, retries, copies and
 // deletes, through `corvel`.
@@ -12,13 +24,7 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
 {
     TempDataFolder temp;
     ProgramRun run = ProgramRun::corvel(temp.path(),
-                                        "chat\n"
-                                        "tap 跳过\n"
-                                        "tab 我的\n"
-                                        "tap 登录 / 注册\n"
-                                        "fill mobile 13800000001\n"
-                                        "fill password secret\n"
-                                        "tap 立即登录\n"
+                                        "chat\n" + kLogIn +
                                         "chat\n"
                                         "tap 输入新消息\n"
                                         "type 你好😊\n"
@@ -51,6 +57,75 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
     EXPECT_NE(run.answerTo("press 你好😊").find("menu: [复制] [删除]"), std::string::npos);
     EXPECT_EQ(run.answerTo("alert 删除").find("你好😊"), std::string::npos);
     EXPECT_NE(run.answerTo("chat again").find("error: chat takes nothing, read, or refuse [CODE]"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The files under `folder` whose extension is `extension`, by name without it.
+std::set<std::string> filesWithExtension(const std::string& folder, const std::string& extension)
+{
+    std::set<std::string> stems;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == extension)
+            stems.insert(entry.path().parent_path().string() + "/" + entry.path().stem().string());
+    }
+    return stems;
+}
+
+// Faces from the emoji panel, a link inside a bubble and a voice message of the concierge, through
+// `corvel`.
+TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
+{
+    TempDataFolder temp;
+    ProgramRun run = ProgramRun::corvel(temp.path(),
+                                        kLogIn +
+                                        "chat\n"
+                                        "tap chatBar_face\n"
+                                        "tap 😊\n"
+                                        "tap 发送\n"
+                                        "tap 输入新消息\n"
+                                        "type 行程在 www.example.com/trip 吗\n"
+                                        "send\n"
+                                        "link example.com/trip\n"
+                                        "link example.org\n"
+                                        "message-voice\n"
+                                        "tap 7'\n"
+                                        "tap 7'\n"
+                                        "message-voice /nowhere.amr\n"
+                                        "quit\n",
+                                        {"--fresh"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.answerTo("tap 😊").find("😊\n"), std::string::npos) << run.answerTo("tap 😊");
+    EXPECT_NE(run.answerTo("tap 发送").find("me: 😊"), std::string::npos) << run.answerTo("tap 发送");
+    EXPECT_NE(run.answerTo("send").find("me: 行程在 www.example.com/trip 吗"), std::string::npos);
+    EXPECT_NE(run.answerTo("link example.com/trip").find("phone: the app opened http://www.example.com/trip"),
+              std::string::npos)
+        << run.answerTo("link example.com/trip");
+    EXPECT_NE(run.answerTo("link example.org").find("error: no chat message shows a link with \"example.org\""),
+              std::string::npos);
+
+    EXPECT_NE(run.answerTo("message-voice").find("管家 小柯: [voice 7']"), std::string::npos)
+        << run.answerTo("message-voice");
+    size_t played = 0;
+    for (size_t i = 0; i < run.answers().size(); ++i) {
+        if (run.answers()[i].first == "tap 7'")
+            played = played == 0 ? i : played;
+    }
+    ASSERT_NE(played, 0u);
+    EXPECT_NE(run.answers()[played].second.find("[voice 7' playing]"), std::string::npos) << run.answers()[played].second;
+    std::string stopped = run.answers()[played + 1].second;
+    EXPECT_NE(stopped.find("[voice 7']"), std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find("playing"), std::string::npos) << stopped;
+    EXPECT_NE(run.answerTo("message-voice /nowhere.amr").find("error: \"/nowhere.amr\" is no AMR voice file"),
+              std::string::npos);
+
+    // The copy the play made lies beside the downloaded voice.
+    std::string data = ProgramRun::dataFolderIn(temp.path());
+    std::set<std::string> wavs = filesWithExtension(data, ".wav");
+    ASSERT_EQ(wavs.size(), 1u);
+    EXPECT_EQ(filesWithExtension(data, ".amr").count(*wavs.begin()), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/media/AVAudioSession.h"
 #include "platform/media/ProximitySensor.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/SimulatedUser.h"
 #include "service/voice/ConciergeVoice.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,18 @@ TEST_F(ChatVoiceTest, ATapPlaysBesideTheAmrAndMarksItPlayedAndASecondTapStops)
     EXPECT_FALSE(session.isActive());
     EXPECT_TRUE(device.isProximitySensorEnabled()) << "on until the phone moves away";
     EXPECT_TRUE(std::filesystem::exists(dataFolder.path() + "/voice.wav")) << "the copy is kept";
+}
+
+TEST_F(ChatVoiceTest, AFingerOnTheBubblePlaysIt)
+{
+    storeVoice(copiedClip());
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    // The length label takes no touches: the bubble's background under it gets the finger.
+    EXPECT_TRUE(SimulatedUser().tapText("7'"));
+    EXPECT_TRUE(row->isPlaying());
+    EXPECT_TRUE(SimulatedUser().sees("[voice 7' playing]")) << SimulatedUser().screenText();
 }
 
 TEST_F(ChatVoiceTest, APlayThatEndsOrCannotStartPutsTheRowAndTheSensorToRest)

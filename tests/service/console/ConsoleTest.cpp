@@ -260,7 +260,8 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
                               "alipay URL", "message TEXT", "message-image FILE", "message-video FILE", "message-location LAT LON ADDRESS",
-                              "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit"})
+                              "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit",
+                              "message-voice [FILE]", "link TEXT"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
 
