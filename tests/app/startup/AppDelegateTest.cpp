@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class AppDelegateTest : public ::testing::Test {
@@ -487,9 +489,11 @@ TEST_F(RoutingTest, ATappedChatNotificationLogsInAndOpensOneChatOnTheSelectedTab
         return chats;
     };
 
-    // No stored account: the login is made all the same, fails, and opens nothing.
+    // No stored account: the login is made all the same, fails, and opens nothing. (The life-cycle
+    // calls of the foreground reach the transport on its own queue, so they may be recorded after it.)
     tapChatNotification();
-    EXPECT_EQ(ScriptedImTransport::shared()->calls().back(), (RecordedCall{"login", {"", ""}}));
+    std::vector<RecordedCall> made = ScriptedImTransport::shared()->calls();
+    EXPECT_NE(std::find(made.begin(), made.end(), RecordedCall{"login", {"", ""}}), made.end());
     EXPECT_EQ(chatsOnSelectedTab(), 0u);
 
     // A refused login opens nothing either.
@@ -502,7 +506,7 @@ TEST_F(RoutingTest, ATappedChatNotificationLogsInAndOpensOneChatOnTheSelectedTab
     // Logged in: the chat with the stored skill group, hiding the tab bar.
     store().setUserObject("自由行", "skillgroup");
     tapChatNotification();
-    ASSERT_EQ(chatsOnSelectedTab(), 1u);
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return chatsOnSelectedTab() == 1u; }, std::chrono::seconds(10)));
     auto chat = std::dynamic_pointer_cast<ChatViewController>(tabNavigations[1]->topViewController());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->chatter(), "corvel_customerservice");
