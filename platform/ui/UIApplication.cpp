@@ -236,7 +236,7 @@ void UIApplication::tapRemoteNotification(const Value& payload)
     becomeActiveFromInactive();
 }
 
-void UIApplication::tapLocalNotification(const UILocalNotification& notification)
+void UIApplication::tapLocalNotification(UILocalNotification notification)
 {
     std::erase_if(delivered_, [&](const UILocalNotification& n) {
         return n.alertBody == notification.alertBody && n.userInfo == notification.userInfo;

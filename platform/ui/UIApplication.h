@@ -96,7 +96,8 @@ public:
     // The user taps a push or a delivered local notification while the app is in the background:
     // the app comes to the foreground and the delegate gets it while still inactive.
     void tapRemoteNotification(const Value& payload);
-    void tapLocalNotification(const UILocalNotification& notification);
+    // Taken by value: callers hand in an entry of deliveredLocalNotifications(), which the tap removes.
+    void tapLocalNotification(UILocalNotification notification);
     // Another app opens a URL of this app; the delegate's answer is returned.
     bool deliverOpenURL(const std::string& url, const std::string& sourceApplication = {});
 
