@@ -24,13 +24,13 @@ void MPMoviePlayerViewController::viewDidLoad()
     CGRect bounds = view()->bounds();
     view()->setBackgroundColor(UIColor::blackColor());
     label_ = std::make_shared<UILabel>();
-    label_->setFrame({0, bounds.size.height / 2 - 20, bounds.size.width, 40});
+    label_->setFrame({{0, bounds.size.height / 2 - 20}, {bounds.size.width, 40}});
     label_->setTextAlignment(NSTextAlignment::Center);
     label_->setTextColor(UIColor::whiteColor());
     view()->addSubview(label_);
 
     auto done = UIButton::buttonWithType(UIButtonType::Custom);
-    done->setFrame({10, 20, 60, 44});
+    done->setFrame({{10, 20}, {60, 44}});
     done->setTitle("完成", UIControlStateNormal);
     done->addTarget(this, [this](UIControl*) { dismissViewControllerAnimated(true); }, UIControlEventTouchUpInside);
     view()->addSubview(done);
