@@ -185,7 +185,9 @@ bool pathMatches(const std::string& cookiePath, std::string_view requestPath)
 
 std::optional<HttpCookie> HttpCookie::fromSetCookie(std::string_view header, const Url& url)
 {
-    if (url.host().empty())
+    // A host that begins with a dot is no host name, and its host-only cookie would read as one for
+    // every name under it.
+    if (url.host().empty() || url.host().front() == '.')
         return std::nullopt;
     size_t semicolon = header.find(';');
     std::string_view pair = header.substr(0, semicolon);
