@@ -773,10 +773,21 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
         (thumbnail ? state.thumbnailStatus : state.downloadStatus) = ImDownloadStatus::Downloading;
     });
     std::string folder = current->folder;
-    transport_->download(url, ImAttachmentFiles::kMaxBytes,
-                         [this, message, thumbnail, folder, completion](Data bytes, std::optional<ImError> error) {
-                             finishDownload(message, thumbnail, folder, std::move(bytes), std::move(error), completion);
-                         });
+    unsigned generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+        ++downloadsInFlight_;
+    }
+    transport_->download(url, ImAttachmentFiles::kMaxBytes, [this, message, thumbnail, folder, completion,
+                                                             generation](Data bytes, std::optional<ImError> error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation == generation_ && downloadsInFlight_ > 0)
+                --downloadsInFlight_;
+        }
+        finishDownload(message, thumbnail, folder, std::move(bytes), std::move(error), completion);
+    });
 }
 
 void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
@@ -904,4 +915,11 @@ void ImChatService::reset()
     callListeners_.clear();
     conversations_.clear();
     inFlight_.clear();
+    downloadsInFlight_ = 0;
+}
+
+size_t ImChatService::transfersInFlight() const
+{
+    std::lock_guard lock(mutex_);
+    return inFlight_.size() + downloadsInFlight_;
 }

@@ -101,6 +101,10 @@ public:
     void downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion);
     void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
 
+    // Own messages still on their way (uploads included) and downloads not finished yet: what a
+    // caller waits for before it reads the chat as settled.
+    size_t transfersInFlight() const;
+
     // Chat rooms
     void joinChatroomAsync(const std::string& roomId, ImChatroomCompletion completion);
     void leaveChatroomAsync(const std::string& roomId, ImCompletion completion);
@@ -164,5 +168,6 @@ private:
     std::vector<ListenerEntry<ImCallListener>> callListeners_;
     std::map<std::string, std::shared_ptr<ImConversation>> conversations_;
     std::map<std::string, std::shared_ptr<ImMessage>> inFlight_;  // own messages on their way, by id
+    size_t downloadsInFlight_ = 0;
     uint64_t nextMessageNumber_ = 1;
 };

@@ -2,9 +2,34 @@
 
 #include "platform/im/ScriptedImTransport.h"
 
+#include <mutex>
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<ImTransport> chosenTransport;
+bool sharedMade = false;
+
+}  // namespace
+
+bool ImClient::useTransport(std::shared_ptr<ImTransport> transport)
+{
+    std::lock_guard lock(sharedMutex);
+    if (sharedMade || !transport)
+        return false;
+    chosenTransport = std::move(transport);
+    return true;
+}
+
 ImClient& ImClient::shared()
 {
-    static ImClient client(ScriptedImTransport::shared());
+    static ImClient client([] {
+        std::lock_guard lock(sharedMutex);
+        sharedMade = true;
+        if (chosenTransport)
+            return std::move(chosenTransport);
+        return std::shared_ptr<ImTransport>(ScriptedImTransport::shared());
+    }());
     return client;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The instant-messaging client as the app sees it: one shared ImClient with its chat service, over
-// a transport to the messaging server. The shared client talks to the in-process scripted server
-// (ScriptedImTransport::shared()) that tests and `corvel` drive; a client for another transport is
-// made with the constructor.
+// a transport to the messaging server. The process chooses the shared client's transport once, before
+// the first use (useTransport: `corvel` gives it an XmppTransport to its messaging server); left
+// unchosen, it is the in-process scripted server (ScriptedImTransport::shared()) that tests drive. A
+// client for another transport is made with the constructor.
 //
 // The application delegate registers the client at launch and forwards the push token and the
 // application's life-cycle events to it; the client hands them to its transport.
@@ -23,6 +24,8 @@
 class ImClient {
 public:
     static ImClient& shared();
+    // The transport of shared(), before its first use; false (nothing changed) once shared() exists.
+    static bool useTransport(std::shared_ptr<ImTransport> transport);
     explicit ImClient(std::shared_ptr<ImTransport> transport);
     ImClient(const ImClient&) = delete;
     ImClient& operator=(const ImClient&) = delete;

@@ -334,6 +334,7 @@ void XmppTransport::checkDeadlines()
     }
     if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
         connect();
+    failSlots("the file share gave no upload slot in time", true);
 }
 
 void XmppTransport::onConnected()
@@ -406,6 +407,7 @@ void XmppTransport::logout(bool, Done done)
             finishLogin(ImError{ImError::NotLoggedIn, "logged out before the log-in finished"});
         phase_ = Phase::LoggedOut;
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
+        failSlots("logged out", false);
         dropConnection();
         password_.clear();
         offline_.clear();
@@ -420,6 +422,7 @@ void XmppTransport::reset()
         loginDone_ = nullptr;
         phase_ = Phase::LoggedOut;
         unacknowledged_.clear();
+        slotWaits_.clear();
         dropConnection();
         offline_.clear();
         recentIds_.clear();
@@ -509,8 +512,11 @@ void XmppTransport::onMessageError(xmpp_stanza_t* stanza)
         return;
     unacknowledged_.erase(found);
     xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
+    long code = std::strtol(attribute(child(error, "refused", kMessageNs), "code").c_str(), nullptr, 10);
     if (error && child(error, "policy-violation", kStanzasNs))
         finishSend(id, ImError{ImError::ForbiddenWords, "the server refused the message's words"});
+    else if (code > 0 && code <= 99999)
+        finishSend(id, ImError{int(code), "the server refused the message"});
     else
         finishSend(id, ImError{ImError::SendRefused, "the server refused the message"});
 }
@@ -578,6 +584,10 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     ++inbound_;
     if (tag == "iq" && attribute(stanza, "id") == fenceId_) {
         onFenceAnswered();
+        return;
+    }
+    if (tag == "iq" && slotWaits_.contains(attribute(stanza, "id"))) {
+        onSlot(stanza);
         return;
     }
     if (tag == "message")
@@ -673,21 +683,65 @@ bool XmppTransport::remember(const std::string& messageId)
     return true;
 }
 
-// Files and rooms: not on this server yet
+// Files
 
 void XmppTransport::upload(const std::string& localFile, Uploaded done)
 {
-    post([localFile, done = std::move(done)] {
-        done({}, ImError{ImError::AttachmentFailed, "cannot upload " + localFile + ": no file service on this server"});
+    // The file share's answers come on its thread; completions run on ours.
+    Uploaded onThisThread = [this, done = std::move(done)](std::string url, std::optional<ImError> error) {
+        post([done, url = std::move(url), error = std::move(error)] { done(url, error); });
+    };
+    post([this, localFile, onThisThread] {
+        if (phase_ != Phase::LoggedIn) {
+            onThisThread({}, ImError{ImError::NotLoggedIn, "not logged in"});
+            return;
+        }
+        std::string id = "slot-" + std::to_string(nextNumber_++);
+        xmpp_stanza_t* request = XmppFileShare::slotRequest(ctx_, id, XmppFileShare::serviceFor(domain_), localFile);
+        if (!request) {
+            onThisThread({}, ImError{ImError::AttachmentFailed, "cannot read " + localFile});
+            return;
+        }
+        slotWaits_[id] = {localFile, onThisThread, Clock::now() + kSlotTimeout};
+        sendCounted(request);
     });
 }
 
-void XmppTransport::download(const std::string& remoteUrl, size_t, Downloaded done)
+void XmppTransport::onSlot(xmpp_stanza_t* iq)
 {
-    post([remoteUrl, done = std::move(done)] {
-        done({}, ImError{ImError::AttachmentFailed, "cannot fetch " + remoteUrl + ": no file service on this server"});
+    auto found = slotWaits_.find(attribute(iq, "id"));
+    SlotWait wait = std::move(found->second);
+    slotWaits_.erase(found);
+    std::optional<XmppFileShare::Slot> slot = XmppFileShare::readSlot(iq);
+    if (!slot) {
+        wait.done({}, ImError{ImError::AttachmentFailed, "the file share refused " + wait.localFile});
+        return;
+    }
+    fileShare_.put(std::move(*slot), wait.localFile, wait.done);
+}
+
+void XmppTransport::failSlots(const std::string& why, bool expiredOnly)
+{
+    auto now = Clock::now();
+    for (auto it = slotWaits_.begin(); it != slotWaits_.end();) {
+        if (expiredOnly && it->second.deadline > now) {
+            ++it;
+            continue;
+        }
+        Uploaded done = std::move(it->second.done);
+        it = slotWaits_.erase(it);
+        done({}, ImError{ImError::AttachmentFailed, why});
+    }
+}
+
+void XmppTransport::download(const std::string& remoteUrl, size_t maxBytes, Downloaded done)
+{
+    fileShare_.get(remoteUrl, maxBytes, [this, done = std::move(done)](Data bytes, std::optional<ImError> error) {
+        post([done, bytes = std::move(bytes), error = std::move(error)] { done(bytes, error); });
     });
 }
+
+// Rooms: not on this server yet
 
 void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
 {

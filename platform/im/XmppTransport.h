@@ -25,16 +25,21 @@
 //                                    it has already seen, so a message resent after the server took
 //                                    it never shows twice
 //   logged in elsewhere              the server's conflict stream error
+//   refused with another code        not-acceptable carrying <refused xmlns="urn:corvel:message"
+//                                    code="..."/> (the local service's refusal of a next message)
+//   attachments                      HTTP File Upload (XEP-0363) through XmppFileShare
 //
 // Ownership: shared by the client (std::shared_ptr). Threads: one thread of its own runs
 // libstrophe's event loop and owns every libstrophe object; calls from any thread post work to it,
 // and every completion and delegate call runs on it, in order.
 
 #include "platform/im/ImTransport.h"
+#include "platform/im/XmppFileShare.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -75,6 +80,8 @@ public:
     static constexpr std::chrono::seconds kLoginTimeout{10};
     // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
     static constexpr size_t kMaxUnacknowledged = 5000;
+    // Longest wait for the file share to give an upload slot.
+    static constexpr std::chrono::seconds kSlotTimeout{30};
 
 private:
     enum class Phase { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
@@ -83,6 +90,11 @@ private:
         uint32_t sequence = 0;  // its number on the current stream; 0 while not sent on it
     };
     using Clock = std::chrono::steady_clock;
+    struct SlotWait {
+        std::string localFile;
+        Uploaded done;
+        Clock::time_point deadline;
+    };
 
     friend struct XmppCallbacks;  // libstrophe's C callbacks, which land in the members below
 
@@ -103,6 +115,8 @@ private:
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);
     void onFenceAnswered();
+    void onSlot(_xmpp_stanza_t* iq);
+    void failSlots(const std::string& why, bool expiredOnly);
     void transmit(Outgoing& outgoing);
     void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
     void sendRaw(const std::string& xml);
@@ -143,6 +157,8 @@ private:
     std::deque<std::string> recentIds_;
     std::set<std::string> recentIdSet_;
     uint64_t nextNumber_ = 1;
+    std::map<std::string, SlotWait> slotWaits_;  // by the id of the slot request
 
+    XmppFileShare fileShare_;  // after the queue: its completions post to it
     std::thread thread_;  // last: starts once the state above exists
 };

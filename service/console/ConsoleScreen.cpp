@@ -1,6 +1,7 @@
 #include "service/console/ConsoleScreen.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/im/ImClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/SimulatedUser.h"
@@ -53,6 +54,9 @@ std::string describeShare(const Value& share)
 bool isQuiet()
 {
     if (HttpClient::transfersInFlight() > 0)
+        return false;
+    // The messaging server answers a send or a download a moment later, on a thread of its own.
+    if (ImClient::shared().chatService().transfersInFlight() > 0)
         return false;
     // The share sheet slides on the clock: the screen is settled once it is in or out.
     if (ShareView::isMoving())

@@ -182,7 +182,18 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            // Chat stanzas are small and answer each other: Nagle's wait would add tens of milliseconds.
            << "network_settings = { nagle = false }\n"
            << "corvel_forbidden_words = { " << words << "}\n"
-           << "VirtualHost \"" << kDomain << "\"\n";
+           << "corvel_refusals_folder = " << luaString(refusalsFolder()) << "\n"
+           // Attachments go up and come down over plain HTTP on a port of their own, on loopback too;
+           // the addresses the server hands out name it by address, since no name resolves here.
+           << "http_ports = { " << httpPort_ << " }\n"
+           << "http_interfaces = { \"127.0.0.1\" }\n"
+           << "https_ports = { }\n"
+           << "http_external_url = \"http://127.0.0.1:" << httpPort_ << "/\"\n"
+           << "http_default_host = " << luaString(fileShareDomain()) << "\n"
+           << "VirtualHost \"" << kDomain << "\"\n"
+           << "Component " << luaString(fileShareDomain()) << " \"http_file_share\"\n"
+           << "    http_file_share_size_limit = " << kFileShareLimit << "\n"
+           << "    http_file_share_daily_quota = " << kFileShareLimit * 64 << "\n";
     config.close();
     if (!config)
         return "cannot write " + configFile();
@@ -196,17 +207,15 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
     std::optional<std::string> prosody = findProgram("prosody");
     if (!prosody)
         return "prosody is not installed (tools/install-deps.sh installs the Debian package prosody)";
-    if (port_ == 0)
-        port_ = freeLoopbackPort();
-    if (port_ == 0)
-        return "no free port on 127.0.0.1";
+    if (auto error = choosePorts())
+        return error;
     if (auto error = writeConfig())
         return error;
     child_ = spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
     if (child_ == 0)
         return "cannot start " + *prosody;
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!isListening(port_)) {
+    while (!isListening(port_) || !isListening(httpPort_)) {
         if (childExited())
             return "prosody stopped while starting: " + logTail();
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -215,6 +224,29 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProsodyServer::choosePorts()
+{
+    if (port_ == 0)
+        port_ = freeLoopbackPort();
+    for (int attempt = 0; attempt < 10 && (httpPort_ == 0 || httpPort_ == port_); ++attempt)
+        httpPort_ = freeLoopbackPort();
+    if (port_ == 0 || httpPort_ == 0 || httpPort_ == port_)
+        return "no free port on 127.0.0.1";
+    return std::nullopt;
+}
+
+std::optional<std::string> ProsodyServer::refuseNextMessage(const std::string& user, int code)
+{
+    std::error_code error;
+    std::filesystem::create_directories(refusalsFolder(), error);
+    std::ofstream file(refusalsFolder() + "/" + user, std::ios::trunc);
+    file << code << "\n";
+    file.close();
+    if (error || !file)
+        return "cannot write " + refusalsFolder() + "/" + user;
     return std::nullopt;
 }
 
@@ -254,8 +286,8 @@ std::optional<std::string> ProsodyServer::createAccount(const std::string& user,
         return "prosodyctl is not installed (tools/install-deps.sh installs the Debian package prosody)";
     if (user.empty() || password.empty() || user.find_first_of("@/ \"'&<>:") != std::string::npos)
         return "not a usable account name or password: " + user;
-    if (port_ == 0)
-        port_ = freeLoopbackPort();
+    if (auto error = choosePorts())
+        return error;
     if (auto error = writeConfig())
         return error;
     pid_t pid = spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},

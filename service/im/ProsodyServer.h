@@ -4,7 +4,7 @@
 // and the tests chat through. It writes its own configuration into its own folder (listening on
 // 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, stream
 // management and offline storage on, our word-filter module loaded), starts prosody, and
-// creates accounts with prosodyctl. Every wait is bounded: a missing or failing prosody gives an
+// creates accounts with prosodyctl. Its file share takes attachments over HTTP on a second port. Every wait is bounded: a missing or failing prosody gives an
 // error text, never a hang.
 //
 // Ownership: owns the child process; destroying the object stops it. The folder is the caller's
@@ -44,10 +44,20 @@ public:
     // or nothing on success. Works whether prosody runs or not.
     std::optional<std::string> createAccount(const std::string& user, const std::string& password);
 
+    // The account's next message (one with a text or attachment) is refused with `code`: 1015
+    // (ImError::ForbiddenWords) as a policy violation, any other as an error that carries the code.
+    // Returns an error text, or nothing on success.
+    std::optional<std::string> refuseNextMessage(const std::string& user, int code);
+
     // The words our filter module refuses; written into the configuration, so set them before start().
     void setForbiddenWords(std::vector<std::string> words) { forbiddenWords_ = std::move(words); }
 
     int port() const { return port_; }
+    // The file share (HTTP upload, XEP-0363) serves on this port of 127.0.0.1 under this domain.
+    int httpPort() const { return httpPort_; }
+    static std::string fileShareDomain() { return std::string("upload.") + kDomain; }
+    // The largest attachment the file share takes.
+    static constexpr long kFileShareLimit = 32L << 20;
     // "127.0.0.1:<port>", as `corvel --im-host` takes it.
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     const std::string& folder() const { return folder_; }
@@ -55,6 +65,8 @@ public:
 
 private:
     std::string configFile() const { return folder_ + "/prosody.cfg.lua"; }
+    std::string refusalsFolder() const { return folder_ + "/refusals"; }
+    std::optional<std::string> choosePorts();
     std::optional<std::string> writeConfig() const;
     bool childExited();
     std::string logTail() const;
@@ -62,5 +74,6 @@ private:
     std::string folder_;
     std::vector<std::string> forbiddenWords_;
     int port_ = 0;
+    int httpPort_ = 0;
     pid_t child_ = 0;
 };

@@ -243,6 +243,18 @@ TEST_F(ImChatServiceTest, ASendIsPreparedAtOnceAndItsOutcomeReachesTheListenerAf
     EXPECT_EQ(textOf(std::const_pointer_cast<ImMessage>(server->sentMessages()[0])), "你好");
 }
 
+TEST(ImClientTest, TheSharedClientsTransportIsChosenOnlyBeforeItsFirstUse)
+{
+    ImClient::shared();
+    auto other = std::make_shared<ScriptedImTransport>();
+    EXPECT_FALSE(ImClient::useTransport(other));
+    ImClient::shared().chatService().loginAsync("anna", "pw", nullptr);
+    ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
+    EXPECT_TRUE(ScriptedImTransport::shared()->isLoggedIn());
+    EXPECT_FALSE(other->isLoggedIn());
+    ImClient::shared().reset();
+}
+
 TEST_F(ImChatServiceTest, DeliveryStatesThroughAFailureWithACodeAndAResend)
 {
     login("anna");
@@ -262,9 +274,11 @@ TEST_F(ImChatServiceTest, DeliveryStatesThroughAFailureWithACodeAndAResend)
     service().resendAsync(message);  // still on its way: not sent twice
     settle();
     EXPECT_EQ(server->sentMessages().size(), 2u);
+    EXPECT_EQ(service().transfersInFlight(), 1u);
 
     server->finishSend(id);
     ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 3; }));
+    EXPECT_EQ(service().transfersInFlight(), 0u);
     EXPECT_EQ(listener->events.back(), "sent " + id + " 2");
     EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
     EXPECT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "a resend is the same message";
@@ -405,6 +419,7 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, nullptr);
+    EXPECT_EQ(service().transfersInFlight(), 0u);
     EXPECT_EQ(readFile(image->firstBody()->thumbnailFile()), "jpeg");
     EXPECT_EQ(image->firstBody()->downloadStatus(), ImDownloadStatus::NotStarted) << "the full picture only when asked";
 

@@ -92,7 +92,7 @@ TEST_F(XmppTransportThreadTest, LogInErrorsAreClear)
     EXPECT_EQ(bob.login("bob", "secret").value_or(ImError{}).code, ImError::ServerUnreachable);
 }
 
-TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
+TEST_F(XmppTransportThreadTest, ForbiddenWordsAndRefusalsOfTheNextMessageFailWithTheirCodeAndReachNobody)
 {
     XmppParty alice(server.host());
     XmppParty bob(server.host());
@@ -102,12 +102,29 @@ TEST_F(XmppTransportThreadTest, ForbiddenWordsFailWithTheirCodeAndReachNobody)
     alice.transport->send(textMessage("bad", "bob", "this has a ForbiddenWord in it"));
     alice.transport->send(textMessage("good", "bob", "this is fine"));
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2 && bob.delegate.received().size() == 1; }));
+
+    // Refusals wait for the account's next message only: a read marker passes, the next text is
+    // refused, the one after goes through.
+    ASSERT_EQ(server.refuseNextMessage("alice", 4321), std::nullopt);
+    alice.transport->sendReceipt({ImReceiptKind::Read, "good", "bob", "alice", 0});
+    alice.transport->send(textMessage("refused", "bob", "hello"));
+    ASSERT_EQ(server.refuseNextMessage("bob", ImError::ForbiddenWords), std::nullopt);
+    bob.transport->send(textMessage("bob-refused", "alice", "hello"));
+    alice.transport->send(textMessage("after", "bob", "hello again"));
+    ASSERT_TRUE(waitForServer([&] {
+        return alice.delegate.sent().size() == 4 && bob.delegate.received().size() == 2 && bob.delegate.sent().size() == 1;
+    }));
     auto sent = alice.delegate.sent();
-    EXPECT_EQ(sent[0].id, "bad");
-    EXPECT_EQ(sent[0].error.value_or(ImError{}).code, ImError::ForbiddenWords);
-    EXPECT_EQ(sent[1].id, "good");
-    EXPECT_EQ(sent[1].error, std::nullopt);
+    std::vector<std::pair<std::string, int>> outcomes;
+    for (const auto& outcome : sent)
+        outcomes.emplace_back(outcome.id, outcome.error.value_or(ImError{}).code);
+    EXPECT_EQ(outcomes, (std::vector<std::pair<std::string, int>>{
+                            {"bad", ImError::ForbiddenWords}, {"good", 0}, {"refused", 4321}, {"after", 0}}));
+    EXPECT_EQ(bob.delegate.sent()[0].error.value_or(ImError{}).code, ImError::ForbiddenWords);
     EXPECT_EQ(bob.delegate.received()[0]->id(), "good");
+    EXPECT_EQ(bob.delegate.received()[1]->id(), "after");
+    ASSERT_TRUE(waitForServer([&] { return !bob.delegate.receipts().empty(); }));
+    EXPECT_EQ(bob.delegate.receipts()[0].kind, ImReceiptKind::Read) << "the read marker went through";
 }
 
 TEST_F(XmppTransportThreadTest, MessagesKeptWhileLoggedOutArriveAsOneOfflineBatchInOrder)

@@ -1,0 +1,83 @@
+#pragma once
+
+// XmppFileShare carries the chat's attachments for XmppTransport through the server's HTTP file
+// share (HTTP File Upload, XEP-0363):
+//
+//   upload      an <iq type="get"> to the file share (upload.<domain>) asks for a slot with the
+//               file's name, size and content type; the answer's <slot> holds a PUT address (with
+//               the headers to send along: Authorization, Cookie, Expires, nothing else) and a GET
+//               address; the file goes up with an HTTP PUT, and the GET address is the attachment's
+//               address on the server (ImAttachment::remoteUrl, and the <body> a plain client shows)
+//   download    an HTTP GET of that address, given up as soon as the body grows past the caller's
+//               cap, so a hostile server cannot make us read a file whole
+//
+// The XMPP half (building the slot request, reading the slot) runs on the transport's thread with
+// its libstrophe context; the HTTP half runs here, on a thread of our own, one transfer at a time
+// from a bounded queue, each with a time-out.
+//
+// Ownership: owned by its XmppTransport. Threads: put() and get() from any thread; their
+// completions run on this object's thread, in order (at once, in the call, when the queue is full). Destroying it drops what waits in the queue
+// without calling back and stops the transfer under way.
+
+#include "platform/im/ImTransport.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct _xmpp_ctx_t;
+struct _xmpp_stanza_t;
+
+class XmppFileShare {
+public:
+    static constexpr const char* kNamespace = "urn:xmpp:http:upload:0";
+    // Longest wait for one transfer, from the connection to the last byte.
+    static constexpr std::chrono::seconds kTransferTimeout{120};
+    // Most transfers waiting for the thread; one beyond fails at once.
+    static constexpr size_t kMaxQueued = 256;
+
+    struct Slot {
+        std::string putUrl;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string getUrl;
+    };
+
+    XmppFileShare();
+    ~XmppFileShare();
+    XmppFileShare(const XmppFileShare&) = delete;
+    XmppFileShare& operator=(const XmppFileShare&) = delete;
+
+    // The file share of the accounts' domain.
+    static std::string serviceFor(const std::string& domain) { return "upload." + domain; }
+    // The slot request for `localFile` (name, size and type taken from it), or null when the file
+    // cannot be read; the caller sends and releases it. Transport's thread.
+    static _xmpp_stanza_t* slotRequest(_xmpp_ctx_t* ctx, const std::string& id, const std::string& service,
+                                       const std::string& localFile);
+    // The slot of an <iq type="result">, or nothing when it holds no usable one (addresses that are
+    // not http(s), a missing half).
+    static std::optional<Slot> readSlot(_xmpp_stanza_t* iq);
+
+    // PUTs `localFile` to the slot; `done` gets the slot's GET address, or the error.
+    void put(Slot slot, std::string localFile, ImTransport::Uploaded done);
+    // GETs `url`, at most `maxBytes` of body.
+    void get(std::string url, size_t maxBytes, ImTransport::Downloaded done);
+
+private:
+    bool enqueue(std::function<void()> transfer);  // false when the queue is full
+    void run();
+    void upload(const Slot& slot, const std::string& localFile, const ImTransport::Uploaded& done);
+    void download(const std::string& url, size_t maxBytes, const ImTransport::Downloaded& done);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    std::atomic<bool> stopping_ = false;  // also read by a transfer under way, to give up
+    std::thread thread_;  // last: starts once the state above exists
+};
