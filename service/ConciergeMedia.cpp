@@ -64,6 +64,21 @@ ImAttachment upload(ScriptedImTransport& server, const std::string& path, Data b
 
 }  // namespace
 
+std::string ConciergeMedia::picturePath()
+{
+    return (std::filesystem::path(CORVEL_SOURCE_DIR) / "service/media/concierge-picture.jpg").string();
+}
+
+std::string ConciergeMedia::moviePath()
+{
+    return (std::filesystem::path(CORVEL_SOURCE_DIR) / "service/media/concierge-movie.mp4").string();
+}
+
+ConciergeMedia::Place ConciergeMedia::meetingPlace()
+{
+    return {39.9087, 116.3975, "北京市东城区天安门广场"};
+}
+
 std::string ConciergeMedia::sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path)
 {
     std::optional<Data> bytes = ImAttachmentFiles::read(path, kMaxFileBytes);

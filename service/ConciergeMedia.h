@@ -17,6 +17,17 @@ class ConciergeMedia {
 public:
     static constexpr size_t kMaxFileBytes = 32u << 20;
 
+    // What the concierge sends when nobody names a file or a place: a picture and a short movie
+    // shipped with the service's sources, and the square where the city's tours meet.
+    struct Place {
+        double latitude = 0;
+        double longitude = 0;
+        std::string address;
+    };
+    static std::string picturePath();
+    static std::string moviePath();
+    static Place meetingPlace();
+
     // Each returns what went wrong for the person to read; empty when the message went out.
     static std::string sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path);
     static std::string sendVideo(ScriptedImTransport& server, const std::string& sender, const std::string& path);

@@ -15,6 +15,7 @@
 #include "platform/ui/UITouch.h"
 #include "platform/ui/UIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -89,6 +90,22 @@ void appendSeen(const UIView* view, CGRect clip, std::string& out, int depth)
         return;
     for (const auto& child : view->subviews())
         appendSeen(child.get(), clip, out, childDepth);
+}
+
+// Whether `view`, or a view inside it, fills the whole window with an opaque colour: what lies under
+// it (the screens a full-screen presentation covers) cannot be seen.
+bool coversWindow(const UIView& view, const CGRect& windowBounds)
+{
+    if (view.isHidden() || view.alpha() < 1)
+        return false;
+    CGRect shown = view.convertRectToView(view.bounds(), nullptr);
+    if (shown.minX() > windowBounds.minX() || shown.minY() > windowBounds.minY() || shown.maxX() < windowBounds.maxX() ||
+        shown.maxY() < windowBounds.maxY())
+        return false;
+    if (view.backgroundColor().alpha >= 1)
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [&](const auto& child) { return coversWindow(*child, windowBounds); });
 }
 
 } // namespace
@@ -463,7 +480,18 @@ std::string SimulatedUser::screenText() const
         return {};
     win->layoutIfNeeded();
     std::string out;
-    appendSeen(win, win->bounds(), out, 0);
+    // The window's layers from the frontmost one that covers it all: the screens a full-screen
+    // presentation hides are not seen.
+    const auto& layers = win->subviews();
+    size_t firstSeen = 0;
+    for (size_t i = layers.size(); i-- > 0;) {
+        if (coversWindow(*layers[i], win->bounds())) {
+            firstSeen = i;
+            break;
+        }
+    }
+    for (size_t i = firstSeen; i < layers.size(); ++i)
+        appendSeen(layers[i].get(), win->bounds(), out, 0);
     if (std::string menu = UIMenuController::sharedMenuController().seenText(); !menu.empty())
         out += menu + "\n";
     if (UIKeyboard::shared().isVisible())

@@ -1,7 +1,7 @@
 #include "platform/ui/UIImage.h"
 
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -73,12 +73,21 @@ bool opaquePicture(const std::vector<uint8_t>& b)
     return true;
 }
 
+// The file's bytes; none when it cannot be read, is not a file of known size or is larger than
+// UIImage::kMaxFileBytes.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::streamoff size = in.tellg();
+    if (size < 0 || uintmax_t(size) > UIImage::kMaxFileBytes)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return std::nullopt;
+    return bytes;
 }
 
 std::string fileName(const std::string& path)

@@ -22,7 +22,11 @@ public:
     // Looks `name` up in the resource folder; without an extension ".png", "@2x.png" and ".jpg" are
     // tried in turn. Never null: a missing resource gives an image with the name and no picture.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
-    // An image read from a file (named after the file), or null when the file is not a PNG or JPEG.
+    // The largest picture file read whole; a larger file is no picture.
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+
+    // An image read from a file (named after the file), or null when the file cannot be read, is
+    // larger than kMaxFileBytes or is not a PNG or JPEG.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
     // An image from PNG or JPEG bytes, or null when they are neither.
     static std::shared_ptr<UIImage> imageWithData(const ::Data& data, const std::string& name = {});

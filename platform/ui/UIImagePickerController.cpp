@@ -1,6 +1,7 @@
 #include "platform/ui/UIImagePickerController.h"
 
 #include "platform/media/MovieFile.h"
+#include "platform/ui/UIButton.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +17,6 @@ std::string& temporaryFolder()
     static std::string folder;
     return folder;
 }
-
-// Pictures larger than this are not read whole (the codec refuses them anyway).
-constexpr uintmax_t kMaxPictureBytes = 64u << 20;
 
 }  // namespace
 
@@ -38,13 +36,11 @@ std::string UIImagePickerController::pickFile(const std::string& path)
     if (!std::filesystem::is_regular_file(path, error))
         return "no such file: " + path;
     UIImagePickerInfo info;
-    if (std::filesystem::file_size(path, error) <= kMaxPictureBytes && !error) {
-        if (auto image = UIImage::imageWithContentsOfFile(path)) {
-            if (!accepts(kUTTypeImage))
-                return "the picker takes no pictures here";
-            info.mediaType = kUTTypeImage;
-            info.originalImage = std::move(image);
-        }
+    if (auto image = UIImage::imageWithContentsOfFile(path)) {
+        if (!accepts(kUTTypeImage))
+            return "the picker takes no pictures here";
+        info.mediaType = kUTTypeImage;
+        info.originalImage = std::move(image);
     }
     if (info.mediaType.empty()) {
         if (!MovieFile::probe(path))
@@ -59,6 +55,26 @@ std::string UIImagePickerController::pickFile(const std::string& path)
     if (auto receiver = delegate())
         receiver->imagePickerController(*this, info);
     return {};
+}
+
+void UIImagePickerController::viewDidLoad()
+{
+    CGRect bounds = view()->bounds();
+    sourceLabel_ = std::make_shared<UILabel>();
+    sourceLabel_->setFrame({{0, 20}, {bounds.size.width, 44}});
+    sourceLabel_->setTextAlignment(NSTextAlignment::Center);
+    view()->addSubview(sourceLabel_);
+    auto cancelButton = UIButton::buttonWithType(UIButtonType::Custom);
+    cancelButton->setFrame({{bounds.size.width - 70, 20}, {60, 44}});
+    cancelButton->setTitle("取消", UIControlStateNormal);
+    cancelButton->addTarget(this, [this](UIControl*) { cancel(); }, UIControlEventTouchUpInside);
+    view()->addSubview(cancelButton);
+}
+
+// The picker is reused, its source set anew before each showing.
+void UIImagePickerController::viewWillAppear(bool)
+{
+    sourceLabel_->setText(sourceType_ == UIImagePickerControllerSourceType::Camera ? "相机" : "照片");
 }
 
 void UIImagePickerController::cancel()

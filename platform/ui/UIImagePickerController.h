@@ -6,10 +6,14 @@
 // copy of its own in a temporary folder, as the phone hands the app a movie the app may delete; a
 // picture is handed over as an image holding the file's bytes.
 //
+// On the screen it shows what it offers ("照片" for the photo library, "相机" for the camera) and a
+// "取消" button that cancels.
+//
 // Ownership: created with std::make_shared; its delegate is held weakly. Main thread only; the
 // delegate hears of a pick or a cancel at once, on the main thread.
 
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIViewController.h"
 
 #include <memory>
@@ -64,6 +68,9 @@ public:
     // temporary folder).
     static void setTemporaryDirectory(const std::string& path);
 
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
 protected:
     std::string descriptionLine() const override;
 
@@ -75,4 +82,5 @@ private:
     std::vector<std::string> mediaTypes_{kUTTypeImage};
     bool allowsEditing_ = false;
     std::weak_ptr<UIImagePickerControllerDelegate> delegate_;
+    std::shared_ptr<UILabel> sourceLabel_;
 };

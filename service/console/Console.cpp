@@ -217,10 +217,17 @@ void Console::addOutsideCommands()
             return problem.empty() ? screenAfterwards() : error(problem);
         };
     };
-    add("message-image", "FILE", "the concierge sends the picture FILE (PNG or JPEG)", media(ConsoleMedia::receiveImage));
-    add("message-video", "FILE", "the concierge sends the movie FILE", media(ConsoleMedia::receiveVideo));
-    add("message-location", "LAT LON ADDRESS", "the concierge sends a place: degrees and its address",
+    add("message-image", "[FILE]", "the concierge sends the picture FILE (PNG or JPEG; the service's own when left out)",
+        media(ConsoleMedia::receiveImage));
+    add("message-video", "[FILE]", "the concierge sends the movie FILE (the service's own when left out)",
+        media(ConsoleMedia::receiveVideo));
+    add("message-location", "[LAT LON ADDRESS]",
+        "the concierge sends a place: degrees and its address (天安门广场 when left out)",
         media(ConsoleMedia::receiveLocation));
+    add("bubble", "S R | TEXT",
+        "tap a chat message's picture, movie, place or voice (row S R, or the newest row showing TEXT, "
+        "e.g. [video])",
+        media(ConsoleMedia::tapBubble));
     add("pick", "photo FILE | camera FILE | cancel",
         "choose FILE (a picture, or a movie for the camera) in the image picker on the screen, or close it",
         media(ConsoleMedia::pick));

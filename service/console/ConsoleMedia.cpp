@@ -1,15 +1,19 @@
 #include "service/console/ConsoleMedia.h"
 
 #include "app/base/AppConfig.h"
+#include "chat/cells/ChatViewBaseCell.h"
 #include "platform/im/ScriptedImTransport.h"
+#include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIWindow.h"
 #include "service/ConciergeMedia.h"
+#include "service/console/ConsoleScreen.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -49,24 +53,61 @@ UIImagePickerController* shownPicker()
     return picker;
 }
 
+// "2 5" as a section and a row; none for anything else.
+std::optional<NSIndexPath> rowNumbers(const std::string& text)
+{
+    std::istringstream in(text);
+    long section = -1, row = -1;
+    std::string extra;
+    if (!(in >> section >> row) || (in >> extra))
+        return std::nullopt;
+    return NSIndexPath::indexPathForRow(row, section);
+}
+
+ChatViewBaseCell* chatRowAt(UITableView& table, NSIndexPath path)
+{
+    if (path.section < 0 || path.section >= table.numberOfSections() || path.row < 0 ||
+        path.row >= table.numberOfRowsInSection(path.section))
+        return nullptr;
+    table.scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
+    table.layoutIfNeeded();
+    return dynamic_cast<ChatViewBaseCell*>(table.cellForRowAtIndexPath(path).get());
+}
+
+// The newest message row whose line shows `text`, scrolled into sight; null when none does.
+ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& text)
+{
+    for (long section = table.numberOfSections() - 1; section >= 0; --section) {
+        for (long row = table.numberOfRowsInSection(section) - 1; row >= 0; --row) {
+            ChatViewBaseCell* cell = chatRowAt(table, NSIndexPath::indexPathForRow(row, section));
+            if (cell && cell->messageModel() && cell->seenText().find(text) != std::string::npos)
+                return cell;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string ConsoleMedia::receiveImage(const std::string& path)
 {
-    if (path.empty())
-        return "message-image needs a FILE";
-    return delivered(ConciergeMedia::sendImage(*ScriptedImTransport::shared(), kConciergeAccount, path));
+    std::string file = path.empty() ? ConciergeMedia::picturePath() : path;
+    return delivered(ConciergeMedia::sendImage(*ScriptedImTransport::shared(), kConciergeAccount, file));
 }
 
 std::string ConsoleMedia::receiveVideo(const std::string& path)
 {
-    if (path.empty())
-        return "message-video needs a FILE";
-    return delivered(ConciergeMedia::sendVideo(*ScriptedImTransport::shared(), kConciergeAccount, path));
+    std::string file = path.empty() ? ConciergeMedia::moviePath() : path;
+    return delivered(ConciergeMedia::sendVideo(*ScriptedImTransport::shared(), kConciergeAccount, file));
 }
 
 std::string ConsoleMedia::receiveLocation(const std::string& arguments)
 {
+    if (arguments.empty()) {
+        ConciergeMedia::Place place = ConciergeMedia::meetingPlace();
+        return delivered(ConciergeMedia::sendLocation(*ScriptedImTransport::shared(), kConciergeAccount,
+                                                      place.latitude, place.longitude, place.address));
+    }
     std::istringstream in(arguments);
     std::string latitudeText, longitudeText, address;
     in >> latitudeText >> longitudeText;
@@ -98,4 +139,21 @@ std::string ConsoleMedia::pick(const std::string& arguments)
     if (camera != (source == "camera"))
         return std::string("the picker on the screen shows ") + (camera ? "the camera" : "the photo library");
     return picker->pickFile(path);
+}
+
+std::string ConsoleMedia::tapBubble(const std::string& arguments)
+{
+    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
+    if (!table)
+        return "there is no list on the screen";
+    std::optional<NSIndexPath> path = rowNumbers(arguments);
+    ChatViewBaseCell* cell = path ? chatRowAt(*table, *path) : newestChatRowShowing(*table, arguments);
+    if (!cell || !cell->messageModel())
+        return "no chat message " + std::string(path ? "is row " : "shows ") + arguments;
+    const std::shared_ptr<ChatBaseBubbleView>& bubble = cell->bubbleView();
+    if (!bubble)
+        return "the message of row " + arguments + " has no bubble to tap";
+    if (!SimulatedUser().tap(bubble.get()))
+        return "the message's bubble is covered by something else";
+    return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The chat media commands of `corvel`: the concierge sends a picture, a movie or a place, and the
-// traveller picks a photo or a camera shot in the image picker that the chat put on the screen.
+// The chat media commands of `corvel`: the concierge sends a picture, a movie or a place, the
+// traveller picks a photo or a camera shot in the image picker that the chat put on the screen, and
+// taps a message's picture, movie, place or voice to open what shows it.
 //
 // Class operations only; main thread.
 
@@ -9,13 +10,18 @@
 
 class ConsoleMedia {
 public:
-    // Each returns what went wrong for the person to read; empty when it was done.
+    // Each returns what went wrong for the person to read; empty when it was done. Left empty, the
+    // file or the place is the concierge's own (ConciergeMedia).
     static std::string receiveImage(const std::string& path);
     static std::string receiveVideo(const std::string& path);
     // "LAT LON ADDRESS": degrees, then the address text (may hold spaces).
     static std::string receiveLocation(const std::string& arguments);
     // "photo FILE" or "camera FILE": the file chosen in the picker on the screen; "cancel" closes it.
     static std::string pick(const std::string& arguments);
+    // Taps the content of a chat message, in the middle of its bubble (a movie's play button): the
+    // row "S R" of the chat's list, or the newest row whose line shows the text ("[video]", an
+    // address, "7'").
+    static std::string tapBubble(const std::string& arguments);
 
     ConsoleMedia() = delete;
 };

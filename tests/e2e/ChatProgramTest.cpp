@@ -129,3 +129,52 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
 }
 
 } // namespace
+
+namespace {
+
+// The concierge's own picture, movie and place, each tapped open, seen and closed, through `corvel`.
+TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
+{
+    TempDataFolder temp;
+    ProgramRun run = ProgramRun::corvel(temp.path(),
+                                        kLogIn +
+                                        "chat\n"
+                                        "message-image\n"
+                                        "message-video\n"
+                                        "message-location\n"
+                                        "bubble [image]\n"
+                                        "tap 完成\n"
+                                        "bubble [video]\n"
+                                        "tap 完成\n"
+                                        "bubble 天安门广场\n"
+                                        "back\n"
+                                        "quit\n",
+                                        {"--fresh"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string received = run.answerTo("message-location");
+    for (const char* row : {"管家: [image]", "管家: [video]", "管家: [location 北京市东城区天安门广场]"})
+        EXPECT_NE(received.find(row), std::string::npos) << row << "\n" << received;
+
+    // Each viewer covers the chat: the screen shows the viewer alone.
+    std::string browser = run.answerTo("bubble [image]");
+    EXPECT_NE(browser.find("bar: \"1 / 1\" right: [完成]"), std::string::npos) << browser;
+    EXPECT_NE(browser.find(".jpg]"), std::string::npos) << browser;
+    EXPECT_EQ(browser.find("管家会话"), std::string::npos) << browser;
+    std::string player = run.answerTo("bubble [video]");
+    EXPECT_NE(player.find(".mp4 0:04\n完成"), std::string::npos) << player;
+    EXPECT_EQ(player.find("管家会话"), std::string::npos) << player;
+    std::string map = run.answerTo("bubble 天安门广场");
+    EXPECT_NE(map.find("map 39.908700, 116.397500 span 0.010000 x 0.010000, 1 pin"), std::string::npos) << map;
+
+    // Closing each viewer (完成 of the browser and of the player, the map's back) brings the chat back.
+    size_t closed = 0;
+    for (const auto& [command, answer] : run.answers()) {
+        if (command != "tap 完成" && command != "back")
+            continue;
+        ++closed;
+        EXPECT_NE(answer.find("bar: \"管家会话\""), std::string::npos) << command << "\n" << answer;
+    }
+    EXPECT_EQ(closed, 3u);
+}
+
+} // namespace

@@ -1,4 +1,7 @@
+#include "UiTestSupport.h"
 #include "support/TempDataFolder.h"
+
+#include "platform/ui/SimulatedUser.h"
 
 #include "platform/ui/UIImagePickerController.h"
 
@@ -91,6 +94,30 @@ TEST_F(ImagePickerTest, CancelTellsTheDelegateOnly)
     picker->cancel();
     EXPECT_EQ(log->cancels, 1);
     EXPECT_TRUE(log->picks.empty());
+}
+
+class ShownImagePickerTest : public UiTest {
+protected:
+    std::shared_ptr<UIImagePickerController> picker = std::make_shared<UIImagePickerController>();
+    std::shared_ptr<PickLog> log = std::make_shared<PickLog>();
+};
+
+// The reused picker shows the source set before each showing, and its 取消 reaches the delegate.
+TEST_F(ShownImagePickerTest, ShowsItsSourceAndCancelsFromItsButton)
+{
+    auto chat = controller("Chat");
+    show(chat);
+    picker->setDelegate(log);
+    SimulatedUser user;
+    for (auto [source, shown] : {std::pair{UIImagePickerControllerSourceType::Camera, "相机"},
+                                 std::pair{UIImagePickerControllerSourceType::PhotoLibrary, "照片"}}) {
+        picker->setSourceType(source);
+        chat->presentViewController(picker, false);
+        EXPECT_TRUE(user.sees(shown)) << user.screenText();
+        ASSERT_TRUE(user.tapText("取消"));
+        picker->dismissViewControllerAnimated(false);
+    }
+    EXPECT_EQ(log->cancels, 2);
 }
 
 }  // namespace

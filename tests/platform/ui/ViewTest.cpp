@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 TEST(ViewTest, ConstraintsOfTheStartScreenResolveToFrames)
 {
     auto view = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
@@ -133,6 +135,23 @@ TEST(ViewTest, ImagesKeepTheirNameAndReadTheirSizeFromTheFile)
     std::filesystem::remove_all(folder);
 }
 
+TEST(ViewTest, APictureFileIsReadWholeOnlyUpToTheCap)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("corvel-ui-capped-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    auto picture = folder / "photo.png";
+    std::string png = pngBytes(64, 40);
+    std::ofstream(picture, std::ios::binary) << png;
+    ASSERT_NE(UIImage::imageWithContentsOfFile(picture.string()), nullptr);
+
+    // The same picture with a tail that takes it past the cap (a sparse file: no disk is spent).
+    std::filesystem::resize_file(picture, UIImage::kMaxFileBytes + 1);
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(picture.string()), nullptr);
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(folder.string()), nullptr) << "a folder";
+    EXPECT_EQ(UIImage::imageWithContentsOfFile((folder / "gone.png").string()), nullptr);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(UiTest, PresentingNeedsAWindowAndOneAtATime)
 {
     auto base = controller("Base");
@@ -225,4 +244,32 @@ TEST_F(UiTest, WhatAPersonSeesLeavesOutWhatClippingHides)
     EXPECT_FALSE(user.sees("关闭"));
     left->setFrame(CGRectMake(0, 100, 78, 44));
     EXPECT_TRUE(user.sees("关闭"));
+}
+
+TEST_F(UiTest, WhatAPersonSeesLeavesOutTheScreenAnOpaqueFullScreenPresentationCovers)
+{
+    auto chat = controller("Chat");
+    show(chat);
+    auto below = std::make_shared<UILabel>(CGRectMake(0, 100, 200, 40));
+    below->setText("聊天记录");
+    chat->view()->addSubview(below);
+
+    // A see-through presentation with an opaque part smaller than the screen: both are seen.
+    auto sheet = controller("Sheet");
+    chat->presentViewController(sheet, false);
+    sheet->view()->setBackgroundColor(UIColor::clearColor());
+    auto panel = std::make_shared<UILabel>(CGRectMake(0, 400, 375, 267));
+    panel->setText("面板");
+    panel->setBackgroundColor(UIColor::whiteColor());
+    sheet->view()->addSubview(panel);
+    SimulatedUser user;
+    EXPECT_TRUE(user.sees("聊天记录")) << user.screenText();
+    EXPECT_TRUE(user.sees("面板"));
+
+    // An opaque view as large as the screen, inside the presented one: the chat is hidden.
+    panel->setFrame(CGRectMake(0, 0, 375, 667));
+    EXPECT_FALSE(user.sees("聊天记录")) << user.screenText();
+    EXPECT_TRUE(user.sees("面板"));
+    sheet->dismissViewControllerAnimated(false);
+    EXPECT_TRUE(user.sees("聊天记录"));
 }

@@ -259,9 +259,9 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
     for (const char* entry : {"tap TEXT", "row S R | TEXT", "type TEXT", "send", "fill INPUT TEXT", "alert TITLE",
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
-                              "alipay URL", "message TEXT", "message-image FILE", "message-video FILE", "message-location LAT LON ADDRESS",
+                              "alipay URL", "message TEXT", "message-image [FILE]", "message-video [FILE]", "message-location [LAT LON ADDRESS]",
                               "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit",
-                              "message-voice [FILE]", "link TEXT"})
+                              "message-voice [FILE]", "link TEXT", "bubble S R | TEXT"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
 
@@ -509,6 +509,8 @@ TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
         {"message-location 91 116.4 天安门", "a place is a latitude from -90 to 90"},
         {"message-image /nowhere/a.jpg", "cannot read /nowhere/a.jpg"},
         {"message-video /nowhere/a.mov", "/nowhere/a.mov is not a movie"},
+        {"bubble 0 0", "no chat message is row 0 0"},
+        {"bubble [video]", "no chat message shows [video]"},
     };
     for (const Case& c : cases) {
         Console::Answer answer = console.execute(c.line);
