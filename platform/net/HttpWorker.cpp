@@ -2,11 +2,10 @@
 
 #include "platform/foundation/RunLoop.h"
 
-namespace {
+#include <algorithm>
+#include <climits>
 
-// How long the worker waits for socket activity before looking at its queues again; start() and
-// cancel() wake it at once, so this only bounds a lost wake-up.
-constexpr int pollMilliseconds = 1000;
+namespace {
 
 // Connections open at once to one host, as a browser keeps them; further transfers wait their turn
 // instead of flooding a small server's accept queue.
@@ -69,27 +68,41 @@ void HttpWorker::cancel(std::shared_ptr<HttpTransfer> transfer)
 
 void HttpWorker::run()
 {
-    while (true) {
-        std::vector<std::shared_ptr<HttpTransfer>> starting;
-        std::vector<std::shared_ptr<HttpTransfer>> cancelling;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                return;
-            starting.swap(starting_);
-            cancelling.swap(cancelling_);
-        }
-        for (const auto& transfer : cancelling)
-            abort(transfer);
-        for (const auto& transfer : starting) {
-            if (!transfer->isCancelled())
-                beginHop(transfer);
-        }
+    while (takeQueuedWork()) {
         int running = 0;
         curl_multi_perform(multi_, &running);
         finishHops();
-        curl_multi_poll(multi_, nullptr, 0, pollMilliseconds, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, idleWaitMilliseconds_, nullptr);
     }
+}
+
+// The lists taken from the queues end with this function, before the worker waits: a transfer
+// that fails at once, is cancelled or finishes within this turn (a reused connection answers that
+// fast) must not stay alive, and counted in flight, until the wait runs out.
+bool HttpWorker::takeQueuedWork()
+{
+    std::vector<std::shared_ptr<HttpTransfer>> starting;
+    std::vector<std::shared_ptr<HttpTransfer>> cancelling;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return false;
+        starting.swap(starting_);
+        cancelling.swap(cancelling_);
+    }
+    for (const auto& transfer : cancelling)
+        abort(transfer);
+    for (const auto& transfer : starting) {
+        if (!transfer->isCancelled())
+            beginHop(transfer);
+    }
+    return true;
+}
+
+void HttpWorker::setIdleWait(std::chrono::milliseconds wait)
+{
+    idleWaitMilliseconds_ = int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, INT_MAX));
+    curl_multi_wakeup(multi_);
 }
 
 void HttpWorker::beginHop(const std::shared_ptr<HttpTransfer>& transfer)

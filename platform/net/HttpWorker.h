@@ -7,10 +7,13 @@
 // Ownership: a process-wide object made on first use. It holds the transfers in flight; at process
 // exit it stops and joins its thread and sets those transfers aside without calling them back.
 //
-// Threads: start() and cancel() may be called from any thread; the rest runs on the worker thread.
+// Threads: start(), cancel() and setIdleWait() may be called from any thread; the rest runs on the
+// worker thread.
 
 #include "platform/net/HttpTransfer.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,12 @@ public:
     // Stops the transfer if it is in flight; the caller has already cancelled it.
     void cancel(std::shared_ptr<HttpTransfer> transfer);
 
+    // How long the worker waits without socket activity before it looks at its queues again.
+    // start() and cancel() wake it at once, so the wait only bounds a missed wake-up: tests
+    // lengthen it to make such a miss hang instead of costing a second.
+    void setIdleWait(std::chrono::milliseconds wait);
+    static constexpr std::chrono::milliseconds defaultIdleWait{1000};
+
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -32,12 +41,14 @@ public:
 private:
     HttpWorker();
     void run();
+    bool takeQueuedWork();
     void beginHop(const std::shared_ptr<HttpTransfer>& transfer);
     void abort(const std::shared_ptr<HttpTransfer>& transfer);
     void finishHops();
     static void deliver(std::shared_ptr<HttpTransfer> transfer);
 
     CURLM* multi_ = nullptr;
+    std::atomic<int> idleWaitMilliseconds_ = int(defaultIdleWait.count());
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<HttpTransfer>> starting_;

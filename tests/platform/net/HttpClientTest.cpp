@@ -3,6 +3,7 @@
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,44 @@ TEST_F(HttpClientThreadTest, CancelDropsTheCallbacks)
     EXPECT_FALSE(later.error);
     RunLoop::main().runUntilIdle();
     EXPECT_FALSE(called);
+}
+
+// A transfer counts as in flight until its callback has run: `corvel` and the fuzz harnesses wait for
+// none to be left. The worker's idle wait is an hour here, so a transfer that the worker still holds
+// after calling back (refused at once, cancelled, or answered within one turn on a reused
+// connection) hangs the test instead of costing a second.
+TEST_F(HttpClientThreadTest, TransfersEndWithTheirCallbacksWhileTheWorkerIdles)
+{
+    struct IdleWait {
+        IdleWait() { HttpWorker::shared().setIdleWait(1h); }
+        ~IdleWait() { HttpWorker::shared().setIdleWait(HttpWorker::defaultIdleWait); }
+    } idleWait;
+    auto noneInFlight = [] { return RunLoop::main().spinUntil([] { return HttpClient::transfersInFlight() == 0; }); };
+
+    constexpr int sequential = 30;
+    LocalServer keptAlive;
+    keptAlive.server.set_tcp_nodelay(true);  // else each reply waits for a delayed ACK
+    keptAlive.server.Get("/json", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
+    });
+    keptAlive.start(sequential);
+    // Refused before they go out: the callback comes from the same turn of the worker.
+    for (const std::string url : {"ftp://127.0.0.1/refused", "http://[bad"}) {
+        EXPECT_TRUE(get(url).error) << url;
+        ASSERT_TRUE(noneInFlight()) << url;
+    }
+    for (int i = 0; i < sequential; ++i) {
+        Outcome outcome = get(keptAlive.url("/json"));
+        EXPECT_FALSE(outcome.error) << outcome.error->description();
+        ASSERT_TRUE(noneInFlight()) << "request " << i;
+    }
+
+    auto client = HttpClient::create();
+    startGet(*client, local.url("/slow"));
+    ASSERT_TRUE(waitForSlowRequests(1));
+    client->cancel();
+    EXPECT_TRUE(noneInFlight());
+    release();
 }
 
 TEST_F(HttpClientThreadTest, ExitWithTransfersInFlightIsClean)

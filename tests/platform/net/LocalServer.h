@@ -12,10 +12,12 @@ class LocalServer {
 public:
     LocalServer() = default;
 
-    void start()
+    // One request per connection unless told otherwise: an idle kept-alive connection holds a
+    // server thread, and stop() waits for it to time out. A connection kept alive for more requests
+    // is closed by the last of them.
+    void start(size_t requestsPerConnection = 1)
     {
-        // One request per connection: an idle kept-alive connection would hold a server thread.
-        server.set_keep_alive_max_count(1);
+        server.set_keep_alive_max_count(requestsPerConnection);
         port_ = server.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server.listen_after_bind(); });
         // stop() only reaches a server that has started listening.
