@@ -54,6 +54,44 @@ void browseImageFile(ChatViewController& screen, const std::string& path)
         MessageReadManager::defaultManager().showBrowserWithImages({image});
 }
 
+// What a tap shows while the row's file downloads, what it says when that fails, and what opens the
+// file once it is here.
+struct AttachmentDownload {
+    const char* downloadingKey;
+    const char* failedKey;
+    // A picture that arrives without a file fails; a movie without one shows nothing.
+    bool missingFileFails;
+    void (*open)(ChatViewController& screen, const std::string& path);
+};
+
+constexpr AttachmentDownload kPictureDownload{"message.downloadingImage", "message.imageFail", true, browseImageFile};
+constexpr AttachmentDownload kMovieDownload{"message.downloadingVideo", "message.videoFail", false,
+                                           ChatMediaHandler::playVideoWithVideoPath};
+
+void downloadAndOpen(ChatViewController& screen, const std::shared_ptr<MessageModel>& model,
+                     const AttachmentDownload& road)
+{
+    screen.showHudInView(screen.view().get(), localized(road.downloadingKey));
+    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
+    chatService().downloadAttachmentAsync(model->message(), [weak, model, &road](std::shared_ptr<ImMessage> message,
+                                                                                 const ImError* error) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        strong->hideHud();
+        if (error) {
+            strong->showHint(localized(road.failedKey));
+            return;
+        }
+        acknowledge(*strong, message ? message : model->message());
+        std::string file = localFileOf(*model, message);
+        if (!file.empty())
+            road.open(*strong, file);
+        else if (road.missingFileFails)
+            strong->showHint(localized(road.failedKey));
+    });
+}
+
 void fetchThumbnail(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
 {
     std::weak_ptr<ChatViewController> weak = weakScreen(screen);
@@ -116,23 +154,7 @@ void ChatMediaHandler::chatImageCellBubblePressed(ChatViewController& screen, co
             return;
         }
     }
-    screen.showHudInView(screen.view().get(), localized("message.downloadingImage"));
-    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
-    chatService().downloadAttachmentAsync(model->message(), [weak, model](std::shared_ptr<ImMessage> message,
-                                                                          const ImError* error) {
-        auto strong = weak.lock();
-        if (!strong)
-            return;
-        strong->hideHud();
-        std::string file = error ? std::string() : localFileOf(*model, message);
-        if (!error)
-            acknowledge(*strong, message ? message : model->message());
-        if (file.empty()) {
-            strong->showHint(localized("message.imageFail"));
-            return;
-        }
-        browseImageFile(*strong, file);
-    });
+    downloadAndOpen(screen, model, kPictureDownload);
 }
 
 void ChatMediaHandler::chatVideoCellPressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model)
@@ -146,23 +168,7 @@ void ChatMediaHandler::chatVideoCellPressed(ChatViewController& screen, const st
         playVideoWithVideoPath(screen, path);
         return;
     }
-    screen.showHudInView(screen.view().get(), localized("message.downloadingVideo"));
-    std::weak_ptr<ChatViewController> weak = weakScreen(screen);
-    chatService().downloadAttachmentAsync(model->message(), [weak, model](std::shared_ptr<ImMessage> message,
-                                                                          const ImError* error) {
-        auto strong = weak.lock();
-        if (!strong)
-            return;
-        strong->hideHud();
-        if (error) {
-            strong->showHint(localized("message.videoFail"));
-            return;
-        }
-        acknowledge(*strong, message ? message : model->message());
-        std::string file = localFileOf(*model, message);
-        if (!file.empty())
-            playVideoWithVideoPath(*strong, file);
-    });
+    downloadAndOpen(screen, model, kMovieDownload);
 }
 
 void ChatMediaHandler::playVideoWithVideoPath(ChatViewController& screen, const std::string& path)

@@ -91,15 +91,27 @@ TEST_F(ChatMediaTest, AMovieIsFetchedThenPlaysWithItsLength)
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
-TEST_F(ChatMediaTest, AFailedMovieDownloadSaysSo)
+TEST_F(ChatMediaTest, AFailedPictureOrMovieDownloadSaysSo)
 {
     open();
-    auto model = receive([&](ScriptedImTransport& server) { return ConciergeMedia::sendVideo(server, concierge, movie); });
-    ASSERT_TRUE(model && model->messageBody());
-    model->messageBody()->updateAttachment([](ImAttachment& a) { a.remoteUrl = "im://nowhere"; });
-    ChatMediaHandler::chatVideoCellPressed(*chat, model);
-    waitFor([&] { return user.screenText().find("视频下载失败") != std::string::npos; });
-    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    struct Case {
+        std::function<std::shared_ptr<MessageModel>()> receive;
+        void (*tap)(ChatViewController&, const std::shared_ptr<MessageModel>&);
+        const char* said;
+    } cases[] = {
+        {[&] { return receiveImage(); }, ChatMediaHandler::chatImageCellBubblePressed, "图片下载失败"},
+        {[&] { return receive([&](ScriptedImTransport& server) { return ConciergeMedia::sendVideo(server, concierge, movie); }); },
+         ChatMediaHandler::chatVideoCellPressed, "视频下载失败"},
+    };
+    for (const Case& c : cases) {
+        auto model = c.receive();
+        ASSERT_TRUE(model && model->messageBody());
+        waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+        model->messageBody()->updateAttachment([](ImAttachment& a) { a.remoteUrl = "im://nowhere"; });
+        c.tap(*chat, model);
+        waitFor([&] { return user.screenText().find(c.said) != std::string::npos; });
+        EXPECT_EQ(navigation->presentedViewController(), nullptr) << c.said;
+    }
 }
 
 TEST_F(ChatMediaTest, APlaceOpensTheMapOnItsCoordinate)
