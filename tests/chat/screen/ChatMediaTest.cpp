@@ -91,6 +91,39 @@ TEST_F(ChatMediaTest, AMovieIsFetchedThenPlaysWithItsLength)
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
+// A tap on a movie's picture (beside its play button) only ever fetches a missing thumbnail; a movie
+// counted as downloaded whose file is not known is fetched again before it plays.
+TEST_F(ChatMediaTest, AMoviesPictureTapOnlyFetchesItsThumbnailAndAMovieWithoutItsFileIsFetchedAgain)
+{
+    open();
+    auto model = receive([&](ScriptedImTransport& server) { return ConciergeMedia::sendVideo(server, concierge, movie); });
+    ASSERT_TRUE(model && model->messageBody());
+    std::shared_ptr<ImMessageBody> body = model->messageBody();
+    waitFor([&] { return body->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_NE(body->downloadStatus(), ImDownloadStatus::Succeeded) << "the movie itself is not fetched";
+
+    body->updateAttachment([](ImAttachment& a) { a.thumbnailStatus = ImDownloadStatus::Failed; });
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    waitFor([&] { return body->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+    settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_NE(body->downloadStatus(), ImDownloadStatus::Succeeded);
+
+    body->updateAttachment([](ImAttachment& a) {
+        a.downloadStatus = ImDownloadStatus::Succeeded;
+        a.localFile.clear();
+    });
+    ChatMediaHandler::chatVideoCellPressed(*chat, model);
+    EXPECT_NE(user.screenText().find("正在下载视频..."), std::string::npos);
+    waitFor([&] { return navigation->presentedViewController() != nullptr; });
+    EXPECT_FALSE(body->localFile().empty());
+    navigation->dismissViewControllerAnimated(false);
+}
+
 TEST_F(ChatMediaTest, AFailedPictureOrMovieDownloadSaysSo)
 {
     open();
