@@ -4,10 +4,14 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/UIImageView.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,17 @@ std::string fileNameFor(const std::string& url)
 ::Data toData(const std::string& bytes)
 {
     return ::Data{std::vector<uint8_t>(bytes.begin(), bytes.end())};
+}
+
+// A temporary written to this long ago belongs to a writer that is gone: a picture is written from
+// memory in one go.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+
+// The cache's own temporaries: "<hash>.<pid>.tmp", and "<hash>.tmp" as earlier versions named them.
+bool isCacheTemporary(const std::string& name)
+{
+    static const std::regex pattern("[0-9a-f]{16}(\\.[0-9]+)?\\.tmp");
+    return std::regex_match(name, pattern);
 }
 
 } // namespace
@@ -163,12 +178,32 @@ void RemoteImageLoader::clearDisk()
     std::filesystem::remove_all(diskFolder(), ignored);
 }
 
+void RemoteImageLoader::removeStaleTemporariesOnce()
+{
+    const std::string folder = diskFolder();
+    if (folder == sweptFolder_)
+        return;
+    sweptFolder_ = folder;
+    const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!isCacheTemporary(it->path().filename().string()) || !it->is_regular_file(ignored))
+            continue;
+        const auto written = std::filesystem::last_write_time(it->path(), ignored);
+        if (!ignored && written < staleBefore)
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& bytes)
 {
+    removeStaleTemporariesOnce();
     // Written aside and renamed, so a reader never sees half a file; a write that fails (a full
-    // disk) takes its partial file away with it.
+    // disk) takes its partial file away with it. The temporary is this process's own: another
+    // process sharing the data folder may be writing the same picture.
     std::string path = DataFolder::file("ImageCache/" + fileNameFor(url));
-    std::string temporary = path + ".tmp";
+    std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << url << '\n';
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -182,6 +217,7 @@ void RemoteImageLoader::writeToDisk(const std::string& url, const std::string& b
 
 std::shared_ptr<UIImage> RemoteImageLoader::readFromDisk(const std::string& url)
 {
+    removeStaleTemporariesOnce();
     const std::string path = diskPath(url);
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);

@@ -6,6 +6,10 @@
 // of an older one still fills the caches but no longer touches the view. A reply that fails, is not
 // a 2xx status or is not a PNG or JPEG leaves the placeholder and is not cached.
 //
+// A picture goes to disk through a temporary file of its writer's own; a temporary that a killed
+// process left behind is removed once it has not been written to for a while (another process
+// sharing the data folder may be writing its own at this moment).
+//
 // Pictures are not decoded: the bytes are kept (on disk) and the image's size is read from their
 // PNG or JPEG header. A loaded image is named after its URL, so a text tree shows which one it is.
 //
@@ -79,8 +83,9 @@ private:
 
     // Disk cache
     static std::string diskPath(const std::string& url);
-    static void writeToDisk(const std::string& url, const std::string& bytes);
+    void writeToDisk(const std::string& url, const std::string& bytes);
     std::shared_ptr<UIImage> readFromDisk(const std::string& url);
+    void removeStaleTemporariesOnce();
 
     std::list<Entry> recent_;
     std::unordered_map<std::string, std::list<Entry>::iterator> byUrl_;
@@ -89,4 +94,6 @@ private:
     // The latest load of each image view; a reply whose ticket is not the latest is stale.
     std::unordered_map<const UIImageView*, uint64_t> latest_;
     uint64_t nextTicket_ = 1;
+    // The disk folder whose stale temporaries have been removed in this process.
+    std::string sweptFolder_;
 };

@@ -215,6 +215,36 @@ TEST_F(RemoteImageLoaderThreadTest, AFailedDiskWriteLeavesNoPartialFile)
     EXPECT_EQ(loader.cachedImage(url), nullptr);
 }
 
+// A killed process leaves its temporary behind; another process sharing the data folder may be
+// writing one at this moment, and other files are not the cache's to remove.
+TEST_F(RemoteImageLoaderThreadTest, StaleTemporariesAreRemovedAndNothingElse)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    const fs::path folder = RemoteImageLoader::diskFolder();
+    fs::create_directories(folder);
+    auto writeAged = [&](const std::string& name, std::chrono::minutes age) {
+        std::ofstream(folder / name) << "partial";
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
+    };
+    const std::vector<std::string> stale = {"0123456789abcdef.tmp", "0123456789abcdef.4242.tmp"};
+    const std::vector<std::string> kept = {"fedcba9876543210.4243.tmp", "notes.tmp", "0123456789abcdef",
+                                           "0123456789abcdef.tmp.keep"};
+    for (const std::string& name : stale)
+        writeAged(name, 60min);
+    writeAged(kept[0], 1min);
+    for (size_t i = 1; i < kept.size(); ++i)
+        writeAged(kept[i], 60min);
+
+    ASSERT_TRUE(load(std::make_shared<UIImageView>(), local.url("/a.png")));
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    loader.clearMemory();
+    EXPECT_TRUE(loader.cachedImage(local.url("/a.png"))) << "the picture itself was stored";
+}
+
 TEST_F(RemoteImageLoaderThreadTest, AViewThatGoesBeforeItsReplyIsSkipped)
 {
     auto view = std::make_shared<UIImageView>();
