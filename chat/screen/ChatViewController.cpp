@@ -14,6 +14,7 @@
 #include "chat/cells/ChatViewCell.h"
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/MessageReadManager.h"
+#include "chat/screen/ChatRoomHandler.h"
 #include "chat/screen/ChatSendHelper.h"
 #include "chat/screen/NSDateCategory.h"
 #include "chat/voice/ChatDeviceManager.h"
@@ -110,6 +111,9 @@ ChatViewController::~ChatViewController()
     ChatDeviceManager::sharedInstance().stopPlaying();
     NotificationCenter::defaultCenter().removeObserver(observer_.get());
     chatService().removeListener(this);
+    chatService().removeCallListener(this);
+    if (conversationType_ == ImChat::Room && !isKicked_)
+        ChatRoomHandler::leaveChatroom(chatter_);
     // The queue may still hold receipts to send; it finishes them on its own thread rather than
     // making the main thread wait for them.
     if (auto queue = std::move(messageQueue_))
@@ -264,6 +268,9 @@ void ChatViewController::viewDidLoad()
     view()->addGestureRecognizer(tap);
 
     loadMoreMessagesFrom(static_cast<int64_t>(Clock::now() * 1000 + 1), pageSize, false);
+    ChatRoomHandler::observe(*this, observer_);
+    if (conversationType_ == ImChat::Room)
+        ChatRoomHandler::joinChatroom(*this, chatter_);
     setMessageExt();
     NotificationCenter::defaultCenter().post(readNotification);
 }
@@ -344,7 +351,7 @@ void ChatViewController::setupBarButtonItem()
         detail->setImage(UIImage::imageNamed("group_detail"), UIControlStateNormal);
         detail->addTarget(this, [weak = weakSelf()](UIControl*) {
             if (auto screen = weak.lock())
-                screen->view()->endEditing(true);
+                ChatRoomHandler::showRoomContact(*screen);
         }, UIControlEventTouchUpInside);
         navigationItem().setRightBarButtonItem(UIBarButtonItem::withCustomView(detail));
         return;
@@ -1003,6 +1010,48 @@ void ChatViewController::onOfflineMessages(const MessageList& messages)
         conversation_->markAllRead(true);
     clearChatTagDate();
     loadMoreMessagesFrom(nowMs() + 1, int64_t(messages_.size() + messages.size()), false);
+}
+
+// Groups, chat rooms, the session and calls: ChatRoomHandler
+
+void ChatViewController::onGroupLeft(const ImGroup& group, ImGroupLeaveReason, const ImError*)
+{
+    ChatRoomHandler::groupLeft(*this, group);
+}
+
+void ChatViewController::onGroupUpdated(const ImGroup& group, const ImError* error)
+{
+    ChatRoomHandler::groupUpdated(*this, group, error);
+}
+
+void ChatViewController::onChatroomJoin(const ImChatroom& room, const std::string& username)
+{
+    ChatRoomHandler::chatroomOccupant(*this, room, username, true);
+}
+
+void ChatViewController::onChatroomLeave(const ImChatroom& room, const std::string& username)
+{
+    ChatRoomHandler::chatroomOccupant(*this, room, username, false);
+}
+
+void ChatViewController::onKickedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason)
+{
+    ChatRoomHandler::kickedFromChatroom(*this, room);
+}
+
+void ChatViewController::onLoggedInElsewhere()
+{
+    ChatRoomHandler::sessionEnded(*this);
+}
+
+void ChatViewController::onAccountRemoved()
+{
+    ChatRoomHandler::sessionEnded(*this);
+}
+
+void ChatViewController::onCallStatus(const ImCall&, int reason, const ImError*)
+{
+    ChatRoomHandler::callStatus(*this, reason);
 }
 
 // Voice messages

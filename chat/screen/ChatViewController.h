@@ -5,7 +5,8 @@
 // in pages of 20, and the input bar. Outgoing messages carry the customer-service extension
 // {"ext": {"weichat": {...}}} with the traveller's skill group as queue name; the screen shows each
 // message's delivery state, resends on the retry button, acknowledges the concierge's messages while
-// it is visible, and lets a long press copy or delete a row.
+// it is visible, and lets a long press copy or delete a row. The same screen can serve a group or a
+// chat room and hears call and session events; ChatRoomHandler does that part.
 //
 // Threads. Screen code, every messaging callback, every table operation and the two lists `messages`
 // and `dataSource` belong to the main thread. `messageQueue`, a serial queue of the screen's own,
@@ -26,6 +27,7 @@
 #include "chat/voice/ChatDeviceManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/im/ImCallListener.h"
 #include "platform/im/ImChatListener.h"
 #include "platform/im/ImConversation.h"
 #include "platform/ui/SlimeRefreshView.h"
@@ -56,6 +58,7 @@ class ChatViewController : public UIViewController,
                            public UITableViewDelegate,
                            public SlimeRefreshDelegate,
                            public ImChatListener,
+                           public ImCallListener,
                            public MessageToolBarDelegate,
                            public ChatDeviceManagerDelegate {
 public:
@@ -93,6 +96,10 @@ public:
     bool isScrollToBottom() const { return isScrollToBottom_; }
     void setIsScrollToBottom(bool value) { isScrollToBottom_ = value; }
     bool isInvisible() const { return isInvisible_; }
+    // Set once the service has taken the account out of the screen's chat room: the room is then
+    // not left again at release.
+    bool isKicked() const { return isKicked_; }
+    void setIsKicked(bool kicked) { isKicked_ = kicked; }
     // The screen's serial queue (made with the view); work on it may post to the main queue.
     DispatchQueue& messageQueue();
     // The date against which the next message is compared; reading it while it is none stores 1970.
@@ -203,6 +210,16 @@ public:
     void onReadReceipt(const ImReceipt& receipt) override;
     void onAttachmentStatus(const std::shared_ptr<ImMessage>& message, const ImError* error) override;
     void onOfflineMessages(const MessageList& messages) override;
+    void onGroupLeft(const ImGroup& group, ImGroupLeaveReason reason, const ImError* error) override;
+    void onGroupUpdated(const ImGroup& group, const ImError* error) override;
+    void onChatroomJoin(const ImChatroom& room, const std::string& username) override;
+    void onChatroomLeave(const ImChatroom& room, const std::string& username) override;
+    void onKickedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override;
+    void onLoggedInElsewhere() override;
+    void onAccountRemoved() override;
+
+    // ImCallListener (the screen never adds itself as one; it takes the role for a caller that does)
+    void onCallStatus(const ImCall& call, int reason, const ImError* error) override;
 
 private:
     std::shared_ptr<ChatViewController> self();
@@ -260,5 +277,6 @@ private:
     std::shared_ptr<UILongPressGestureRecognizer> longPress_;
     BubbleTapHandler bubbleTapHandler_;
     bool isPlayingAudio_ = false;
+    bool isKicked_ = false;
     std::shared_ptr<int> observer_ = std::make_shared<int>(0);  // notification observations
 };

@@ -8,7 +8,8 @@
 // which read them on the main thread and on their own queues. The identity fields (id, parties,
 // conversation, chat type, time, bodies) are set before a message is shared and do not change
 // after; the state (delivery, read marks, extension) changes as the service reports, so it is kept
-// under a lock and its accessors are safe from any thread.
+// under a lock and its accessors are safe from any thread. A message is an app object, so that it
+// can ride in a notification.
 
 #include "platform/foundation/Value.h"
 #include "platform/im/ImMessageBody.h"
@@ -36,7 +37,7 @@ enum class ImDeliveryState : int64_t {
     Failed = 3,
 };
 
-class ImMessage {
+class ImMessage : public AppObject {
 public:
     // Writes the message's current extension to wherever the message is stored; true on success.
     using ExtensionSaver = std::function<bool(const std::string& messageId, const Value& extension)>;

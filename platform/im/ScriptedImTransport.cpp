@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/im/ImAttachmentFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -140,6 +141,7 @@ void ScriptedImTransport::logout(bool unbindPushToken, Done done)
                 logoutErrors_.pop_front();
             } else {
                 account_.reset();
+                chatrooms_.clear();
                 if (unbindPushToken)
                     pushToken_ = {};
             }
@@ -303,6 +305,10 @@ void ScriptedImTransport::chatroomOccupant(const ImChatroom& room, const std::st
 void ScriptedImTransport::removeFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason)
 {
     onServer([this, room, reason] {
+        {
+            std::lock_guard lock(mutex_);
+            chatrooms_.erase(room.id);
+        }
         if (delegate_)
             delegate_->transportRemovedFromChatroom(room, reason);
     });
@@ -330,6 +336,7 @@ void ScriptedImTransport::endSession(ImTransportDelegate::SessionEnd why)
         {
             std::lock_guard lock(mutex_);
             account_.reset();
+            chatrooms_.clear();
         }
         if (delegate_)
             delegate_->transportSessionEnded(why);
@@ -398,21 +405,71 @@ void ScriptedImTransport::joinChatroom(const std::string& roomId, Joined done)
         std::optional<ImError> error;
         {
             std::lock_guard lock(mutex_);
+            if (joinsToHold_ > 0) {
+                --joinsToHold_;
+                heldJoins_.emplace_back(roomId, done);
+                return;
+            }
             if (!joinErrors_.empty()) {
                 error = joinErrors_.front();
                 joinErrors_.pop_front();
-            } else if (!account_) {
-                error = ImError{ImError::NotLoggedIn, "not logged in"};
             }
         }
-        done(ImChatroom{roomId, ""}, error);
+        answerJoin(roomId, error, done);
+    });
+}
+
+void ScriptedImTransport::answerJoin(const std::string& roomId, std::optional<ImError> error, const Joined& done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!error && !account_)
+            error = ImError{ImError::NotLoggedIn, "not logged in"};
+        if (!error || error->code == ImError::AlreadyInChatroom)
+            chatrooms_.insert(roomId);
+    }
+    done(ImChatroom{roomId, ""}, error);
+}
+
+void ScriptedImTransport::holdNextChatroomJoin()
+{
+    std::lock_guard lock(mutex_);
+    ++joinsToHold_;
+}
+
+void ScriptedImTransport::finishChatroomJoin(const std::string& roomId, std::optional<ImError> error)
+{
+    onServer([this, roomId, error] {
+        Joined done;
+        {
+            std::lock_guard lock(mutex_);
+            auto held = std::find_if(heldJoins_.begin(), heldJoins_.end(),
+                                     [&](const auto& join) { return join.first == roomId; });
+            if (held == heldJoins_.end())
+                return;
+            done = std::move(held->second);
+            heldJoins_.erase(held);
+        }
+        answerJoin(roomId, error, done);
     });
 }
 
 void ScriptedImTransport::leaveChatroom(const std::string& roomId, Done done)
 {
     recorder_.record("leaveChatroom", {roomId});
-    onServer([done = std::move(done)] { done(std::nullopt); });
+    onServer([this, roomId, done = std::move(done)] {
+        {
+            std::lock_guard lock(mutex_);
+            chatrooms_.erase(roomId);
+        }
+        done(std::nullopt);
+    });
+}
+
+bool ScriptedImTransport::isInChatroom(const std::string& roomId) const
+{
+    std::lock_guard lock(mutex_);
+    return chatrooms_.contains(roomId);
 }
 
 // State
@@ -433,6 +490,9 @@ void ScriptedImTransport::reset()
     logoutErrors_.clear();
     sendAnswers_.clear();
     joinErrors_.clear();
+    joinsToHold_ = 0;
+    heldJoins_.clear();
+    chatrooms_.clear();
     held_.clear();
     sent_.clear();
     receipts_.clear();

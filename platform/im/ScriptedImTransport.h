@@ -61,6 +61,9 @@ public:
     void holdNextSend();
     void finishSend(const std::string& messageId, std::optional<ImError> error = std::nullopt);
     void queueChatroomJoinError(ImError error);
+    // The next join stays with the server (no answer) until finishChatroomJoin for its room.
+    void holdNextChatroomJoin();
+    void finishChatroomJoin(const std::string& roomId, std::optional<ImError> error = std::nullopt);
 
     // Another account acting: `message` arrives at this device. Empty fields are filled as the
     // server would: the id, the receiver (the logged-in account), the conversation (the sender, for
@@ -81,6 +84,8 @@ public:
     std::vector<ImReceipt> sentReceipts() const;
     std::optional<Data> file(const std::string& url) const;
     Data boundPushToken() const;  // empty when none is bound
+    // Whether the logged-in account is in the room: joined (or already in), not left nor removed.
+    bool isInChatroom(const std::string& roomId) const;
     std::vector<RecordedCall> calls() const { return recorder_.calls(); }
     std::vector<std::string> callNames() const { return recorder_.names(); }
     // Waits until everything asked of the server so far has been done (completions and delegate
@@ -92,6 +97,7 @@ private:
     void onServer(std::function<void()> task);
     void deliver(std::vector<std::shared_ptr<ImMessage>> messages, bool offline);  // on the queue
     void answerSend(const std::string& messageId, std::optional<ImError> error);  // on the queue
+    void answerJoin(const std::string& roomId, std::optional<ImError> error, const Joined& done);  // on the queue
 
     CallRecorder recorder_;
     mutable std::mutex mutex_;
@@ -106,6 +112,9 @@ private:
     };
     std::deque<SendAnswer> sendAnswers_;
     std::deque<ImError> joinErrors_;
+    int joinsToHold_ = 0;
+    std::deque<std::pair<std::string, Joined>> heldJoins_;
+    std::set<std::string> chatrooms_;
     std::set<std::string> held_;
     std::vector<std::shared_ptr<const ImMessage>> sent_;
     std::vector<ImReceipt> receipts_;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -42,16 +43,8 @@ std::string UIImagePickerController::pickFile(const std::string& path)
         info.mediaType = kUTTypeImage;
         info.originalImage = std::move(image);
     }
-    if (info.mediaType.empty()) {
-        if (!MovieFile::probe(path))
-            return "not a picture or a movie: " + path;
-        if (!accepts(kUTTypeMovie))
-            return "the picker takes no movies here";
-        info.mediaType = kUTTypeMovie;
-        info.mediaURL = copyMovie(path);
-        if (info.mediaURL.empty())
-            return "cannot copy the movie";
-    }
+    if (info.mediaType.empty())
+        return pickMovie(path);
     if (auto receiver = delegate())
         receiver->imagePickerController(*this, info);
     return {};
@@ -75,6 +68,44 @@ void UIImagePickerController::viewDidLoad()
 void UIImagePickerController::viewWillAppear(bool)
 {
     sourceLabel_->setText(sourceType_ == UIImagePickerControllerSourceType::Camera ? "相机" : "照片");
+}
+
+std::string UIImagePickerController::pickMovie(const std::string& path)
+{
+    if (!MovieFile::probe(path))
+        return "not a picture or a movie: " + path;
+    if (!accepts(kUTTypeMovie))
+        return "the picker takes no movies here";
+    UIImagePickerInfo info;
+    info.mediaType = kUTTypeMovie;
+    info.mediaURL = copyMovie(path);
+    if (info.mediaURL.empty())
+        return "cannot copy the movie";
+    if (auto receiver = delegate())
+        receiver->imagePickerController(*this, info);
+    return {};
+}
+
+std::string UIImagePickerController::filmMovie(const std::string& path)
+{
+    if (sourceType_ != UIImagePickerControllerSourceType::Camera)
+        return "only the camera films";
+    if (!accepts(kUTTypeMovie))
+        return "the picker takes no movies here";
+    if (isCapturingVideo())
+        return "the camera is filming already";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !MovieFile::probe(path))
+        return "not a movie: " + path;
+    capturing_ = path;
+    return {};
+}
+
+void UIImagePickerController::stopVideoCapture()
+{
+    std::string filmed = std::exchange(capturing_, {});
+    if (!filmed.empty())
+        pickMovie(filmed);
 }
 
 void UIImagePickerController::cancel()

@@ -4,7 +4,9 @@
 // kinds, editing) and lets a person (a test, or `corvel`'s "pick") choose a real file: a PNG or JPEG
 // picture, or, where the media kinds allow movies, a movie file. A picked movie is handed over as a
 // copy of its own in a temporary folder, as the phone hands the app a movie the app may delete; a
-// picture is handed over as an image holding the file's bytes.
+// picture is handed over as an image holding the file's bytes. The camera also films: a person
+// starts a video capture of a movie file (what the lens sees), and stopping the capture, by the
+// person or the app, hands that movie over as a pick does.
 //
 // On the screen it shows what it offers ("照片" for the photo library, "相机" for the camera) and a
 // "取消" button that cancels.
@@ -63,6 +65,12 @@ public:
     // or movie, or not one of the kinds asked for), or empty when the delegate was told.
     std::string pickFile(const std::string& path);
     void cancel();
+    // A person starts filming `path` with the camera. Returns the error shown to the person (not the
+    // camera, no movies asked for, not a movie, already filming), or empty once filming.
+    std::string filmMovie(const std::string& path);
+    bool isCapturingVideo() const { return !capturing_.empty(); }
+    // Ends a running capture and hands the movie to the delegate; without one, nothing happens.
+    void stopVideoCapture();
 
     // Where picked movies' copies are made; tests may point it elsewhere (default: the system's
     // temporary folder).
@@ -77,10 +85,13 @@ protected:
 private:
     bool accepts(const char* mediaType) const;
     std::string copyMovie(const std::string& path) const;
+    // Hands the movie at `path` to the delegate as a copy; the error, or empty.
+    std::string pickMovie(const std::string& path);
 
     UIImagePickerControllerSourceType sourceType_ = UIImagePickerControllerSourceType::PhotoLibrary;
     std::vector<std::string> mediaTypes_{kUTTypeImage};
     bool allowsEditing_ = false;
+    std::string capturing_;  // the movie being filmed, empty when the camera is not filming
     std::weak_ptr<UIImagePickerControllerDelegate> delegate_;
     std::shared_ptr<UILabel> sourceLabel_;
 };

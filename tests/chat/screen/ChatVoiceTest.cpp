@@ -2,6 +2,7 @@
 
 #include "chat/cells/ChatAudioBubbleView.h"
 #include "chat/media/MessageReadManager.h"
+#include "chat/screen/ChatRoomHandler.h"
 #include "chat/voice/ChatDeviceManager.h"
 #include "platform/im/ImVoiceBody.h"
 #include "platform/media/AVAudioSession.h"
@@ -228,6 +229,33 @@ TEST_F(ChatVoiceTest, AnInterruptionStopsThePlayAndTheProximityReports)
     EXPECT_FALSE(device.isProximitySensorEnabled());
     EXPECT_FALSE(device.delegate());
     EXPECT_FALSE(session.isActive());
+}
+
+TEST_F(ChatVoiceTest, ACallThatStartsOrAnInterruptedRecordingStopsTheVoiceMessage)
+{
+    storeVoice(copiedClip());
+    open();
+    auto row = voiceRow();
+    ASSERT_TRUE(row);
+    chat->onCallStatus({"c1", concierge}, 0, nullptr);
+    EXPECT_TRUE(device.delegate()) << "nothing plays: nothing to stop";
+
+    tap(row);
+    ImError hangUp{1, "hung up"};
+    chat->onCallStatus({"c1", concierge}, 1, &hangUp);
+    EXPECT_TRUE(device.isPlaying()) << "only a change without a reason stops the play";
+    chat->onCallStatus({"c1", concierge}, 0, nullptr);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_FALSE(row->isPlaying());
+    EXPECT_FALSE(device.delegate());
+
+    device.setDelegate(std::static_pointer_cast<ChatDeviceManagerDelegate>(chat));
+    tap(row);
+    ChatRoomHandler::didInterruptionRecordAudio(*chat);
+    RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(device.isPlaying());
+    EXPECT_FALSE(row->isPlaying());
 }
 
 TEST_F(ChatVoiceTest, CanRecordFollowsThePersonsAnswer)

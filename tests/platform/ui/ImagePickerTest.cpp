@@ -89,6 +89,30 @@ TEST_F(ImagePickerTest, RefusedPicksTellThePersonAndTheDelegateHearsNothing)
     EXPECT_TRUE(log->picks.empty());
 }
 
+TEST_F(ImagePickerTest, TheCameraFilmsAMovieThatStoppingHandsOver)
+{
+    EXPECT_NE(picker->filmMovie(movie), "") << "the photo library does not film";
+    picker->setSourceType(UIImagePickerControllerSourceType::Camera);
+    picker->setMediaTypes({kUTTypeImage});
+    EXPECT_NE(picker->filmMovie(movie), "") << "no movies asked for";
+    picker->setMediaTypes({kUTTypeImage, kUTTypeMovie});
+    EXPECT_NE(picker->filmMovie(photo), "");
+    EXPECT_FALSE(picker->isCapturingVideo());
+
+    ASSERT_EQ(picker->filmMovie(movie), "");
+    EXPECT_TRUE(picker->isCapturingVideo());
+    EXPECT_NE(picker->filmMovie(movie), "") << "one capture at a time";
+    EXPECT_TRUE(log->picks.empty()) << "nothing is handed over while filming";
+
+    picker->stopVideoCapture();
+    EXPECT_FALSE(picker->isCapturingVideo());
+    ASSERT_EQ(log->picks.size(), 1u);
+    EXPECT_EQ(log->picks[0].mediaType, kUTTypeMovie);
+    EXPECT_EQ(std::filesystem::file_size(log->picks[0].mediaURL), std::filesystem::file_size(movie));
+    picker->stopVideoCapture();
+    EXPECT_EQ(log->picks.size(), 1u) << "a stop without a capture hands nothing over";
+}
+
 TEST_F(ImagePickerTest, CancelTellsTheDelegateOnly)
 {
     picker->cancel();
