@@ -48,13 +48,18 @@ bool ConciergeAgents::sendVoice(const std::string& amrPath, const Agent& agent)
     return true;
 }
 
+Value ConciergeAgents::extensionOf(const Agent& agent)
+{
+    Value agentBlock = Value::dictionary({{"userNickname", agent.nickname}, {"avatar", agent.avatarPath}});
+    return Value::dictionary({{"weichat", Value::dictionary({{"agent", agentBlock}})}});
+}
+
 void ConciergeAgents::send(std::shared_ptr<ImMessageBody> body, const Agent& agent)
 {
     auto message = std::make_shared<ImMessage>();
     message->setSender(std::string(AppConfig::conciergeAccount));
     message->setBodies({std::move(body)});
-    Value agentBlock = Value::dictionary({{"userNickname", agent.nickname}, {"avatar", agent.avatarPath}});
-    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", agentBlock}})}}));
+    message->setExtension(extensionOf(agent));
     transport_->receiveMessage(std::move(message));
 }
 

@@ -29,6 +29,8 @@ public:
     };
     static Agent firstAgent();
     static Agent secondAgent();  // the persona the app shows as "当地管家"
+    // The extension of a message `agent` sends: the "weichat" block with the agent's name and avatar.
+    static Value extensionOf(const Agent& agent);
 
     explicit ConciergeAgents(std::shared_ptr<ScriptedImTransport> transport = ScriptedImTransport::shared());
     ConciergeAgents(const ConciergeAgents&) = delete;

@@ -37,11 +37,14 @@ std::optional<Data> thumbnailOf(const std::optional<Bitmap>& picture, CGSize& si
     return ImageCodec::encodeJpeg(ImageCodec::scale(*picture, width, height), 0.7);
 }
 
-void deliver(ScriptedImTransport& server, const std::string& sender, std::shared_ptr<ImMessageBody> body)
+void deliver(ScriptedImTransport& server, const std::string& sender, std::shared_ptr<ImMessageBody> body,
+             const Value& extension)
 {
     auto message = std::make_shared<ImMessage>();
     message->setSender(sender);
     message->setBodies({std::move(body)});
+    if (!extension.isNull())
+        message->setExtension(extension);
     server.receiveMessage(std::move(message));
 }
 
@@ -79,7 +82,8 @@ ConciergeMedia::Place ConciergeMedia::meetingPlace()
     return {39.9087, 116.3975, "北京市东城区天安门广场"};
 }
 
-std::string ConciergeMedia::sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path)
+std::string ConciergeMedia::sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path,
+                                      const Value& extension)
 {
     std::optional<Data> bytes = ImAttachmentFiles::read(path, kMaxFileBytes);
     if (!bytes)
@@ -90,11 +94,12 @@ std::string ConciergeMedia::sendImage(ScriptedImTransport& server, const std::st
     // thumbnail is left out.
     std::optional<Bitmap> picture = ImageCodec::decode(*bytes);
     ImAttachment attachment = upload(server, path, std::move(*bytes), picture);
-    deliver(server, sender, std::make_shared<ImImageBody>(attachment));
+    deliver(server, sender, std::make_shared<ImImageBody>(attachment), extension);
     return {};
 }
 
-std::string ConciergeMedia::sendVideo(ScriptedImTransport& server, const std::string& sender, const std::string& path)
+std::string ConciergeMedia::sendVideo(ScriptedImTransport& server, const std::string& sender, const std::string& path,
+                                      const Value& extension)
 {
     std::optional<MovieInfo> info = MovieFile::probe(path);
     if (!info || !info->hasVideo)
@@ -105,15 +110,16 @@ std::string ConciergeMedia::sendVideo(ScriptedImTransport& server, const std::st
     ImAttachment attachment = upload(server, path, std::move(*bytes), MovieFile::firstFrame(path));
     attachment.mediaSize = {double(info->width), double(info->height)};
     attachment.durationSeconds = int64_t(std::ceil(info->durationSeconds));
-    deliver(server, sender, std::make_shared<ImVideoBody>(attachment));
+    deliver(server, sender, std::make_shared<ImVideoBody>(attachment), extension);
     return {};
 }
 
 std::string ConciergeMedia::sendLocation(ScriptedImTransport& server, const std::string& sender, double latitude,
-                                         double longitude, const std::string& address)
+                                         double longitude, const std::string& address, const Value& extension)
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180)
         return "a place is a latitude from -90 to 90 and a longitude from -180 to 180";
-    deliver(server, sender, std::make_shared<ImLocationBody>(ImLocationContent(latitude, longitude, address)));
+    deliver(server, sender, std::make_shared<ImLocationBody>(ImLocationContent(latitude, longitude, address)),
+            extension);
     return {};
 }

@@ -28,11 +28,14 @@ public:
     static std::string moviePath();
     static Place meetingPlace();
 
-    // Each returns what went wrong for the person to read; empty when the message went out.
-    static std::string sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path);
-    static std::string sendVideo(ScriptedImTransport& server, const std::string& sender, const std::string& path);
+    // Each returns what went wrong for the person to read; empty when the message went out. The
+    // message carries `extension` (an agent's block, ConciergeAgents::extensionOf) unless it is null.
+    static std::string sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path,
+                                 const Value& extension = Value());
+    static std::string sendVideo(ScriptedImTransport& server, const std::string& sender, const std::string& path,
+                                 const Value& extension = Value());
     static std::string sendLocation(ScriptedImTransport& server, const std::string& sender, double latitude,
-                                    double longitude, const std::string& address);
+                                    double longitude, const std::string& address, const Value& extension = Value());
 
     ConciergeMedia() = delete;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIWindow.h"
+#include "service/ConciergeAgents.h"
 #include "service/ConciergeMedia.h"
 #include "service/console/ConsoleScreen.h"
 
@@ -25,6 +26,12 @@ std::string delivered(const std::string& problem)
     if (problem.empty())
         ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
     return problem;
+}
+
+// The concierge's media come from its agent, as its texts and voices do.
+Value agentBlock()
+{
+    return ConciergeAgents::extensionOf(ConciergeAgents::firstAgent());
 }
 
 std::optional<double> number(const std::string& text)
@@ -92,32 +99,32 @@ ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& te
 std::string ConsoleMedia::receiveImage(const std::string& path)
 {
     std::string file = path.empty() ? ConciergeMedia::picturePath() : path;
-    return delivered(ConciergeMedia::sendImage(*ScriptedImTransport::shared(), kConciergeAccount, file));
+    return delivered(ConciergeMedia::sendImage(*ScriptedImTransport::shared(), kConciergeAccount, file, agentBlock()));
 }
 
 std::string ConsoleMedia::receiveVideo(const std::string& path)
 {
     std::string file = path.empty() ? ConciergeMedia::moviePath() : path;
-    return delivered(ConciergeMedia::sendVideo(*ScriptedImTransport::shared(), kConciergeAccount, file));
+    return delivered(ConciergeMedia::sendVideo(*ScriptedImTransport::shared(), kConciergeAccount, file, agentBlock()));
 }
 
 std::string ConsoleMedia::receiveLocation(const std::string& arguments)
 {
-    if (arguments.empty()) {
-        ConciergeMedia::Place place = ConciergeMedia::meetingPlace();
-        return delivered(ConciergeMedia::sendLocation(*ScriptedImTransport::shared(), kConciergeAccount,
-                                                      place.latitude, place.longitude, place.address));
+    ConciergeMedia::Place place = ConciergeMedia::meetingPlace();
+    if (!arguments.empty()) {
+        std::istringstream in(arguments);
+        std::string latitudeText, longitudeText;
+        in >> latitudeText >> longitudeText;
+        std::getline(in >> std::ws, place.address);
+        std::optional<double> latitude = number(latitudeText);
+        std::optional<double> longitude = number(longitudeText);
+        if (!latitude || !longitude)
+            return "message-location needs LAT LON ADDRESS, e.g. message-location 39.9087 116.3975 天安门广场";
+        place.latitude = *latitude;
+        place.longitude = *longitude;
     }
-    std::istringstream in(arguments);
-    std::string latitudeText, longitudeText, address;
-    in >> latitudeText >> longitudeText;
-    std::getline(in >> std::ws, address);
-    std::optional<double> latitude = number(latitudeText);
-    std::optional<double> longitude = number(longitudeText);
-    if (!latitude || !longitude)
-        return "message-location needs LAT LON ADDRESS, e.g. message-location 39.9087 116.3975 天安门广场";
-    return delivered(ConciergeMedia::sendLocation(*ScriptedImTransport::shared(), kConciergeAccount, *latitude,
-                                                  *longitude, address));
+    return delivered(ConciergeMedia::sendLocation(*ScriptedImTransport::shared(), kConciergeAccount, place.latitude,
+                                                  place.longitude, place.address, agentBlock()));
 }
 
 std::string ConsoleMedia::pick(const std::string& arguments)

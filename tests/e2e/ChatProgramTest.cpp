@@ -152,7 +152,7 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
                                         {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::string received = run.answerTo("message-location");
-    for (const char* row : {"管家: [image]", "管家: [video]", "管家: [location 北京市东城区天安门广场]"})
+    for (const char* row : {"管家 小柯: [image]", "管家 小柯: [video]", "管家 小柯: [location 北京市东城区天安门广场]"})
         EXPECT_NE(received.find(row), std::string::npos) << row << "\n" << received;
 
     // Each viewer covers the chat: the screen shows the viewer alone.
