@@ -11,11 +11,18 @@ void PageScriptState::setPageAddress(std::string address)
 void PageScriptState::setBackAction(int64_t type, const std::string& currentUrl, const std::string& targetUrl,
                                     const std::string& alertMsg)
 {
+    setBackAction(Value(std::to_string(static_cast<int32_t>(static_cast<uint32_t>(type)))), currentUrl, targetUrl,
+                  alertMsg);
+}
+
+void PageScriptState::setBackAction(const Value& type, const std::string& currentUrl, const std::string& targetUrl,
+                                    const std::string& alertMsg)
+{
     std::lock_guard lock(mutex_);
     Value entry = backActions_[pageAddress_];
     if (!entry.isDictionary())
         entry = Value::Dictionary{};
-    entry.set("type", std::to_string(static_cast<int32_t>(static_cast<uint32_t>(type))));
+    entry.set("type", type);
     entry.set("currentUrl", currentUrl);
     entry.set("targetUrl", targetUrl);
     entry.set("alertMsg", alertMsg);

@@ -5,8 +5,9 @@
 // object, and the last share record. Every access takes the state's lock, so a rule a page sets is
 // in force for the very next back tap.
 //
-// A back rule is a dictionary of texts: "type" ("1" closes the screen, "2" replaces it; other
-// numbers act as no rule), "currentUrl", "targetUrl" and "alertMsg" (a confirmation asked first).
+// A back rule is a dictionary: "type" ("1" closes the screen, "2" replaces it; other
+// numbers act as no rule; a text, or a number as a page passed it), and the texts "currentUrl",
+// "targetUrl" and "alertMsg" (a confirmation asked first).
 //
 // Owned by its page screen; any thread.
 
@@ -35,6 +36,9 @@ public:
     // decimal text of the low 32 bits of `type` as a signed number, the other three keys the texts
     // given.
     void setBackAction(int64_t type, const std::string& currentUrl, const std::string& targetUrl,
+                       const std::string& alertMsg);
+    // The same with "type" kept as the page passed it (a number or a text).
+    void setBackAction(const Value& type, const std::string& currentUrl, const std::string& targetUrl,
                        const std::string& alertMsg);
     // A copy of the rule filed under `address`; nil when there is none.
     Value backActionForUrl(const std::string& address) const;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-bool AnalyticsWebBridge::handle(const std::string& url, UIWebView*, UIWebViewDelegate*)
+bool AnalyticsWebBridge::handle(const std::string& url, WebContentView*)
 {
     size_t length = std::strlen(kScheme);
     if (url.size() <= length || url[length] != ':')

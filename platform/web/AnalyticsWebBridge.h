@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-class UIWebView;
-class UIWebViewDelegate;
+class WebContentView;
 
 class AnalyticsWebBridge {
 public:
@@ -20,7 +19,7 @@ public:
 
     // Claims an address of its scheme (any letter case): records it and returns true. Other
     // addresses are not its own: false.
-    static bool handle(const std::string& url, UIWebView* webView, UIWebViewDelegate* delegate);
+    static bool handle(const std::string& url, WebContentView* webView);
 
     static std::vector<std::string> handledUrls();
     static void reset();

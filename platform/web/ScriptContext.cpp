@@ -3,8 +3,11 @@
 #include "platform/web/ScriptRuntime.h"
 #include "platform/web/ScriptThread.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <chrono>
 #include <future>
+#include <utility>
 
 ScriptContext::ScriptContext(std::weak_ptr<ScriptThread> thread, uint64_t page, std::string url)
     : thread_(std::move(thread)), page_(page), url_(std::move(url))
@@ -73,5 +76,42 @@ std::string ScriptContext::evaluateScriptToText(const std::string& script)
 {
     return runOnScriptThread<std::string>(thread_, [page = page_, script](ScriptRuntime& runtime) {
         return runtime.evaluateToText(page, script);
+    });
+}
+
+namespace {
+
+// Hands a result to the main queue exactly once: a task that a stopping thread drops still answers
+// (with nil), so that whoever waits for the completion is told.
+class MainQueueCompletion {
+public:
+    explicit MainQueueCompletion(std::function<void(const Value&)> completion) : completion_(std::move(completion)) {}
+    ~MainQueueCompletion() { complete(Value()); }
+    MainQueueCompletion(const MainQueueCompletion&) = delete;
+    MainQueueCompletion& operator=(const MainQueueCompletion&) = delete;
+
+    void complete(Value result)
+    {
+        if (!completion_)
+            return;
+        MainQueue::post([completion = std::exchange(completion_, nullptr), result = std::move(result)] {
+            completion(result);
+        });
+    }
+
+private:
+    std::function<void(const Value&)> completion_;
+};
+
+}  // namespace
+
+void ScriptContext::evaluateScriptLater(const std::string& script, std::function<void(const Value& result)> completion)
+{
+    auto answer = std::make_shared<MainQueueCompletion>(std::move(completion));
+    std::shared_ptr<ScriptThread> thread = thread_.lock();
+    if (!thread)
+        return;  // the answer is nil
+    thread->post([page = page_, script, answer](ScriptRuntime& runtime) {
+        answer->complete(runtime.evaluate(page, script));
     });
 }

@@ -29,6 +29,13 @@ class ScriptThread;
 using ScriptFunction = std::function<Value(const std::vector<Value>& arguments)>;
 using ScriptObject = std::map<std::string, ScriptFunction>;
 
+// What a web view puts into each page before the page's own scripts run: global objects, then a
+// script of its own (which may build on them).
+struct PageScriptSetup {
+    std::map<std::string, ScriptObject> objects;
+    std::string script;
+};
+
 class ScriptContext {
 public:
     ScriptContext(std::weak_ptr<ScriptThread> thread, uint64_t page, std::string url);
@@ -46,6 +53,10 @@ public:
     // Runs script text in the page later, on the script thread; nothing waits and the result is
     // dropped.
     void postScript(const std::string& script);
+    // Runs script text in the page later, on the script thread, and hands its result to `completion`
+    // on the main queue (nil when the page has gone or the script failed). Nothing waits; a page
+    // whose script thread stays busy may never answer.
+    void evaluateScriptLater(const std::string& script, std::function<void(const Value& result)> completion);
     // The same, with the result as JavaScript's own text of it ("" for undefined, null and failures).
     std::string evaluateScriptToText(const std::string& script);
 

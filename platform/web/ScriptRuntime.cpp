@@ -272,13 +272,20 @@ void ScriptRuntime::closePage()
     page_ = 0;
 }
 
-void ScriptRuntime::loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, const std::vector<PageScript>& scripts)
+void ScriptRuntime::loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, const std::vector<PageScript>& scripts,
+                             const PageScriptSetup& setup)
 {
     closePage();
     page_ = page;
     webPage_ = std::move(webPage);
     context_ = jsc_context_new_with_virtual_machine(vm_);
     installDom();
+    for (const auto& [name, object] : setup.objects)
+        setObject(page, name, object);
+    if (!setup.script.empty()) {
+        Ref<JSCValue> ignored(evaluateInPage(setup.script, "corvel:setup"));
+        reportException();
+    }
     // A page that is left, or a view that goes, while its scripts run starts none of the rest.
     uint64_t interrupts = thread_.interruptCount();
     auto left = [&] { return thread_.interruptCount() != interrupts || thread_.isAbandoned(page); };
@@ -516,10 +523,22 @@ void ScriptRuntime::addWindowFunctions(JSCValue* native)
         return jsc_value_new_undefined(context_);
     });
     addFunction(native, "alert", [this](auto& a) {
-        if (host_.message)
-            host_.message(page_, "alert", stringOf(arg(a, 0)));
+        askPerson("alert", stringOf(arg(a, 0)));
         return jsc_value_new_undefined(context_);
     });
+    addFunction(native, "confirm", [this](auto& a) {
+        return jsc_value_new_boolean(context_, askPerson("confirm", stringOf(arg(a, 0))));
+    });
+}
+
+bool ScriptRuntime::askPerson(const char* kind, const std::string& text)
+{
+    if (!host_.dialog)
+        return true;
+    bool answer = host_.dialog(page_, kind, text);
+    // The person's time is not the script's: its run starts again from here.
+    entry_.start = std::chrono::steady_clock::now();
+    return answer;
 }
 
 void ScriptRuntime::fireTimer(uint64_t page, int timer)

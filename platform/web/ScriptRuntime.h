@@ -54,6 +54,9 @@ public:
         // kind is "alert", or the console level ("log", "warn", "error"); uncaught exceptions come
         // as "error".
         std::function<void(uint64_t page, std::string kind, std::string text)> message;
+        // kind is "alert" or "confirm"; the answer is confirm's result. May wait for the person:
+        // the time it takes does not count against the script's time limit.
+        std::function<bool(uint64_t page, std::string kind, std::string text)> dialog;
     };
 
     // The longest a script may run before it is terminated, for every runtime of the process. Takes
@@ -66,9 +69,10 @@ public:
     ScriptRuntime(const ScriptRuntime&) = delete;
     ScriptRuntime& operator=(const ScriptRuntime&) = delete;
 
-    // Makes `page` current with a new context, runs its scripts in order, fires its load event and
-    // tells the host that its scripts are done.
-    void loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, const std::vector<PageScript>& scripts);
+    // Makes `page` current with a new context, puts the setup into it, runs its scripts in order,
+    // fires its load event and tells the host that its scripts are done.
+    void loadPage(uint64_t page, std::shared_ptr<WebPage> webPage, const std::vector<PageScript>& scripts,
+                  const PageScriptSetup& setup = {});
 
     void setObject(uint64_t page, const std::string& name, ScriptObject object);
     // The result as a Value, or as JavaScript's own text of it ("" for undefined and null).
@@ -105,6 +109,7 @@ private:
     void callHook(const char* name, std::vector<JSCValue*> arguments);
     bool reportException();
     void fireTimer(uint64_t page, int timer);
+    bool askPerson(const char* kind, const std::string& text);
 
     ScriptThread& thread_;
     Host host_;

@@ -47,6 +47,15 @@ void ScriptThread::cancel(uint64_t token)
 void ScriptThread::interrupt()
 {
     ++interrupts_;
+    wakeWaiters();
+}
+
+void ScriptThread::wakeWaiters()
+{
+    // Taking the lock orders the change before a waiter's check: the notification cannot fall
+    // between its check and its wait.
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
 }
 
 void ScriptThread::abandonPagesBefore(uint64_t page)
@@ -54,7 +63,54 @@ void ScriptThread::abandonPagesBefore(uint64_t page)
     uint64_t live = firstLivePage_;
     while (live < page && !firstLivePage_.compare_exchange_weak(live, page)) {
     }
-    ++interrupts_;
+    interrupt();
+}
+
+std::optional<bool> ScriptThread::waitForAnswer(uint64_t page, const std::function<void(Answer)>& ask)
+{
+    uint64_t question = 0;
+    uint64_t interrupts = interrupts_;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return std::nullopt;
+        question = nextToken_++;
+        answers_[question];
+    }
+    // Whoever drops the means to answer without answering has answered no: the script goes on.
+    struct Reply {
+        std::weak_ptr<ScriptThread> thread;
+        uint64_t question = 0;
+        ~Reply() { give(false); }
+        void give(bool value)
+        {
+            if (auto alive = thread.lock())
+                alive->answer(question, value);
+        }
+    };
+    auto reply = std::make_shared<Reply>();
+    reply->thread = weak_from_this();
+    reply->question = question;
+    ask([reply](bool value) { reply->give(value); });
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] {
+        return stopping_ || interrupts_ != interrupts || isAbandoned(page) || answers_[question].has_value();
+    });
+    std::optional<bool> answer = answers_[question];
+    answers_.erase(question);
+    return answer;
+}
+
+void ScriptThread::answer(uint64_t question, bool value)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto found = answers_.find(question);
+        if (found == answers_.end() || found->second)
+            return;
+        found->second = value;
+    }
+    wake_.notify_all();
 }
 
 bool ScriptThread::isCurrent() const

@@ -13,6 +13,10 @@
 // A page's script may run away (an endless loop); the owner must never wait for it. interrupt() and
 // abandonPagesBefore() ask, from any thread, that the script running now be ended; the runtime
 // checks these requests while its scripts run and ends them within a few milliseconds.
+//
+// A script may also ask the person something (a page's alert or confirm) and wait for the answer:
+// waitForAnswer() blocks the script, never the main thread, and an interruption, an abandoned page
+// or stop() ends the wait without an answer.
 
 #include <atomic>
 #include <chrono>
@@ -23,11 +27,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class ScriptRuntime;
 
-class ScriptThread {
+class ScriptThread : public std::enable_shared_from_this<ScriptThread> {
 public:
     using Task = std::function<void(ScriptRuntime&)>;
     // Makes the runtime on the new thread.
@@ -53,6 +58,14 @@ public:
     uint64_t interruptCount() const { return interrupts_; }
     bool isAbandoned(uint64_t page) const { return page < firstLivePage_; }
 
+    // The answer to a question, from any thread: only the first call counts, later ones and calls
+    // after the wait ended are harmless, and dropping every copy uncalled answers false.
+    using Answer = std::function<void(bool)>;
+    // On this thread, for a script of `page`: hands `ask` the means to answer (it must pass them on
+    // to whoever answers, not call them itself) and waits. Nothing when the wait ended otherwise.
+    // The owner must make the thread with std::make_shared.
+    std::optional<bool> waitForAnswer(uint64_t page, const std::function<void(Answer)>& ask);
+
     bool isCurrent() const;
     // The runtime when called on this thread (to run script at once instead of posting), else null.
     ScriptRuntime* currentRuntime() const { return isCurrent() ? runtime_ : nullptr; }
@@ -67,12 +80,16 @@ private:
 
     void run(RuntimeFactory factory);
     bool nextTask(Task& task);
+    void answer(uint64_t question, bool value);
+    // Wakes a wait for an answer after interrupts_ or firstLivePage_ changed.
+    void wakeWaiters();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     std::multimap<TimePoint, Delayed> delayed_;
     uint64_t nextToken_ = 1;
+    std::map<uint64_t, std::optional<bool>> answers_;  // questions asked and not yet done with
     bool stopping_ = false;
     std::atomic<uint64_t> interrupts_{0};
     std::atomic<uint64_t> firstLivePage_{0};

@@ -2,17 +2,11 @@
 
 #include "platform/web/ScriptRuntime.h"
 
-UIWebView::UIWebView(CGRect frame) : UIView(frame), frame_(WebFrame::create())
-{
-    frame_->setClient(this);
-    scrollView_ = std::make_shared<UIScrollView>(bounds());
-    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    addSubview(scrollView_);
-}
+UIWebView::UIWebView(CGRect frame) : WebContentView(frame, this) {}
 
 UIWebView::~UIWebView()
 {
-    frame_->setClient(nullptr);
+    frame().setClient(nullptr);
 }
 
 bool UIWebView::setScriptTimeLimit(double seconds)
@@ -24,29 +18,7 @@ std::shared_ptr<ScriptContext> UIWebView::valueForKeyPath(const std::string& key
 {
     if (keyPath != kScriptContextKeyPath)
         return nullptr;
-    return frame_->scriptContext();
-}
-
-std::string UIWebView::seenText() const
-{
-    std::string line = "web \"" + title() + "\":";
-    for (const WebVisibleItem& item : visibleItems()) {
-        switch (item.kind) {
-        case WebVisibleItem::Kind::Text:
-            line += " " + item.text;
-            break;
-        case WebVisibleItem::Kind::Link:
-            line += " [link " + item.text + "]";
-            break;
-        case WebVisibleItem::Kind::Button:
-            line += " [button " + item.text + "]";
-            break;
-        case WebVisibleItem::Kind::Input:
-            line += " [input " + (item.id.empty() ? item.name : item.id) + "=\"" + item.text + "\"]";
-            break;
-        }
-    }
-    return line;
+    return frame().scriptContext();
 }
 
 // The delegate may let go of this view from inside any callback; the frame guards itself, and these
@@ -70,7 +42,7 @@ void UIWebView::didFinishLoad()
         delegate->webViewDidFinishLoad(this);
 }
 
-void UIWebView::didFailLoad(const NSError& error)
+void UIWebView::didFailLoad(const NSError& error, bool)
 {
     if (auto delegate = delegate_.lock())
         delegate->webViewDidFailLoadWithError(this, error);

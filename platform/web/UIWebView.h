@@ -16,10 +16,9 @@
 // main thread. Destroying the view stops its script thread; nothing is reported after that.
 
 #include "platform/ui/NSError.h"
-#include "platform/ui/UIScrollView.h"
-#include "platform/ui/UIView.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/URLRequest.h"
+#include "platform/web/WebContentView.h"
 #include "platform/web/WebFrame.h"
 
 #include <memory>
@@ -40,7 +39,7 @@ public:
     virtual void webViewDidFailLoadWithError(UIWebView*, const NSError&) {}
 };
 
-class UIWebView : public UIView, private WebFrame::Client {
+class UIWebView : public WebContentView, private WebFrame::Client {
 public:
     // The key path under which the page's script context is reached.
     static constexpr const char* kScriptContextKeyPath = "documentView.webView.mainFrame.javaScriptContext";
@@ -59,21 +58,9 @@ public:
     void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
-    UIScrollView* scrollView() const { return scrollView_.get(); }
 
-    // Loading (asynchronous: the delegate is asked on a later turn of the main loop)
-    void loadRequest(const URLRequest& request) { frame_->loadRequest(request); }
-    void loadHTMLString(const std::string& html, const std::string& baseURL) { frame_->loadHTMLString(html, baseURL); }
-    void reload() { frame_->reload(); }
-    void stopLoading() { frame_->stopLoading(); }
-    bool isLoading() const { return frame_->isLoading(); }
-    URLRequest request() const { return frame_->request(); }
-
-    // History
-    bool canGoBack() const { return frame_->canGoBack(); }
-    bool canGoForward() const { return frame_->canGoForward(); }
-    void goBack() { frame_->goBack(); }
-    void goForward() { frame_->goForward(); }
+    // The request of the page shown; while the first page is still on its way, that page's request.
+    URLRequest request() const { return frame().request(); }
 
     // Scripts
     // The page's script context for kScriptContextKeyPath, null for any other key path or before
@@ -82,31 +69,15 @@ public:
     // Runs script text in the page and waits for its result as text ("" for undefined and failures).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script)
     {
-        return frame_->stringByEvaluatingJavaScriptFromString(script);
+        return frame().stringByEvaluatingJavaScriptFromString(script);
     }
-
-    // The page shown, and what a person does with it
-    std::string title() const { return frame_->title(); }
-    std::vector<WebVisibleItem> visibleItems() const { return frame_->visibleItems(); }
-    // Taps the link or button with this id, else the first with this label; false when none.
-    bool tapElement(const std::string& idOrLabel) { return frame_->tap(idOrLabel); }
-    // Types into the input with this id, replacing its value; false when none.
-    bool typeText(const std::string& id, const std::string& text) { return frame_->typeText(id, text); }
-    const std::vector<std::string>& alerts() const { return frame_->alerts(); }
-    const std::vector<std::string>& consoleMessages() const { return frame_->consoleMessages(); }
-
-    // Text tree: the title and what a person sees of the page, on one line.
-    std::string seenText() const override;
-    bool seenIncludesSubviews() const override { return false; }
 
 private:
     bool shouldStartLoad(const URLRequest& request, UIWebViewNavigationType type) override;
     void didStartLoad() override;
     void didFinishLoad() override;
-    void didFailLoad(const NSError& error) override;
+    void didFailLoad(const NSError& error, bool afterCommit) override;
 
-    std::shared_ptr<WebFrame> frame_;
-    std::shared_ptr<UIScrollView> scrollView_;
     std::weak_ptr<UIWebViewDelegate> delegate_;
     bool scalesPageToFit_ = false;
 };

@@ -4,7 +4,7 @@
 // tag(i), parent(i), attribute(i, name) (null when absent), setAttribute(i, name, value), value(i),
 // setValue(i, value), text(i), setText(i, text), url(), resolve(reference) ("" when it is no URL),
 // cookie(), setCookie(text), navigate(kind, url, method, body), history(delta), schedule(timer, ms), unschedule(timer),
-// log(kind, text), alert(text). Element i is an index into the page's document; 0 is the document.
+// log(kind, text), alert(text), confirm(text). Element i is an index into the page's document; 0 is the document.
 const char* const kWebDomScript = R"JS(
 (function (native) {
     'use strict';
@@ -318,7 +318,7 @@ const char* const kWebDomScript = R"JS(
         console: { log: logger('log'), info: logger('log'), debug: logger('log'), warn: logger('warn'),
                    error: logger('error') },
         alert(message) { native.alert(text(message)); },
-        confirm(message) { native.alert(text(message)); return true; },
+        confirm(message) { return native.confirm(text(message)); },
         prompt() { return null; },
         setTimeout(callback, delay, ...args) { return addTimer(callback, delay, args, false); },
         setInterval(callback, delay, ...args) { return addTimer(callback, delay, args, true); },

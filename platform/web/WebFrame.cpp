@@ -61,7 +61,7 @@ std::shared_ptr<WebFrame> WebFrame::create()
 void WebFrame::startThread()
 {
     std::weak_ptr<WebFrame> weak = weak_from_this();
-    thread_ = std::make_shared<ScriptThread>([weak](ScriptThread& thread) {
+    thread_ = std::make_shared<ScriptThread>([weak, asksPerson = asksPerson_](ScriptThread& thread) {
         ScriptRuntime::Host host;
         host.navigate = [weak](uint64_t page, ScriptNavigation navigation) {
             MainQueue::post([weak, page, navigation] {
@@ -77,14 +77,27 @@ void WebFrame::startThread()
         };
         host.message = [weak](uint64_t, std::string kind, std::string text) {
             MainQueue::post([weak, kind, text] {
-                auto frame = weak.lock();
-                if (!frame)
-                    return;
-                if (kind == "alert")
-                    frame->alerts_.push_back(text);
-                else
+                if (auto frame = weak.lock())
                     frame->console_.push_back(kind + ": " + text);
             });
+        };
+        host.dialog = [weak, asksPerson, &thread](uint64_t page, std::string kind, std::string text) {
+            if (!asksPerson->load()) {
+                if (kind == "alert") {
+                    MainQueue::post([weak, text] {
+                        if (auto frame = weak.lock())
+                            frame->alerts_.push_back(text);
+                    });
+                }
+                return true;
+            }
+            std::optional<bool> answer = thread.waitForAnswer(page, [&](ScriptThread::Answer reply) {
+                MainQueue::post([weak, page, kind, text, reply] {
+                    if (auto frame = weak.lock())
+                        frame->scriptDialog(page, kind, text, reply);
+                });
+            });
+            return answer.value_or(false);
         };
         return std::make_unique<ScriptRuntime>(thread, std::move(host));
     });
@@ -173,7 +186,7 @@ void WebFrame::begin(Navigation navigation)
 {
     auto self = shared_from_this();
     if (!ask(navigation.request, navigation.type)) {
-        reportFailure(frameLoadInterrupted());
+        reportFailure(frameLoadInterrupted(), false);
         return;
     }
     if (!navigation.html && isOtherScheme(navigation.request.url))
@@ -275,7 +288,11 @@ void WebFrame::commit(uint64_t load, const std::string& html)
     heldTaps_.clear();
     pageRequest_ = navigation.request;
     recordHistory(navigation);
-    fetchScripts(load, page_);
+    auto self = shared_from_this();
+    if (client_)
+        client_->didCommitLoad();
+    if (isCurrent(load))
+        fetchScripts(load, page_);
 }
 
 void WebFrame::recordHistory(const Navigation& navigation)
@@ -359,8 +376,9 @@ void WebFrame::fetchScripts(uint64_t load, const std::shared_ptr<WebPage>& page)
 void WebFrame::runScripts(uint64_t load, std::vector<PageScript> scripts)
 {
     std::erase_if(scripts, [](const PageScript& script) { return script.url.empty(); });
-    thread_->post([load, page = page_, scripts = std::move(scripts)](ScriptRuntime& runtime) {
-        runtime.loadPage(load, page, scripts);
+    PageScriptSetup setup = client_ ? client_->pageScriptSetup() : PageScriptSetup();
+    thread_->post([load, page = page_, scripts = std::move(scripts), setup = std::move(setup)](ScriptRuntime& runtime) {
+        runtime.loadPage(load, page, scripts, setup);
     });
     scriptsPage_ = load;
     for (int element : std::exchange(heldTaps_, {}))
@@ -427,17 +445,29 @@ void WebFrame::cancelLoad()
 
 void WebFrame::failLoad(NSError error)
 {
+    bool afterCommit = load_ && pageId_ == load_->id;
     if (load_ && load_->http)
         load_->http->cancel();
     load_.reset();
-    reportFailure(error);
+    reportFailure(error, afterCommit);
 }
 
-void WebFrame::reportFailure(const NSError& error)
+void WebFrame::reportFailure(const NSError& error, bool afterCommit)
 {
     auto self = shared_from_this();
     if (client_)
-        client_->didFailLoad(error);
+        client_->didFailLoad(error, afterCommit);
+}
+
+// A page that has since been left asks nothing: its script has been ended already.
+void WebFrame::scriptDialog(uint64_t page, const std::string& kind, const std::string& text,
+                            std::function<void(bool)> answer)
+{
+    if (page != pageId_ || !client_)
+        return;
+    if (kind == "alert")
+        alerts_.push_back(text);
+    client_->runScriptDialog(kind, text, std::move(answer));
 }
 
 // The page shown

@@ -27,7 +27,9 @@
 #include "platform/web/URLRequest.h"
 #include "platform/web/WebDocument.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +51,19 @@ public:
         virtual ~Client() = default;
         virtual bool shouldStartLoad(const URLRequest& request, UIWebViewNavigationType type) = 0;
         virtual void didStartLoad() = 0;
+        // The load's page has arrived and replaced the page shown; its scripts are still to run.
+        virtual void didCommitLoad() {}
         virtual void didFinishLoad() = 0;
-        virtual void didFailLoad(const NSError& error) = 0;
+        // afterCommit: the load had already replaced the page shown when it failed.
+        virtual void didFailLoad(const NSError& error, bool afterCommit) = 0;
+        // What the page that has just committed gets before its own scripts run.
+        virtual PageScriptSetup pageScriptSetup() { return {}; }
+        // A page's alert or confirm, when the frame asks the person (setAsksPersonForDialogs).
+        // `answer` may be called later, once; dropping it uncalled answers false.
+        virtual void runScriptDialog(const std::string& kind, const std::string& /*text*/, std::function<void(bool)> answer)
+        {
+            answer(kind == "alert");
+        }
     };
 
     // Creation and lifetime
@@ -60,6 +73,9 @@ public:
     WebFrame& operator=(const WebFrame&) = delete;
     // The client must outlive the frame or be cleared (nullptr) before it goes.
     void setClient(Client* client) { client_ = client; }
+    // Off (the default): a page's alert() is only recorded in alerts() and confirm() answers true at
+    // once. On: both wait on the script thread until the client's runScriptDialog answers.
+    void setAsksPersonForDialogs(bool asks) { asksPerson_->store(asks); }
 
     // Loading
     void loadRequest(const URLRequest& request);
@@ -135,9 +151,12 @@ private:
     void goToHistory(int index, UIWebViewNavigationType type, HistoryMove move);
     void cancelLoad();
     void failLoad(NSError error);
-    void reportFailure(const NSError& error);
+    void reportFailure(const NSError& error, bool afterCommit);
+    void scriptDialog(uint64_t page, const std::string& kind, const std::string& text,
+                      std::function<void(bool)> answer);
 
     Client* client_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> asksPerson_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<ScriptThread> thread_;
 
     int queued_ = 0;  // navigations posted but not yet begun

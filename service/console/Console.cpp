@@ -317,10 +317,10 @@ Console::Answer Console::tapText(const std::string& text)
     SimulatedUser user;
     if (user.tapText(text))
         return screenAfterwards();
-    if (UIWebView* page = ConsoleScreen::frontmostWebView(); page && page->tapElement(text)) {
+    if (WebContentView* page = ConsoleScreen::frontmostWebView(); page && page->tapElement(text)) {
         // The click runs on the page's script thread: a script of our own queued behind it returns
         // once the click has run, and what it started (a navigation, bridge calls) is then posted.
-        page->stringByEvaluatingJavaScriptFromString("0");
+        page->waitForPostedScripts();
         return screenAfterwards();
     }
     if (UIView* view = ConsoleScreen::frontmostViewShowing(text)) {
@@ -356,7 +356,7 @@ Console::Answer Console::typeIntoPage(const std::string& arguments)
         return error("`fill` needs INPUT TEXT");
     std::string input = arguments.substr(0, space);
     std::string text(trimmed(std::string_view(arguments).substr(space)));
-    UIWebView* page = ConsoleScreen::frontmostWebView();
+    WebContentView* page = ConsoleScreen::frontmostWebView();
     if (!page)
         return error("there is no web page on the screen");
     if (!page->typeText(input, text))

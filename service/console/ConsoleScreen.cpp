@@ -9,7 +9,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/web/UIWebView.h"
+#include "platform/web/WebContentView.h"
 #include "web/ShareView.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ size_t reportedWeChatCalls = 0;
 
 bool anyWebViewLoading(const UIView& view)
 {
-    if (auto* web = dynamic_cast<const UIWebView*>(&view); web && web->isLoading())
+    if (auto* web = dynamic_cast<const WebContentView*>(&view); web && web->isLoading())
         return true;
     return std::any_of(view.subviews().begin(), view.subviews().end(),
                        [](const auto& child) { return anyWebViewLoading(*child); });
@@ -240,12 +240,12 @@ UITableViewCell* ConsoleScreen::rowShowing(UITableView& table, const std::string
     return nullptr;
 }
 
-UIWebView* ConsoleScreen::frontmostWebView()
+WebContentView* ConsoleScreen::frontmostWebView()
 {
     UIWindow* window = UIWindow::keyWindow();
     if (!window)
         return nullptr;
-    UIWebView* found = nullptr;
+    WebContentView* found = nullptr;
     findLast(*window, found);
     return found;
 }

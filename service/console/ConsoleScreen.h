@@ -11,7 +11,7 @@ class UIScrollView;
 class UITableView;
 class UITableViewCell;
 class UIView;
-class UIWebView;
+class WebContentView;
 
 class ConsoleScreen {
 public:
@@ -35,7 +35,7 @@ public:
     // cell; null, with the table where it was, when no row has it.
     static UITableViewCell* rowShowing(UITableView& table, const std::string& text);
     // The frontmost web view on the screen; null when there is none.
-    static UIWebView* frontmostWebView();
+    static WebContentView* frontmostWebView();
     // A shown row of `table` whose texts contain `text`; null when none does.
     static UITableViewCell* shownRowShowing(UITableView& table, const std::string& text);
     // The frontmost visible view whose own text (or seen text) contains `text`; null when none does.

@@ -115,12 +115,12 @@ protected:
         return found;
     }
 
-    static bool errorViewShown(WebViewController& page)
+    static bool errorViewShown(PageViewController& page)
     {
         return page.errorView() && page.errorView()->superview();
     }
 
-    static bool spinnerShown(WebViewController& page)
+    static bool spinnerShown(PageViewController& page)
     {
         auto hud = page.hud();
         return hud && hud->superview() && hud->isShowing();

@@ -22,7 +22,7 @@ TEST(AnalyticsWebBridgeTest, ClaimsOnlyAddressesOfItsOwnScheme)
     };
     std::vector<std::string> expected;
     for (const Case& c : cases) {
-        EXPECT_EQ(AnalyticsWebBridge::handle(c.url, nullptr, nullptr), c.claimed) << c.url;
+        EXPECT_EQ(AnalyticsWebBridge::handle(c.url, nullptr), c.claimed) << c.url;
         if (c.claimed)
             expected.push_back(c.url);
     }
