@@ -124,7 +124,7 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* setDeliverAcknowledged = nullptr;
     sqlite3_stmt* setExtension = nullptr;
     sqlite3_stmt* setBodies = nullptr;
-    sqlite3_stmt* setAllRead = nullptr;
+    sqlite3_stmt* setReceivedUnread = nullptr;
     sqlite3_stmt* setAllUnreadRead = nullptr;
     sqlite3_stmt* deleteById = nullptr;
     sqlite3_stmt* deleteByConversation = nullptr;
@@ -135,7 +135,7 @@ struct ImHistoryStore::Statements {
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &setDelivery, &setReadLocally, &setReadAcknowledged,
-                &setDeliverAcknowledged, &setExtension, &setBodies, &setAllRead, &setAllUnreadRead, &deleteById,
+                &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations};
     }
     ~Statements()
@@ -264,10 +264,12 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->setDeliverAcknowledged, "UPDATE messages SET deliver_acknowledged = 1 WHERE id = ?1"},
         {&statements_->setExtension, "UPDATE messages SET extension = ?2 WHERE id = ?1"},
         {&statements_->setBodies, "UPDATE messages SET bodies = ?2, body_text = ?3 WHERE id = ?1"},
-        {&statements_->setAllRead,
-         "UPDATE messages SET read_locally = ?2 WHERE conversation = ?1 AND read_locally <> ?2"},
-        // The unread index only serves a query that names read_locally = 0 as it stands; with the
-        // parameter above, marking a long conversation read would visit every message of it.
+        // Only received messages (the peer's: the other account, or the group or room) become
+        // unread; the user's own stay read.
+        {&statements_->setReceivedUnread,
+         "UPDATE messages SET read_locally = 0 WHERE conversation = ?1 AND sender = ?1 AND read_locally <> 0"},
+        // Names read_locally = 0 as it stands, so that the unread index serves it: marking a long
+        // conversation read visits only its unread messages.
         {&statements_->setAllUnreadRead,
          "UPDATE messages SET read_locally = 1 WHERE conversation = ?1 AND read_locally = 0"},
         {&statements_->deleteById, "DELETE FROM messages WHERE id = ?1"},
@@ -507,9 +509,8 @@ bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool rea
         bindText(statements_->setAllUnreadRead, 1, conversation);
         return runChange(statements_->setAllUnreadRead, false);
     }
-    bindText(statements_->setAllRead, 1, conversation);
-    sqlite3_bind_int(statements_->setAllRead, 2, 0);
-    return runChange(statements_->setAllRead, false);
+    bindText(statements_->setReceivedUnread, 1, conversation);
+    return runChange(statements_->setReceivedUnread, false);
 }
 
 bool ImHistoryStore::deleteMessage(const std::string& id)

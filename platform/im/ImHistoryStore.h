@@ -64,7 +64,9 @@ public:
     bool setDeliverAcknowledged(const std::string& id);
     bool setExtension(const std::string& id, const Value& extension);
     bool setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies);
-    // Marks every message of the conversation; false only when the write failed.
+    // Marks every message of the conversation read, or every received one (its sender is the
+    // conversation's peer) unread: the user's own messages never count as unread. False only when
+    // the write failed.
     bool setAllReadLocally(const std::string& conversation, bool read);
     bool deleteMessage(const std::string& id);
     bool deleteMessages(const std::string& conversation);

@@ -172,6 +172,25 @@ TEST_F(ImHistoryStoreTest, MarksAndSavedExtensionsSurviveARestart)
     EXPECT_EQ(ImConversation("bob", ImChat::Single, store).unreadCount(), 1);
 }
 
+TEST_F(ImHistoryStoreTest, MarkingAllUnreadLeavesTheUsersOwnMessagesRead)
+{
+    auto store = openStore();
+    store->insert(*textMessage("theirs", "anna", 1));
+    auto own = textMessage("mine", "anna", 2);
+    own->setSender("me");
+    own->setReceiver("anna");
+    own->setReadLocally(true);
+    store->insert(*own);
+    ImConversation anna("anna", ImChat::Single, store);
+    ASSERT_TRUE(anna.markAllRead(true));
+    EXPECT_TRUE(anna.markAllRead(false));
+    EXPECT_EQ(anna.unreadCount(), 1);
+    auto page = anna.loadEarlier(10, kNewest);
+    ASSERT_EQ(idsOf(page), (std::vector<std::string>{"theirs", "mine"}));
+    EXPECT_FALSE(page[0]->readLocally());
+    EXPECT_TRUE(page[1]->readLocally());
+}
+
 TEST_F(ImHistoryStoreTest, DeletingTouchesOnlyTheConversationsOwnMessages)
 {
     auto store = openStore();
