@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <unordered_set>
 
 namespace {
 
@@ -45,6 +46,25 @@ std::string safeName(const std::string& text)
     if (name.size() > 120)
         name = name.substr(0, 100) + "-" + std::to_string(std::hash<std::string>{}(text));
     return name;
+}
+
+// Every file of a message is named after its id (its safe name, then '.' or '~'): the attachment,
+// its thumbnail, a picture's encoded copies, a voice message's played copy beside it. Only files in
+// the account's own attachment folder are touched.
+void removeFilesOfMessages(const std::string& filesFolder, const std::vector<std::string>& ids)
+{
+    std::unordered_set<std::string> stems;
+    for (const std::string& id : ids)
+        stems.insert(safeName(id));
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(filesFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const size_t stemEnd = name.find_first_of(".~");
+        std::error_code ignored;
+        if (stemEnd == std::string::npos || !stems.contains(name.substr(0, stemEnd)) || !it->is_regular_file(ignored))
+            continue;
+        std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 // The extension a fetched or copied file gets: "amr" for voice (played copies sit beside them as
@@ -314,8 +334,15 @@ bool ImChatService::deleteConversation(const std::string& peer, bool deleteMessa
     if (!current)
         return false;
     bool deleted = current->history->deleteConversation(peer);
-    if (deleteMessages)
-        deleted = current->history->deleteMessages(peer) && deleted;
+    if (deleteMessages) {
+        // Read before the rows go: the ids name the files. A history that cannot be read keeps
+        // the files rather than guess which are the conversation's.
+        std::optional<std::vector<std::string>> ids = current->history->messageIds(peer);
+        bool messagesDeleted = current->history->deleteMessages(peer);
+        if (messagesDeleted && ids)
+            removeFilesOfMessages(current->folder + "/files", *ids);
+        deleted = messagesDeleted && deleted;
+    }
     std::lock_guard lock(mutex_);
     conversations_.erase(peer);
     return deleted;

@@ -75,7 +75,8 @@ public:
     // The conversation with `peer` (an account, or a group or room id), created when new. Without a
     // logged-in account it is one without history.
     std::shared_ptr<ImConversation> openConversation(const std::string& peer, ImChatType type);
-    // Removes the conversation from the account's list and, with `deleteMessages`, its messages.
+    // Removes the conversation from the account's list and, with `deleteMessages`, its messages
+    // and their attachment files (pictures, thumbnails, voice).
     // `notifyList` is accepted for the app's calls; the client keeps no conversation-list listeners.
     // False when nobody is logged in or the history could not be changed.
     bool deleteConversation(const std::string& peer, bool deleteMessages, bool notifyList);

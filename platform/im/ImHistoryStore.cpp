@@ -131,12 +131,14 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* addConversation = nullptr;
     sqlite3_stmt* deleteConversation = nullptr;
     sqlite3_stmt* listConversations = nullptr;
+    sqlite3_stmt* idsByConversation = nullptr;
 
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &setDelivery, &setReadLocally, &setReadAcknowledged,
                 &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
-                &deleteByConversation, &addConversation, &deleteConversation, &listConversations};
+                &deleteByConversation, &addConversation, &deleteConversation, &listConversations,
+                &idsByConversation};
     }
     ~Statements()
     {
@@ -277,6 +279,7 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->addConversation, "INSERT INTO conversations (peer, chat_type) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
         {&statements_->deleteConversation, "DELETE FROM conversations WHERE peer = ?1"},
         {&statements_->listConversations, "SELECT peer, chat_type FROM conversations ORDER BY peer"},
+        {&statements_->idsByConversation, "SELECT id FROM messages WHERE conversation = ?1"},
     };
     for (const auto& [slot, sql] : sources) {
         int code = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, slot, nullptr);
@@ -356,6 +359,24 @@ std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& 
     // The index gives the newest first; the caller wants the page oldest first.
     std::reverse(messages.begin(), messages.end());
     return messages;
+}
+
+std::optional<std::vector<std::string>> ImHistoryStore::messageIds(const std::string& conversation)
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->idsByConversation;
+    bindText(statement, 1, conversation);
+    std::vector<std::string> ids;
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+        ids.push_back(columnText(statement, 0));
+    if (code != SQLITE_DONE)
+        noteFailure(code, "reading message ids");
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (code != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
 }
 
 std::shared_ptr<ImMessage> ImHistoryStore::lastMessage(const std::string& conversation)

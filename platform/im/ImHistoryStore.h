@@ -56,6 +56,8 @@ public:
     std::vector<std::shared_ptr<ImMessage>> page(const std::string& conversation, int64_t count, int64_t beforeMs);
     std::shared_ptr<ImMessage> lastMessage(const std::string& conversation);
     int64_t unreadCount(const std::string& conversation);
+    // The ids of every message of `conversation`; none when the history could not be read.
+    std::optional<std::vector<std::string>> messageIds(const std::string& conversation);
 
     // Changes to one stored message; false when there is no such message or the write failed.
     bool setDelivery(const std::string& id, ImDeliveryState state);

@@ -537,6 +537,38 @@ TEST_F(ImChatServiceTest, DeleteConversationWithAndWithoutItsMessages)
     EXPECT_TRUE(textsOf("guide").empty());
 }
 
+TEST_F(ImChatServiceTest, DeletingAConversationsMessagesRemovesTheirFilesAndNoOthers)
+{
+    login("anna");
+    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    ImAttachment voice;
+    voice.remoteUrl = "http://files/v1";
+    auto guideVoice = receive(incoming("guide", std::make_shared<ImVoiceBody>(voice)));
+    auto conciergeVoice = receive(incoming(kConcierge, std::make_shared<ImVoiceBody>(voice)));
+    ASSERT_TRUE(spinUntil([&] {
+        return listener->has("attachment " + guideVoice->id()) && listener->has("attachment " + conciergeVoice->id());
+    }));
+    const std::string playedCopy = std::filesystem::path(guideVoice->firstBody()->localFile()).replace_extension("wav");
+    std::ofstream(playedCopy) << "RIFF";
+    // An own message: its recording outside the account's folder is copied in, and stays.
+    const std::string recording = dataFolder.path() + "/recording.amr";
+    std::ofstream(recording) << "#!AMR\nmine";
+    auto own = service().sendAsync(std::make_shared<ImMessage>(
+        "guide", std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImVoiceBody>(ImVoiceContent(recording, "audio", 3))}));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + own->id() + " 2"); }));
+    const std::vector<std::string> guideFiles = {guideVoice->firstBody()->localFile(), playedCopy, own->firstBody()->localFile()};
+    for (const std::string& file : guideFiles)
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+    EXPECT_TRUE(service().deleteConversation(kConcierge, false, true));
+    EXPECT_TRUE(std::filesystem::exists(conciergeVoice->firstBody()->localFile())) << "its messages stay, so do their files";
+    EXPECT_TRUE(service().deleteConversation("guide", true, true));
+    for (const std::string& file : guideFiles)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_TRUE(std::filesystem::exists(conciergeVoice->firstBody()->localFile()));
+}
+
 TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty)
 {
     std::filesystem::create_directories(dataFolder.path() + "/im/anna");
