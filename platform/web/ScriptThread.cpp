@@ -93,9 +93,11 @@ std::optional<bool> ScriptThread::waitForAnswer(uint64_t page, const std::functi
     reply->question = question;
     ask([reply](bool value) { reply->give(value); });
     std::unique_lock lock(mutex_);
+    waitingForAnswer_ = true;
     wake_.wait(lock, [&] {
         return stopping_ || interrupts_ != interrupts || isAbandoned(page) || answers_[question].has_value();
     });
+    waitingForAnswer_ = false;
     std::optional<bool> answer = answers_[question];
     answers_.erase(question);
     return answer;

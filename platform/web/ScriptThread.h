@@ -65,6 +65,8 @@ public:
     // to whoever answers, not call them itself) and waits. Nothing when the wait ended otherwise.
     // The owner must make the thread with std::make_shared.
     std::optional<bool> waitForAnswer(uint64_t page, const std::function<void(Answer)>& ask);
+    // Whether a script waits for an answer now; from any thread.
+    bool isWaitingForAnswer() const { return waitingForAnswer_; }
 
     bool isCurrent() const;
     // The runtime when called on this thread (to run script at once instead of posting), else null.
@@ -93,6 +95,7 @@ private:
     bool stopping_ = false;
     std::atomic<uint64_t> interrupts_{0};
     std::atomic<uint64_t> firstLivePage_{0};
+    std::atomic<bool> waitingForAnswer_{false};
     ScriptRuntime* runtime_ = nullptr;  // touched on the thread only
     std::thread thread_;
 };

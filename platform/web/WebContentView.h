@@ -46,8 +46,10 @@ public:
     // Types into the input with this id, replacing its value; false when none.
     bool typeText(const std::string& id, const std::string& text) { return frame_->typeText(id, text); }
     // Waits (3 seconds at the most) until the script work posted so far, a tap's handlers for
-    // instance, has run, so that what it started has reached the main queue.
-    void waitForPostedScripts() { frame_->stringByEvaluatingJavaScriptFromString("0"); }
+    // instance, has run, so that what it started has reached the main queue; no longer once the
+    // page waits for the person to answer one of its dialogs.
+    void waitForPostedScripts() { frame_->waitForPostedScripts(); }
+    bool isWaitingForPerson() const { return frame_->isWaitingForPerson(); }
     const std::vector<std::string>& alerts() const { return frame_->alerts(); }
     const std::vector<std::string>& consoleMessages() const { return frame_->consoleMessages(); }
 

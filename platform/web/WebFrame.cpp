@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -493,6 +495,25 @@ std::string WebFrame::stringByEvaluatingJavaScriptFromString(const std::string& 
 {
     std::shared_ptr<ScriptContext> context = scriptContext();
     return context ? context->evaluateScriptToText(script) : std::string();
+}
+
+void WebFrame::waitForPostedScripts()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    if (!thread_->post([done](ScriptRuntime&) { done->set_value(); }))
+        return;
+    done.reset();  // a task dropped by a stopping thread breaks the promise, which ends the wait
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ran.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready || thread_->isWaitingForAnswer())
+            return;
+    }
+}
+
+bool WebFrame::isWaitingForPerson() const
+{
+    return thread_->isWaitingForAnswer();
 }
 
 // What a person does

@@ -100,6 +100,11 @@ public:
     // Runs script text in the page and gives its result as text ("" for undefined, null, failures);
     // waits for the script thread, 3 seconds at the most.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // Waits until the script work posted so far has run, 3 seconds at the most, and no longer once a
+    // script waits for the person to answer a dialog (the answer needs the main thread).
+    void waitForPostedScripts();
+    // Whether the page's script waits for the person to answer a dialog.
+    bool isWaitingForPerson() const;
     // What the page's alert() calls and console said, oldest first; console lines read "level: text".
     const std::vector<std::string>& alerts() const { return alerts_; }
     const std::vector<std::string>& consoleMessages() const { return console_; }

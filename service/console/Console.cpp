@@ -22,10 +22,11 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/web/UIWebView.h"
+#include "platform/web/WebContentView.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
 #include "service/voice/ConciergeVoice.h"
+#include "web/WkWebViewController.h"
 
 #include <algorithm>
 #include <charconv>
@@ -159,6 +160,19 @@ void Console::addUserCommands()
     });
     add("fill", "INPUT TEXT", "type TEXT into the page's input INPUT (its id), replacing what it holds",
         typeIntoPage);
+    add("open-wk", "URL", "open URL (or a path of the mobile web site) in the page screen on the newer web view, "
+        "which no screen of the app opens (its pages post their bridge calls as script messages)",
+        [](const std::string& address) {
+            std::string url = address.starts_with("/") ? AppConfig::mobileWebHost() + address : address;
+            UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+            if (!navigation)
+                return error("no tab is shown to open the page on");
+            auto page = std::make_shared<WkWebViewController>();
+            page->setPageUrl(url);
+            page->setHidesBottomBarWhenPushed(true);
+            navigation->pushViewController(page, true);
+            return screenAfterwards();
+        });
     add("alert", "TITLE", "choose the action TITLE of the alert, action sheet or menu shown",
         [](const std::string& title) {
             SimulatedUser user;

@@ -31,7 +31,8 @@ size_t reportedWeChatCalls = 0;
 
 bool anyWebViewLoading(const UIView& view)
 {
-    if (auto* web = dynamic_cast<const WebContentView*>(&view); web && web->isLoading())
+    // A page that waits for the person to answer its dialog is as far as it goes by itself.
+    if (auto* web = dynamic_cast<const WebContentView*>(&view); web && web->isLoading() && !web->isWaitingForPerson())
         return true;
     return std::any_of(view.subviews().begin(), view.subviews().end(),
                        [](const auto& child) { return anyWebViewLoading(*child); });

@@ -7,6 +7,8 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
+#include "platform/ui/UINavigationController.h"
+#include "app/base/AppConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +79,30 @@ TEST_F(ConsolePageTest, FillsInputsAndTapsButtonsAndLinksOfThePageShown)
     Console::Answer missing = console.execute("fill name Ann");
     EXPECT_EQ(missing.text, "error: the page has no input \"name\"\n");
     EXPECT_EQ(console.execute("tap Greet").text, "error: nothing on the screen shows \"Greet\"\n");
+}
+
+// The newer web view's page screen, which only the console opens: the page's script messages reach
+// the bar, and its confirm() shows as the app's alert that `alert` answers.
+TEST_F(ConsolePageTest, OpenWkShowsThePageOnTheNewerWebViewAndItsDialogs)
+{
+    page("/wk", R"html(<title>WK</title>
+        <script>window.webkit.messageHandlers.cvapi.postMessage({function: 'setTopbarTitle', params: ['新页面']});</script>
+        <button onclick="document.title = confirm('继续?') ? 'yes' : 'no'">Ask</button>)html");
+    std::vector<std::string> domains = AppConfig::webDomains();
+    AppConfig::setWebDomains({"127.0.0.1:" + std::to_string(server.port())});
+    auto navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    window->setRootViewController(navigation);
+
+    std::string screen = run("open-wk " + server.url("/wk?platform=1"));
+    EXPECT_NE(screen.find("web \"WK\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("新页面"), std::string::npos) << screen;
+
+    screen = run("tap Ask");
+    EXPECT_NE(screen.find("继续?"), std::string::npos) << screen;
+    screen = run("alert 确定");
+    EXPECT_NE(screen.find("web \"yes\""), std::string::npos) << screen;
+
+    window->setRootViewController(std::make_shared<UIViewController>());
+    AppConfig::setWebDomains(domains);
+    EXPECT_EQ(console.execute("open-wk " + server.url("/wk")).text, "error: no tab is shown to open the page on\n");
 }
