@@ -927,6 +927,14 @@ void ImChatService::transportSessionEnded(SessionEnd why)
     });
 }
 
+std::optional<int64_t> ImChatService::transportNewestReceived()
+{
+    std::optional<Session> current = session();
+    if (!current)
+        return std::nullopt;
+    return current->history->newestReceivedBy(current->account);
+}
+
 // Tests
 
 void ImChatService::reset()

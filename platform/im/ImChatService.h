@@ -135,6 +135,7 @@ private:
     void transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason) override;
     void transportGroupUpdated(const ImGroup& group) override;
     void transportSessionEnded(SessionEnd why) override;
+    std::optional<int64_t> transportNewestReceived() override;
 
     std::optional<Session> session() const;
     void openSession(const std::string& account);

@@ -118,6 +118,7 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* byId = nullptr;
     sqlite3_stmt* page = nullptr;
     sqlite3_stmt* unread = nullptr;
+    sqlite3_stmt* newestFromOthers = nullptr;
     sqlite3_stmt* setDelivery = nullptr;
     sqlite3_stmt* setReadLocally = nullptr;
     sqlite3_stmt* setReadAcknowledged = nullptr;
@@ -135,7 +136,7 @@ struct ImHistoryStore::Statements {
 
     std::vector<sqlite3_stmt**> all()
     {
-        return {&insert, &upsert, &byId, &page, &unread, &setDelivery, &setReadLocally, &setReadAcknowledged,
+        return {&insert, &upsert, &byId, &page, &unread, &newestFromOthers, &setDelivery, &setReadLocally, &setReadAcknowledged,
                 &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations,
                 &idsByConversation};
@@ -260,6 +261,7 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->page,
          select + " WHERE conversation = ?1 AND timestamp_ms < ?2 ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
         {&statements_->unread, "SELECT count(*) FROM messages WHERE conversation = ?1 AND read_locally = 0"},
+        {&statements_->newestFromOthers, "SELECT max(timestamp_ms) FROM messages WHERE sender <> ?1"},
         {&statements_->setDelivery, "UPDATE messages SET delivery = ?2 WHERE id = ?1"},
         {&statements_->setReadLocally, "UPDATE messages SET read_locally = ?2 WHERE id = ?1"},
         {&statements_->setReadAcknowledged, "UPDATE messages SET read_acknowledged = 1 WHERE id = ?1"},
@@ -399,6 +401,22 @@ int64_t ImHistoryStore::unreadCount(const std::string& conversation)
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return count;
+}
+
+std::optional<int64_t> ImHistoryStore::newestReceivedBy(const std::string& account)
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->newestFromOthers;
+    bindText(statement, 1, account);
+    std::optional<int64_t> newest;
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        newest = sqlite3_column_int64(statement, 0);
+    else if (code != SQLITE_ROW)
+        noteFailure(code, "finding the newest message");
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return newest;
 }
 
 std::string ImHistoryStore::pageQueryPlan()

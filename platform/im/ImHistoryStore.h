@@ -58,6 +58,9 @@ public:
     int64_t unreadCount(const std::string& conversation);
     // The ids of every message of `conversation`; none when the history could not be read.
     std::optional<std::vector<std::string>> messageIds(const std::string& conversation);
+    // The time of the newest message that someone other than `account` sent; nothing when there is none
+    // (or it could not be read).
+    std::optional<int64_t> newestReceivedBy(const std::string& account);
 
     // Changes to one stored message; false when there is no such message or the write failed.
     bool setDelivery(const std::string& id, ImDeliveryState state);

@@ -43,6 +43,10 @@ public:
     virtual void transportGroupUpdated(const ImGroup& group) = 0;
     // The server ended the session; the account is logged out.
     virtual void transportSessionEnded(SessionEnd why) = 0;
+    // Asked after each log-in and reconnection: the time of the newest message from someone else
+    // that the account's history holds, so that a transport fetches from the server only what came
+    // since. Nothing when the history holds none.
+    virtual std::optional<int64_t> transportNewestReceived() { return std::nullopt; }
 };
 
 class ImTransport {

@@ -21,6 +21,7 @@ constexpr const char* kMessageNs = "urn:corvel:message";
 constexpr const char* kReceiptsNs = "urn:xmpp:receipts";
 constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
+constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kResource = "corvel";
 // The most we read of our JSON elements: an extension or a body list larger than this is a
@@ -298,6 +299,8 @@ void XmppTransport::connect()
     xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
     streamManaged_ = false;
     heardFromServer_ = false;
+    presenceSequence_ = 0;
+    catchingUp_ = false;
     outbound_ = 0;
     inbound_ = 0;
     for (Outgoing& outgoing : unacknowledged_)
@@ -344,17 +347,27 @@ void XmppTransport::onConnected()
     sendRaw("<enable xmlns='urn:xmpp:sm:3'/>");
     streamManaged_ = true;
     outbound_ = 0;
+    // The server sends what its offline storage kept for us right after taking the presence, and
+    // routes messages to us from then on: the log-in is done when it acknowledges the presence.
     xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
     sendCounted(presence);
-    // The server sends what it kept for us right after the presence; the answer to this ping comes
-    // after all of it.
-    fenceId_ = "fence-" + std::to_string(nextNumber_++);
-    sendRaw("<iq type='get' id='" + fenceId_ + "'><ping xmlns='urn:xmpp:ping'/></iq>");
-    ++outbound_;
+    presenceSequence_ = outbound_;
+    catchingUp_ = true;
+    if (streamManaged_)
+        sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
+}
+
+void XmppTransport::onAvailable()
+{
+    presenceSequence_ = 0;
     bool firstLogin = phase_ == Phase::LoggingIn;
     phase_ = Phase::LoggedIn;
     if (firstLogin)
         finishLogin(std::nullopt);
+    // After the log-in's completion: the client opens the account's history there. The archive's
+    // answer comes after everything offline storage sent.
+    std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
+    sendCounted(archive_.begin(ctx_, newestHeld));
     for (Outgoing& outgoing : unacknowledged_)
         transmit(outgoing);
 }
@@ -366,7 +379,9 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized)
     retired_.push_back(conn_);
     conn_ = nullptr;
     if (phase_ == Phase::LoggingIn) {
-        if (heardFromServer_)
+        if (presenceSequence_ != 0)
+            finishLogin(ImError{ImError::ServerUnreachable, "the connection closed during the log-in"});
+        else if (heardFromServer_)
             finishLogin(ImError{ImError::InvalidCredentials, "wrong account or password"});
         else
             finishLogin(ImError{ImError::ServerUnreachable, "cannot reach the messaging server at " + host_ + ":" +
@@ -411,6 +426,7 @@ void XmppTransport::logout(bool, Done done)
         dropConnection();
         password_.clear();
         offline_.clear();
+        archive_.cancel();
         if (done)
             done(std::nullopt);
     });
@@ -425,6 +441,7 @@ void XmppTransport::reset()
         slotWaits_.clear();
         dropConnection();
         offline_.clear();
+        archive_.cancel();
         recentIds_.clear();
         recentIdSet_.clear();
     });
@@ -493,6 +510,8 @@ void XmppTransport::sendRaw(const std::string& xml)
 
 void XmppTransport::onAcknowledged(uint32_t handled)
 {
+    if (presenceSequence_ != 0 && handled >= presenceSequence_)
+        onAvailable();
     while (!unacknowledged_.empty()) {
         Outgoing& front = unacknowledged_.front();
         if (front.sequence == 0 || front.sequence > handled)
@@ -553,6 +572,8 @@ void XmppTransport::sendMarker(const std::string& to, const char* name, const ch
     xmpp_stanza_t* marker = element(ctx_, name, ns);
     xmpp_stanza_set_attribute(marker, "id", messageId.c_str());
     addChild(stanza, marker);
+    // The catch-up reads messages only; a marker for an account that is away still waits in offline storage.
+    addChild(stanza, element(ctx_, "no-store", kHintsNs));
     sendCounted(stanza);
 }
 
@@ -582,8 +603,8 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     if (tag != "message" && tag != "iq" && tag != "presence")
         return;
     ++inbound_;
-    if (tag == "iq" && attribute(stanza, "id") == fenceId_) {
-        onFenceAnswered();
+    if (tag == "iq" && archive_.isAnswer(stanza)) {
+        onArchivePage(stanza);
         return;
     }
     if (tag == "iq" && slotWaits_.contains(attribute(stanza, "id"))) {
@@ -594,11 +615,19 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
         onMessage(stanza);
 }
 
-void XmppTransport::onFenceAnswered()
+void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
 {
-    fenceId_.clear();
-    std::vector<std::shared_ptr<ImMessage>> offline;
-    offline.swap(offline_);
+    if (xmpp_stanza_t* next = archive_.next(ctx_, iq)) {
+        sendCounted(next);
+        return;
+    }
+    // What offline storage sent and what the archive holds overlap; each id is here once.
+    catchingUp_ = false;
+    std::vector<std::shared_ptr<ImMessage>> offline = archive_.takeMessages();
+    offline.insert(offline.end(), offline_.begin(), offline_.end());
+    offline_.clear();
+    std::stable_sort(offline.begin(), offline.end(),
+                     [](const auto& a, const auto& b) { return a->timestampMs() < b->timestampMs(); });
     if (!offline.empty() && delegate_)
         delegate_->transportReceivedMessages(std::move(offline), true);
 }
@@ -609,10 +638,12 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
         onMessageError(stanza);
         return;
     }
-    char* fromNode = xmpp_jid_node(ctx_, attribute(stanza, "from").c_str());
-    std::string sender = fromNode ? fromNode : "";
-    if (fromNode)
-        xmpp_free(ctx_, fromNode);
+    std::string archiveStamp;
+    if (xmpp_stanza_t* archived = archive_.archivedMessage(stanza, jidOf(account_), archiveStamp)) {
+        onArchivedMessage(archived, archiveStamp);
+        return;
+    }
+    std::string sender = nodeOf(attribute(stanza, "from"));
     if (sender.empty())
         return;  // from the server itself
 
@@ -626,8 +657,7 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
             delegate_->transportReceivedReceipt({ImReceiptKind::Read, attribute(displayed, "id"), sender, sender, nowMs()});
         return;
     }
-    xmpp_stanza_t* bodyElement = xmpp_stanza_get_child_by_name(stanza, "body");
-    if (!bodyElement)
+    if (!xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
 
     std::string id = attribute(stanza, "id");
@@ -638,6 +668,31 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
     if (!remember(id))
         return;  // sent again after a dropped connection: already here
 
+    xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);
+    auto message = readChat(stanza, id, sender, attribute(delay, "stamp"));
+    // Kept by the server while we were away, and still before the end of the catch-up.
+    if (delay && catchingUp_) {
+        offline_.push_back(message);
+        return;
+    }
+    if (delegate_)
+        delegate_->transportReceivedMessages({message}, false);
+}
+
+void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& archiveStamp)
+{
+    // Our own messages are in the history already; receipts and markers have no body.
+    std::string sender = nodeOf(attribute(stanza, "from"));
+    std::string id = attribute(stanza, "id");
+    if (sender.empty() || sender == account_ || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
+        return;
+    if (remember(id))
+        archive_.add(readChat(stanza, id, sender, archiveStamp));
+}
+
+std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const std::string& id,
+                                                   const std::string& sender, const std::string& serverStamp)
+{
     auto message = std::make_shared<ImMessage>();
     message->setId(id);
     message->setSender(sender);
@@ -648,27 +703,28 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
     if (!bodies.empty() && bodies.size() <= kMaxJsonBytes)
         message->setBodies(ImBodyCodec::fromJson(bodies));
     if (message->bodies().empty())
-        message->setBodies({std::make_shared<ImTextBody>(textOf(ctx_, bodyElement))});
+        message->setBodies({std::make_shared<ImTextBody>(textOf(ctx_, xmpp_stanza_get_child_by_name(stanza, "body")))});
     std::string extension = textOf(ctx_, child(stanza, "ext", kMessageNs));
     if (!extension.empty() && extension.size() <= kMaxJsonBytes) {
         Value value = Value::fromJson(extension);
         if (value.type() == Value::Type::Dictionary)
             message->setExtension(value);
     }
-    xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);
     int64_t timestamp = std::strtoll(attribute(child(stanza, "meta", kMessageNs), "ts").c_str(), nullptr, 10);
-    if (timestamp <= 0 && delay)
-        timestamp = parseStamp(attribute(delay, "stamp"));
+    if (timestamp <= 0 && !serverStamp.empty())
+        timestamp = parseStamp(serverStamp);
     message->setTimestampMs(timestamp > 0 ? timestamp : nowMs());
     message->setDelivery(ImDeliveryState::Delivered);
+    return message;
+}
 
-    // Kept by the server while we were away, and still before the end of what it sends after a log-in.
-    if (delay && !fenceId_.empty()) {
-        offline_.push_back(message);
-        return;
-    }
-    if (delegate_)
-        delegate_->transportReceivedMessages({message}, false);
+std::string XmppTransport::nodeOf(const std::string& jid) const
+{
+    char* node = xmpp_jid_node(ctx_, jid.c_str());
+    std::string result = node ? node : "";
+    if (node)
+        xmpp_free(ctx_, node);
+    return result;
 }
 
 bool XmppTransport::remember(const std::string& messageId)

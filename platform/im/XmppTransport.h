@@ -16,9 +16,14 @@
 //                                    gives ImError::ForbiddenWords, any other ImError::SendRefused
 //   delivery receipts                XEP-0184: asked for on every message, answered on arrival
 //   read receipts                    chat markers, XEP-0333 <displayed/>
-//   offline messages                 what the server kept while nobody was logged in (offline
-//                                    storage, delivered after the initial presence with <delay/>);
-//                                    a ping after the presence marks the end of them
+//   offline messages                 after each log-in: what the server's archive (XEP-0313, with
+//                                    result set management) holds from others since the newest
+//                                    message the history holds, less a margin for the two clocks,
+//                                    newest pages first (XmppArchive), together with what offline
+//                                    storage sends after the initial presence; one batch, oldest
+//                                    first, each id once
+//   receipts, read marks             carry <no-store xmlns="urn:xmpp:hints"/>: the archive keeps
+//                                    messages only
 //   already logged in                ImError::AlreadyLoggedIn (1009)
 //   dropped connection               reconnects with growing pauses and sends again every message
 //                                    the server has not acknowledged; the receiving side drops an id
@@ -34,6 +39,7 @@
 // and every completion and delegate call runs on it, in order.
 
 #include "platform/im/ImTransport.h"
+#include "platform/im/XmppArchive.h"
 #include "platform/im/XmppFileShare.h"
 
 #include <chrono>
@@ -108,15 +114,21 @@ private:
     void releaseRetired();
     void checkDeadlines();
     void onConnected();
+    void onAvailable();  // the server took our presence
     void onDisconnected(bool conflict, bool notAuthorized);
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
     void onMessage(_xmpp_stanza_t* stanza);
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);
-    void onFenceAnswered();
     void onSlot(_xmpp_stanza_t* iq);
     void failSlots(const std::string& why, bool expiredOnly);
+    void onArchivePage(_xmpp_stanza_t* iq);
+    void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
+    // The chat message in `stanza`; `serverStamp` is the server's time of it, for a sender that gave none.
+    std::shared_ptr<ImMessage> readChat(_xmpp_stanza_t* stanza, const std::string& id, const std::string& sender,
+                                        const std::string& serverStamp);
+    std::string nodeOf(const std::string& jid) const;
     void transmit(Outgoing& outgoing);
     void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
     void sendRaw(const std::string& xml);
@@ -152,7 +164,9 @@ private:
     uint32_t outbound_ = 0;
     uint32_t inbound_ = 0;
     std::deque<Outgoing> unacknowledged_;
-    std::string fenceId_;
+    uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
+    bool catchingUp_ = false;        // from the presence until the archive's last page
+    XmppArchive archive_;
     std::vector<std::shared_ptr<ImMessage>> offline_;
     std::deque<std::string> recentIds_;
     std::set<std::string> recentIdSet_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -148,6 +149,8 @@ std::optional<std::string> ProsodyServer::writeConfig() const
     std::filesystem::create_directories(folder_ + "/certs", error);
     if (error)
         return "cannot create " + folder_ + ": " + error.message();
+    if (auto archiveError = prepareArchive())
+        return archiveError;
     std::ofstream config(configFile(), std::ios::trunc);
     std::string words;
     for (const std::string& word : forbiddenWords_)
@@ -171,12 +174,15 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            << "allow_unencrypted_plain_auth = true\n"
            << "allow_registration = false\n"
            << "authentication = \"internal_hashed\"\n"
-           << "storage = \"internal\"\n"
            << "log = { { levels = { min = \"info\" }, to = \"file\", filename = " << luaString(logFile()) << " } }\n"
-           // No message archive (mod_mam): the client catches up through offline storage, and Prosody's
-           // file archive, once at its item limit, holds up the account's traffic.
            << "modules_enabled = { \"roster\", \"saslauth\", \"disco\", \"ping\", \"smacks\", \"offline\","
-              " \"posix\", \"corvel_word_filter\" }\n"
+              " \"mam\", \"posix\", \"corvel_word_filter\", \"corvel_sqlite_tuning\" }\n"
+           // The message archive in SQLite: Prosody's own file archive rewrites the whole file every 1%
+           // of its item limit once full, which slows an account's traffic fifty-fold.
+           << "default_storage = \"internal\"\n"
+           << "storage = { archive = \"sql\" }\n"
+           << "sql = { driver = \"SQLite3\", database = " << luaString(archiveFile()) << " }\n"
+           << "archive_expires_after = \"1w\"\n"
            << "modules_disabled = { \"s2s\", \"tls\" }\n"
            << "smacks_hibernation_time = 60\n"
            // Chat stanzas are small and answer each other: Nagle's wait would add tens of milliseconds.
@@ -197,6 +203,21 @@ std::optional<std::string> ProsodyServer::writeConfig() const
     config.close();
     if (!config)
         return "cannot write " + configFile();
+    return std::nullopt;
+}
+
+std::optional<std::string> ProsodyServer::prepareArchive() const
+{
+    // Write-ahead logging is a property of the file, and the server cannot switch it on: its
+    // connection always holds a transaction open. Without it every archived message waits for the disk.
+    sqlite3* db = nullptr;
+    int result = sqlite3_open(archiveFile().c_str(), &db);
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    sqlite3_close(db);
+    if (result != SQLITE_OK)
+        return "cannot prepare the message archive " + archiveFile() + ": " + message;
     return std::nullopt;
 }
 

@@ -3,8 +3,9 @@
 // ProsodyServer runs Debian's Prosody as a child process: the local messaging server that `corvel`
 // and the tests chat through. It writes its own configuration into its own folder (listening on
 // 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, stream
-// management and offline storage on, our word-filter module loaded), starts prosody, and
-// creates accounts with prosodyctl. Its file share takes attachments over HTTP on a second port. Every wait is bounded: a missing or failing prosody gives an
+// management, offline storage and the message archive (XEP-0313, in SQLite) on, our word-filter
+// module loaded), starts prosody, and creates accounts with prosodyctl. Its file share takes
+// attachments over HTTP on a second port. Every wait is bounded: a missing or failing prosody gives an
 // error text, never a hang.
 //
 // Ownership: owns the child process; destroying the object stops it. The folder is the caller's
@@ -67,6 +68,8 @@ private:
     std::string configFile() const { return folder_ + "/prosody.cfg.lua"; }
     std::string refusalsFolder() const { return folder_ + "/refusals"; }
     std::optional<std::string> choosePorts();
+    std::string archiveFile() const { return folder_ + "/data/archive.sqlite"; }
+    std::optional<std::string> prepareArchive() const;
     std::optional<std::string> writeConfig() const;
     bool childExited();
     std::string logTail() const;

@@ -41,6 +41,14 @@ public:
         sessionEnds_.push_back(why);
     }
 
+    std::optional<int64_t> transportNewestReceived() override { return locked(newestHeld_); }
+
+    // What the delegate says its history holds, as a client's history would.
+    void setNewestHeld(std::optional<int64_t> newest)
+    {
+        std::lock_guard lock(mutex_);
+        newestHeld_ = newest;
+    }
     std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
     std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
     std::vector<Sent> sent() const { return locked(sent_); }
@@ -63,4 +71,5 @@ private:
     std::vector<ImReceipt> receipts_;
     int batches_ = 0;
     std::vector<SessionEnd> sessionEnds_;
+    std::optional<int64_t> newestHeld_;
 };
