@@ -152,7 +152,7 @@ BENCHMARK(BM_SendToServerAcknowledgement)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_SendToConciergeReply(benchmark::State& state)
 {
-    XmppConcierge concierge(server().host(), ProsodyServer::kDomain);
+    XmppConcierge concierge(server());
     if (concierge.login(ProsodyServer::kConciergeAccount, "secret"))
         return state.SkipWithError("the concierge cannot log in");
     concierge.setAutomaticReply("收到", {"小柯", "/agents/first.png"});

@@ -2,10 +2,8 @@
 
 #include "app/base/AppConfig.h"
 #include "platform/foundation/Clock.h"
-#include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImTextBody.h"
-#include "platform/im/ImVoiceBody.h"
-#include "service/voice/ConciergeVoice.h"
+#include "service/ConciergeMedia.h"
 
 ConciergeAgents::Agent ConciergeAgents::firstAgent()
 {
@@ -27,25 +25,13 @@ void ConciergeAgents::say(const std::string& text, const Agent& agent)
     send(std::make_shared<ImTextBody>(text), agent);
 }
 
-bool ConciergeAgents::sendVoice(const std::string& amrPath, const Agent& agent)
+std::string ConciergeAgents::sendVoice(const std::string& amrPath, const Agent& agent)
 {
-    std::optional<Data> bytes = ImAttachmentFiles::read(amrPath);
-    std::optional<int64_t> seconds = bytes ? ConciergeVoice::durationSeconds(*bytes) : std::nullopt;
-    if (!seconds)
-        return false;
-    std::string url;
-    {
-        std::lock_guard lock(mutex_);
-        url = "voice/concierge-" + std::to_string(++voicesSent_) + ".amr";
-    }
-    ImAttachment attachment;
-    attachment.displayName = "audio.amr";
-    attachment.remoteUrl = url;
-    attachment.fileLength = int64_t(bytes->bytes.size());
-    attachment.durationSeconds = *seconds;
-    transport_->putFile(url, std::move(*bytes));
-    send(std::make_shared<ImVoiceBody>(attachment), agent);
-    return true;
+    std::string problem;
+    auto body = ConciergeMedia::voiceBody(amrPath, ConciergeMedia::scriptedPut(*transport_), problem);
+    if (body)
+        send(std::move(body), agent);
+    return problem;
 }
 
 Value ConciergeAgents::extensionOf(const Agent& agent)
@@ -63,13 +49,15 @@ void ConciergeAgents::send(std::shared_ptr<ImMessageBody> body, const Agent& age
     transport_->receiveMessage(std::move(message));
 }
 
-void ConciergeAgents::readEverything()
+std::vector<std::string> ConciergeAgents::readEverything()
 {
     const std::string concierge(AppConfig::conciergeAccount);
+    std::vector<std::string> read;
     std::lock_guard lock(mutex_);
     for (const auto& sent : transport_->sentMessages()) {
         if (sent->receiver() != concierge || !answeredMessages_.insert(sent->id()).second)
             continue;
+        read.push_back(sent->id());
         for (ImReceiptKind kind : {ImReceiptKind::Delivered, ImReceiptKind::Read}) {
             ImReceipt receipt;
             receipt.kind = kind;
@@ -80,6 +68,7 @@ void ConciergeAgents::readEverything()
             transport_->receiveReceipt(receipt);
         }
     }
+    return read;
 }
 
 void ConciergeAgents::refuseNextSend(int code)

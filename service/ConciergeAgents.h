@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class ConciergeAgents {
 public:
@@ -40,10 +41,12 @@ public:
     void say(const std::string& text, const Agent& agent = firstAgent());
     void greet() { say(greetingText); }
     // The agent sends the AMR-NB voice file at `amrPath`: the server keeps a copy to be downloaded.
-    // False (nothing sent) when the file cannot be read whole or is no AMR file.
-    bool sendVoice(const std::string& amrPath, const Agent& agent = firstAgent());
-    // A delivery and a read receipt for every message sent to the concierge not yet answered so.
-    void readEverything();
+    // Returns what went wrong (nothing sent: the file cannot be read whole or is no AMR file), or
+    // nothing.
+    std::string sendVoice(const std::string& amrPath, const Agent& agent = firstAgent());
+    // A delivery and a read receipt for every message sent to the concierge not yet answered so; the
+    // ids of those messages.
+    std::vector<std::string> readEverything();
     void refuseNextSend(int code = ImError::ForbiddenWords);
 
 private:
@@ -52,5 +55,4 @@ private:
     std::shared_ptr<ScriptedImTransport> transport_;
     std::mutex mutex_;
     std::set<std::string> answeredMessages_;  // ids the agents have sent receipts for
-    int voicesSent_ = 0;                      // names each voice's copy on the server
 };

@@ -6,11 +6,17 @@
 // from this machine, whole, up to kMaxFileBytes; a picture must be PNG or JPEG and a movie something
 // libavformat reads, or nothing is sent.
 //
+// The bodies are made over any server that keeps files (PutFile); the send functions deliver them
+// through the in-process scripted server, which keeps the files itself.
+//
 // Class operations only; any thread (the server runs the delivery on its own queue).
 
+#include "platform/im/ImMessageBody.h"
 #include "platform/im/ScriptedImTransport.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ConciergeMedia {
@@ -28,6 +34,20 @@ public:
     static std::string moviePath();
     static Place meetingPlace();
 
+    // Puts a file named `name` on the messaging server; its address there, or nothing when it could not.
+    using PutFile = std::function<std::optional<std::string>(const std::string& name, Data bytes)>;
+
+    // The body for the file at `path`, its files put with `put`; null, with `problem` saying why,
+    // when nothing can be sent.
+    static std::shared_ptr<ImMessageBody> imageBody(const std::string& path, const PutFile& put, std::string& problem);
+    static std::shared_ptr<ImMessageBody> videoBody(const std::string& path, const PutFile& put, std::string& problem);
+    // An AMR-NB voice message; its length is read from the file.
+    static std::shared_ptr<ImMessageBody> voiceBody(const std::string& amrPath, const PutFile& put, std::string& problem);
+    static std::shared_ptr<ImMessageBody> locationBody(double latitude, double longitude, const std::string& address,
+                                                       std::string& problem);
+
+    // How the scripted server keeps the concierge's files: under addresses of our choosing.
+    static PutFile scriptedPut(ScriptedImTransport& server);
     // Each returns what went wrong for the person to read; empty when the message went out. The
     // message carries `extension` (an agent's block, ConciergeAgents::extensionOf) unless it is null.
     static std::string sendImage(ScriptedImTransport& server, const std::string& sender, const std::string& path,

@@ -125,7 +125,8 @@ std::string fallbackText(const ImMessage& message)
         return {};
     if (auto text = std::dynamic_pointer_cast<ImTextBody>(first))
         return text->text();
-    const std::string& url = ImBodyCodec::toValue(*first)["remoteUrl"].asString();
+    // A copy: the value the codec makes lives only to the end of this line.
+    std::string url = ImBodyCodec::toValue(*first)["remoteUrl"].asString();
     return url.empty() ? "[" + std::to_string(int64_t(first->bodyType())) + "]" : url;
 }
 

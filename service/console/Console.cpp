@@ -11,7 +11,7 @@
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ImClient.h"
-#include "platform/im/ScriptedImTransport.h"
+#include "platform/im/XmppTransport.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebContentView.h"
+#include "service/ScriptedConcierge.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
 #include "service/voice/ConciergeVoice.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -125,7 +127,14 @@ std::optional<CGPoint> pointOnLink(const ChatTextBubbleView& bubble, NSRange ran
 
 } // namespace
 
-Console::Console()
+std::shared_ptr<ConciergeEnd> Console::defaultConcierge()
+{
+    return std::make_shared<ScriptedConcierge>();
+}
+
+Console::Console(std::shared_ptr<ConciergeEnd> concierge, std::string unavailable)
+    : concierge_(std::move(concierge))
+    , unavailable_(unavailable.empty() ? "the concierge is not available" : std::move(unavailable))
 {
     addUserCommands();
     addOutsideCommands();
@@ -224,7 +233,10 @@ void Console::addOutsideCommands()
         "corvelpay://safepay/?resultStatus=9000&result=out_trade_no%3D30007",
         returnFromAlipay);
     add("message", "TEXT", "the concierge reads what you sent and sends the chat message TEXT",
-        [this](const std::string& text) { return receiveChatMessage(text); });
+        [this](const std::string& text) {
+            return fromConcierge([&](ConciergeEnd& end, const std::string& traveller) { return end.say(traveller, text); },
+                                 true);
+        });
     auto media = [](std::string (*command)(const std::string&)) {
         return [command](const std::string& arguments) {
             std::string problem = command(arguments);
@@ -232,12 +244,24 @@ void Console::addOutsideCommands()
         };
     };
     add("message-image", "[FILE]", "the concierge sends the picture FILE (PNG or JPEG; the service's own when left out)",
-        media(ConsoleMedia::receiveImage));
+        [this](const std::string& path) {
+            return fromConcierge([&](ConciergeEnd& end, const std::string& traveller) {
+                return ConsoleMedia::receiveImage(end, traveller, path);
+            }, false);
+        });
     add("message-video", "[FILE]", "the concierge sends the movie FILE (the service's own when left out)",
-        media(ConsoleMedia::receiveVideo));
+        [this](const std::string& path) {
+            return fromConcierge([&](ConciergeEnd& end, const std::string& traveller) {
+                return ConsoleMedia::receiveVideo(end, traveller, path);
+            }, false);
+        });
     add("message-location", "[LAT LON ADDRESS]",
         "the concierge sends a place: degrees and its address (天安门广场 when left out)",
-        media(ConsoleMedia::receiveLocation));
+        [this](const std::string& arguments) {
+            return fromConcierge([&](ConciergeEnd& end, const std::string& traveller) {
+                return ConsoleMedia::receiveLocation(end, traveller, arguments);
+            }, false);
+        });
     add("bubble", "S R | TEXT",
         "tap a chat message's picture, movie, place or voice (row S R, or the newest row showing TEXT, "
         "e.g. [video])",
@@ -248,7 +272,11 @@ void Console::addOutsideCommands()
     add("message-voice", "[FILE]",
         "the concierge reads what you sent and sends the AMR voice file FILE (the service's own clip "
         "when left out)",
-        [this](const std::string& file) { return receiveChatVoice(file); });
+        [this](const std::string& file) {
+            std::string path = file.empty() ? ConciergeVoice::clipPath() : file;
+            return fromConcierge([&](ConciergeEnd& end, const std::string& traveller) { return end.sendVoice(traveller, path); },
+                                 true);
+        });
     add("chat", "[read | refuse [CODE]]",
         "open the chat with the concierge at once (a person taps 联系管家 on the home page); read: the "
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
@@ -554,30 +582,66 @@ Console::Answer Console::deliverReturnUrl(const std::string& url, const std::str
     return answer;
 }
 
-Console::Answer Console::receiveChatMessage(const std::string& text)
+namespace {
+
+// The account the concierge writes to: the one logged in to the messaging service, else the one the
+// login page handed over (its messages then wait on the server).
+std::string travellerAccount()
 {
+    Value login = ImClient::shared().chatService().currentLogin();
+    if (!login["username"].asString().empty())
+        return login["username"].asString();
+    return StorageCenter::sharedInstance().getUserObjectForKey("imAccount").asString();
+}
+
+// Runs the main loop until the app's copies of the traveller's messages `ids` are marked read by the
+// concierge, or the time is up.
+void waitUntilRead(const std::vector<std::string>& ids)
+{
+    if (ids.empty())
+        return;
+    ImChatService& service = ImClient::shared().chatService();
+    RunLoop::main().spinUntil([&] {
+        auto conversation = service.openConversation(std::string(AppConfig::conciergeAccount), ImChat::Single);
+        for (const auto& message : conversation->loadEarlier(int64_t(ids.size()) + 50, std::numeric_limits<int64_t>::max())) {
+            if (message->id() == ids.back())
+                return message->readAcknowledged();
+        }
+        return true;  // not in the app's history: nothing to wait for
+    }, Console::kDeliveryLimit);
+}
+
+}  // namespace
+
+Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst)
+{
+    if (!concierge_)
+        return error(unavailable_);
+    std::string traveller = travellerAccount();
     bool waits = !ImClient::shared().chatService().isLoggedIn();
-    agents_.readEverything();
-    agents_.say(text);
-    ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
+    if (readFirst)
+        concierge_->readEverything(traveller);
+    std::string problem = send(*concierge_, traveller);
+    if (!problem.empty())
+        return error(problem);
+    bool arrived = concierge_->deliver(waits ? std::chrono::milliseconds(0) : kDeliveryLimit);
     Answer answer = screenAfterwards();
     if (waits)
         answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
+    else if (!arrived)
+        answer.text = "the message has not reached the app yet\n" + answer.text;
     return answer;
 }
 
-Console::Answer Console::receiveChatVoice(const std::string& file)
+Console::Answer Console::readChat()
 {
-    std::string path = file.empty() ? ConciergeVoice::clipPath() : file;
-    bool waits = !ImClient::shared().chatService().isLoggedIn();
-    agents_.readEverything();
-    if (!agents_.sendVoice(path))
-        return error("\"" + path + "\" is no AMR voice file that can be read");
-    ScriptedImTransport::shared()->flush();
-    Answer answer = screenAfterwards();
-    if (waits)
-        answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
-    return answer;
+    if (!concierge_)
+        return error(unavailable_);
+    std::vector<std::string> read = concierge_->readEverything(travellerAccount());
+    concierge_->deliver(kDeliveryLimit);
+    if (ImClient::shared().chatService().isLoggedIn())
+        waitUntilRead(read);
+    return screenAfterwards();
 }
 
 Console::Answer Console::chat(const std::string& arguments)
@@ -587,20 +651,46 @@ Console::Answer Console::chat(const std::string& arguments)
     words >> what >> code >> extra;
     if (what.empty())
         return openChat();
-    if (what == "read" && code.empty()) {
-        agents_.readEverything();
-        ScriptedImTransport::shared()->flush();
-        return screenAfterwards();
-    }
+    if (what == "read" && code.empty())
+        return readChat();
     if (what != "refuse" || !extra.empty())
         return error("chat takes nothing, read, or refuse [CODE]");
     auto number = code.empty() ? std::optional<long>(ImError::ForbiddenWords) : wholeNumber(code);
     if (!number || *number <= 0 || *number > 99999)
         return error("the refusal code must be a whole number from 1 to 99999");
-    agents_.refuseNextSend(int(*number));
+    if (!concierge_)
+        return error(unavailable_);
+    if (std::string problem = concierge_->refuseNextSend(travellerAccount(), int(*number)); !problem.empty())
+        return error(problem);
     Answer answer = screenAfterwards();
     answer.text = "the service refuses your next message with " + std::to_string(*number) + "\n" + answer.text;
     return answer;
+}
+
+// Logs the messaging service in as `account`, waiting (bounded) for the answer; why it failed, or
+// empty. A log-in the app started itself (after the login page) may be under way: its outcome counts,
+// and a failed one is tried again here to learn why.
+std::string Console::logIn(const std::string& account, const std::string& password)
+{
+    ImChatService& service = ImClient::shared().chatService();
+    // The transport gives up on a server that does not answer by itself; this bound is only a backstop.
+    const auto deadline = std::chrono::steady_clock::now() + XmppTransport::kLoginTimeout * 2;
+    auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    };
+    while (!service.isLoggedIn() && left().count() > 0) {
+        auto answer = std::make_shared<std::optional<std::optional<ImError>>>();
+        service.loginAsync(account, password, [answer](const Value&, const ImError* error) {
+            *answer = error ? std::optional<ImError>(*error) : std::nullopt;
+        });
+        RunLoop::main().spinUntil([&] { return answer->has_value() || service.isLoggedIn(); }, left());
+        if (!answer->has_value() || !answer->value())
+            continue;
+        if (answer->value()->code != ImError::AlreadyLoggedIn)
+            return answer->value()->description;
+        RunLoop::main().spinUntil([&] { return service.isLoggedIn(); }, std::min(left(), std::chrono::milliseconds(200)));
+    }
+    return {};
 }
 
 // The concierge button's road, for as long as the home page has none: the skill group, the messaging
@@ -629,10 +719,9 @@ Console::Answer Console::openChat()
 
     ImChatService& service = ImClient::shared().chatService();
     if (!service.isLoggedIn()) {
-        service.loginAsync(account, password, {});
-        RunLoop::main().spinUntil([&] { return service.isLoggedIn(); }, std::chrono::seconds(5));
+        std::string refusal = logIn(account, password);
         if (!service.isLoggedIn())
-            return error("the messaging service refused the log-in of " + account);
+            return error("the messaging service refused the log-in of " + account + (refusal.empty() ? "" : ": " + refusal));
     }
     UserInfoModel sender;
     sender.setImAccount(account);
@@ -643,9 +732,9 @@ Console::Answer Console::openChat()
     chat->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(chat, true);
     // An agent greets a traveller who has not talked to the concierge yet.
-    if (!chat->conversation()->lastMessage()) {
-        agents_.greet();
-        ScriptedImTransport::shared()->flush();
+    if (!chat->conversation()->lastMessage() && concierge_) {
+        concierge_->say(account, ConciergeAgents::greetingText);
+        concierge_->deliver(kDeliveryLimit);
     }
     return screenAfterwards();
 }

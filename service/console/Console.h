@@ -10,10 +10,18 @@
 // Lines are "name arguments": the arguments are the rest of the line, trimmed, so texts need no
 // quotes. Blank lines and lines that begin with '#' are comments and answer nothing.
 //
-// Holds no app state of its own (the app lives in the platform's singletons), only the concierge
-// agents who answer the chat; main thread only.
+// The concierge's commands (message, message-voice, message-image, message-video, message-location,
+// chat read, chat refuse) drive the concierge end it is given, and print the screen once what the
+// concierge sent has reached the app. Without a concierge end (the messaging server is elsewhere or
+// did not start) they say why they cannot run.
+//
+// Holds no app state of its own (the app lives in the platform's singletons), only the concierge end
+// that answers the chat; main thread only.
 
-#include "service/ConciergeAgents.h"
+#include "service/ConciergeEnd.h"
+
+#include <chrono>
+#include <memory>
 
 #include <functional>
 #include <string>
@@ -29,7 +37,13 @@ public:
         std::string text;  // what to print: the screen, the help, or the error
     };
 
-    Console();
+    // `concierge` null: the concierge's commands answer `unavailable` as their error.
+    explicit Console(std::shared_ptr<ConciergeEnd> concierge = defaultConcierge(), std::string unavailable = {});
+    // The concierge over the in-process scripted server.
+    static std::shared_ptr<ConciergeEnd> defaultConcierge();
+    // Longest wait for what the concierge sent to reach the app: the messaging server is a process of
+    // its own, slow on a loaded machine.
+    static constexpr std::chrono::seconds kDeliveryLimit{30};
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -80,12 +94,16 @@ private:
     static Answer returnFromAlipay(const std::string& url);
     // Another app opens `url` of this app, as `sourceApplication`.
     static Answer deliverReturnUrl(const std::string& url, const std::string& sourceApplication);
-    Answer receiveChatMessage(const std::string& text);
-    Answer receiveChatVoice(const std::string& file);
+    using ConciergeSend = std::function<std::string(ConciergeEnd& concierge, const std::string& traveller)>;
+    // The concierge (having read what the traveller sent, with `readFirst`) sends, then the screen.
+    Answer fromConcierge(const ConciergeSend& send, bool readFirst);
+    Answer readChat();
     Answer chat(const std::string& arguments);
     Answer openChat();
+    static std::string logIn(const std::string& account, const std::string& password);
 
     std::vector<Command> commands_;
-    ConciergeAgents agents_;  // the concierge end of the chat
+    std::shared_ptr<ConciergeEnd> concierge_;  // the concierge end of the chat
+    std::string unavailable_;                  // why there is none
     bool quitRequested_ = false;
 };

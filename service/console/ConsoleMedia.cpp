@@ -1,12 +1,9 @@
 #include "service/console/ConsoleMedia.h"
 
-#include "app/base/AppConfig.h"
 #include "chat/cells/ChatViewBaseCell.h"
-#include "platform/im/ScriptedImTransport.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIWindow.h"
-#include "service/ConciergeAgents.h"
 #include "service/ConciergeMedia.h"
 #include "service/console/ConsoleScreen.h"
 
@@ -18,21 +15,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string kConciergeAccount(AppConfig::conciergeAccount);
-
-std::string delivered(const std::string& problem)
-{
-    if (problem.empty())
-        ScriptedImTransport::shared()->flush();  // the server's thread hands the message to the main queue
-    return problem;
-}
-
-// The concierge's media come from its agent, as its texts and voices do.
-Value agentBlock()
-{
-    return ConciergeAgents::extensionOf(ConciergeAgents::firstAgent());
-}
 
 std::optional<double> number(const std::string& text)
 {
@@ -96,19 +78,18 @@ ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& te
 
 }  // namespace
 
-std::string ConsoleMedia::receiveImage(const std::string& path)
+std::string ConsoleMedia::receiveImage(ConciergeEnd& concierge, const std::string& traveller, const std::string& path)
 {
-    std::string file = path.empty() ? ConciergeMedia::picturePath() : path;
-    return delivered(ConciergeMedia::sendImage(*ScriptedImTransport::shared(), kConciergeAccount, file, agentBlock()));
+    return concierge.sendImage(traveller, path.empty() ? ConciergeMedia::picturePath() : path);
 }
 
-std::string ConsoleMedia::receiveVideo(const std::string& path)
+std::string ConsoleMedia::receiveVideo(ConciergeEnd& concierge, const std::string& traveller, const std::string& path)
 {
-    std::string file = path.empty() ? ConciergeMedia::moviePath() : path;
-    return delivered(ConciergeMedia::sendVideo(*ScriptedImTransport::shared(), kConciergeAccount, file, agentBlock()));
+    return concierge.sendVideo(traveller, path.empty() ? ConciergeMedia::moviePath() : path);
 }
 
-std::string ConsoleMedia::receiveLocation(const std::string& arguments)
+std::string ConsoleMedia::receiveLocation(ConciergeEnd& concierge, const std::string& traveller,
+                                          const std::string& arguments)
 {
     ConciergeMedia::Place place = ConciergeMedia::meetingPlace();
     if (!arguments.empty()) {
@@ -123,8 +104,7 @@ std::string ConsoleMedia::receiveLocation(const std::string& arguments)
         place.latitude = *latitude;
         place.longitude = *longitude;
     }
-    return delivered(ConciergeMedia::sendLocation(*ScriptedImTransport::shared(), kConciergeAccount, place.latitude,
-                                                  place.longitude, place.address, agentBlock()));
+    return concierge.sendLocation(traveller, place.latitude, place.longitude, place.address);
 }
 
 std::string ConsoleMedia::pick(const std::string& arguments)

@@ -1,21 +1,24 @@
 #pragma once
 
-// The chat media commands of `corvel`: the concierge sends a picture, a movie or a place, the
+// The chat media commands of `corvel`: the concierge (the end given) sends a picture, a movie or a place, the
 // traveller picks a photo or a camera shot in the image picker that the chat put on the screen, and
 // taps a message's picture, movie, place or voice to open what shows it.
 //
 // Class operations only; main thread.
+
+#include "service/ConciergeEnd.h"
 
 #include <string>
 
 class ConsoleMedia {
 public:
     // Each returns what went wrong for the person to read; empty when it was done. Left empty, the
-    // file or the place is the concierge's own (ConciergeMedia).
-    static std::string receiveImage(const std::string& path);
-    static std::string receiveVideo(const std::string& path);
+    // file or the place is the concierge's own (ConciergeMedia). The concierge sends to `traveller`.
+    static std::string receiveImage(ConciergeEnd& concierge, const std::string& traveller, const std::string& path);
+    static std::string receiveVideo(ConciergeEnd& concierge, const std::string& traveller, const std::string& path);
     // "LAT LON ADDRESS": degrees, then the address text (may hold spaces).
-    static std::string receiveLocation(const std::string& arguments);
+    static std::string receiveLocation(ConciergeEnd& concierge, const std::string& traveller,
+                                       const std::string& arguments);
     // "photo FILE" or "camera FILE": the file chosen in the picker on the screen; "cancel" closes it.
     static std::string pick(const std::string& arguments);
     // Taps the content of a chat message, in the middle of its bubble (a movie's play button): the

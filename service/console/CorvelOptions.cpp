@@ -64,7 +64,7 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
             options.fresh = true;
             continue;
         }
-        bool takesValue = option == "--api-host" || option == "--web-host" || option == "--port" ||
+        bool takesValue = option == "--api-host" || option == "--web-host" || option == "--im-host" || option == "--port" ||
                           option == "--data" || option == "--screen" || option == "--script";
         if (!takesValue) {
             error = "unknown option \"" + option + "\"";
@@ -81,6 +81,12 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.apiHost = value;
+        } else if (option == "--im-host") {
+            if (!isHostAndPort(value)) {
+                error = "--im-host takes HOST:PORT of an XMPP server, such as 127.0.0.1:5222, not \"" + value + "\"";
+                return std::nullopt;
+            }
+            options.imHost = value;
         } else if (option == "--web-host") {
             std::string address = value;
             while (!address.empty() && address.back() == '/')
@@ -116,6 +122,14 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
     return options;
 }
 
+std::string CorvelOptions::imDomain() const
+{
+    std::string host = imHost.substr(0, imHost.rfind(':'));
+    bool address = host.find_first_not_of("0123456789.") == std::string::npos || host.find(':') != std::string::npos ||
+                   host.starts_with('[');
+    return address ? "localhost" : host;
+}
+
 std::string CorvelOptions::defaultDataFolder()
 {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -135,6 +149,9 @@ std::string CorvelOptions::usage()
            "\n"
            "  --api-host HOST:PORT  the app API to use (default: the local service)\n"
            "  --web-host URL        the mobile web site to use (default: the local service)\n"
+           "  --im-host HOST:PORT   the XMPP server the chat uses, its accounts ACCOUNT@HOST (@localhost\n"
+           "                        for an address); the concierge's commands then do not run\n"
+           "                        (default: a local Prosody with the concierge on it)\n"
            "  --port N              the port of the local service (default: a free one)\n"
            "  --data DIR            where the app keeps its store and caches\n"
            "                        (default: " + defaultDataFolder() + ")\n"

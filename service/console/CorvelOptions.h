@@ -2,11 +2,12 @@
 
 // The command line of the `corvel` program:
 //
-//     corvel [--api-host HOST:PORT] [--web-host URL] [--port N] [--data DIR] [--fresh]
-//            [--screen WxH] [--script FILE] [--help]
+//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N] [--data DIR]
+//            [--fresh] [--screen WxH] [--script FILE] [--help]
 //
 // Without --api-host or --web-host the program starts the local travel service itself (on --port N,
-// else on a free port) and takes the missing hosts from it.
+// else on a free port) and takes the missing hosts from it. Without --im-host it starts the local
+// messaging server (Prosody) and the concierge on it.
 
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 struct CorvelOptions {
     std::string apiHost;   // "HOST:PORT"; empty: the local service
     std::string webHost;   // "http://HOST[:PORT]" without a trailing "/"; empty: the local service
+    std::string imHost;    // "HOST:PORT" of an XMPP server; empty: the local messaging server
     int port = 0;          // for the local service; 0 picks a free one
     std::string dataFolder;
     bool fresh = false;
@@ -31,4 +33,7 @@ struct CorvelOptions {
     static std::string usage();
 
     bool startsLocalService() const { return apiHost.empty() || webHost.empty(); }
+    // The accounts' domain on the --im-host server: its host name, or "localhost" for an address
+    // (a server reached by its address is one of this machine's stand-ins).
+    std::string imDomain() const;
 };

@@ -1,13 +1,24 @@
 #include "service/im/XmppConcierge.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImTextBody.h"
+#include "service/ConciergeMedia.h"
 
 #include <cmath>
+#include <filesystem>
 #include <future>
 
-XmppConcierge::XmppConcierge(const std::string& host, const std::string& domain)
-    : transport_(std::make_shared<XmppTransport>(host, domain))
+namespace {
+
+const char* const kNoTraveller = "the concierge has nobody to write to yet: log in first (tab 我的)";
+
+}  // namespace
+
+XmppConcierge::XmppConcierge(ProsodyServer& server)
+    : server_(server)
+    , transport_(std::make_shared<XmppTransport>(server.host(), ProsodyServer::kDomain))
 {
     transport_->setDelegate(this);
 }
@@ -32,20 +43,124 @@ std::optional<ImError> XmppConcierge::login(const std::string& account, const st
     return future.get();
 }
 
-void XmppConcierge::say(const std::string& traveller, const std::string& text, const Agent& agent)
+void XmppConcierge::send(const std::string& traveller, std::shared_ptr<ImMessageBody> body, const Agent& agent)
 {
-    auto message = std::make_shared<ImMessage>(traveller, std::vector<std::shared_ptr<ImMessageBody>>{
-                                                              std::make_shared<ImTextBody>(text)});
+    auto message = std::make_shared<ImMessage>(traveller, std::vector<std::shared_ptr<ImMessageBody>>{std::move(body)});
     int64_t now = int64_t(std::llround(Clock::now() * 1000));
     {
         std::lock_guard lock(mutex_);
         message->setId("concierge-" + std::to_string(now) + "-" + std::to_string(nextNumber_++));
         message->setSender(account_);
+        undelivered_.insert(message->id());
     }
     message->setTimestampMs(now);
-    Value agentBlock = Value::dictionary({{"userNickname", agent.nickname}, {"avatar", agent.avatarPath}});
-    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", agentBlock}})}}));
+    message->setExtension(ConciergeAgents::extensionOf(agent));
     transport_->send(std::move(message));
+}
+
+std::string XmppConcierge::sendMade(const std::string& traveller, std::shared_ptr<ImMessageBody> body,
+                                    const std::string& problem)
+{
+    if (!body)
+        return problem;
+    if (traveller.empty())
+        return kNoTraveller;
+    send(traveller, std::move(body), ConciergeAgents::firstAgent());
+    return {};
+}
+
+std::string XmppConcierge::say(const std::string& traveller, const std::string& text)
+{
+    return sendMade(traveller, std::make_shared<ImTextBody>(text), {});
+}
+
+std::string XmppConcierge::sendVoice(const std::string& traveller, const std::string& amrPath)
+{
+    std::string problem;
+    auto body = ConciergeMedia::voiceBody(amrPath, fileShare(), problem);
+    return sendMade(traveller, std::move(body), problem);
+}
+
+std::string XmppConcierge::sendImage(const std::string& traveller, const std::string& path)
+{
+    std::string problem;
+    auto body = ConciergeMedia::imageBody(path, fileShare(), problem);
+    return sendMade(traveller, std::move(body), problem);
+}
+
+std::string XmppConcierge::sendVideo(const std::string& traveller, const std::string& path)
+{
+    std::string problem;
+    auto body = ConciergeMedia::videoBody(path, fileShare(), problem);
+    return sendMade(traveller, std::move(body), problem);
+}
+
+std::string XmppConcierge::sendLocation(const std::string& traveller, double latitude, double longitude,
+                                        const std::string& address)
+{
+    std::string problem;
+    auto body = ConciergeMedia::locationBody(latitude, longitude, address, problem);
+    return sendMade(traveller, std::move(body), problem);
+}
+
+ConciergeMedia::PutFile XmppConcierge::fileShare()
+{
+    return [this](const std::string& name, Data bytes) { return putFile(name, std::move(bytes)); };
+}
+
+std::optional<std::string> XmppConcierge::putFile(const std::string& name, Data bytes)
+{
+    std::string folder = server_.folder() + "/concierge-files";
+    std::string file;
+    {
+        std::lock_guard lock(mutex_);
+        file = folder + "/" + std::to_string(nextNumber_++) + "-" + std::filesystem::path(name).filename().string();
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !ImAttachmentFiles::write(file, bytes))
+        return std::nullopt;
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    transport_->upload(file, [answer](std::string url, std::optional<ImError> error) {
+        answer->set_value(error ? std::nullopt : std::optional<std::string>(url));
+    });
+    auto future = answer->get_future();
+    if (future.wait_for(kUploadTimeout) != std::future_status::ready)
+        return std::nullopt;  // the file stays until the upload lets go of it
+    std::filesystem::remove(file, error);
+    return future.get();
+}
+
+std::vector<std::string> XmppConcierge::readEverything(const std::string& traveller)
+{
+    std::vector<std::string> read;
+    std::lock_guard lock(mutex_);
+    for (const auto& message : received_) {
+        if (message->sender() != traveller || message->readAcknowledged())
+            continue;
+        message->setReadAcknowledged(true);
+        transport_->sendReceipt({ImReceiptKind::Read, message->id(), message->sender(), "", 0});
+        read.push_back(message->id());
+    }
+    return read;
+}
+
+std::string XmppConcierge::refuseNextSend(const std::string& traveller, int code)
+{
+    if (traveller.empty())
+        return kNoTraveller;
+    return server_.refuseNextMessage(traveller, code).value_or("");
+}
+
+bool XmppConcierge::deliver(std::chrono::milliseconds limit)
+{
+    bool delivered = RunLoop::main().spinUntil([this] {
+        std::lock_guard lock(mutex_);
+        return undelivered_.empty();
+    }, limit);
+    std::lock_guard lock(mutex_);
+    undelivered_.clear();
+    return delivered;
 }
 
 void XmppConcierge::setAutomaticReply(std::string text, Agent agent)
@@ -74,9 +189,19 @@ void XmppConcierge::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
         reply = automaticReply_;
         agent = replyAgent_;
     }
+    if (reply.empty())
+        return;
     for (const auto& message : messages) {
+        message->setReadAcknowledged(true);
         transport_->sendReceipt({ImReceiptKind::Read, message->id(), message->sender(), "", 0});
-        if (!reply.empty())
-            say(message->sender(), reply, agent);
+        send(message->sender(), std::make_shared<ImTextBody>(reply), agent);
     }
+}
+
+void XmppConcierge::transportReceivedReceipt(const ImReceipt& receipt)
+{
+    if (receipt.kind != ImReceiptKind::Delivered)
+        return;
+    std::lock_guard lock(mutex_);
+    undelivered_.erase(receipt.messageId);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -19,7 +20,7 @@ const std::string kLogIn = "tap 跳过\n"
                            "tap 立即登录\n";
 
 // A person logs in, opens the chat with the concierge, talks, sees the states, retries, copies and
-// deletes, through `corvel`.
+// deletes, and gets a picture, through `corvel` and its local messaging server.
 TEST(ChatProgramTest, APersonTalksWithTheConcierge)
 {
     TempDataFolder temp;
@@ -37,6 +38,7 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
                                         "press 你好😊\n"
                                         "alert 删除\n"
                                         "chat again\n"
+                                        "message-image " + std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg\n"
                                         "quit\n",
                                         {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -57,6 +59,8 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
     EXPECT_NE(run.answerTo("press 你好😊").find("menu: [复制] [删除]"), std::string::npos);
     EXPECT_EQ(run.answerTo("alert 删除").find("你好😊"), std::string::npos);
     EXPECT_NE(run.answerTo("chat again").find("error: chat takes nothing, read, or refuse [CODE]"), std::string::npos);
+    std::string picture = run.answers()[run.answers().size() - 2].second;
+    EXPECT_NE(picture.find("管家 小柯: [image]"), std::string::npos) << picture;
 }
 
 } // namespace
@@ -175,6 +179,31 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
         EXPECT_NE(answer.find("bar: \"管家会话\""), std::string::npos) << command << "\n" << answer;
     }
     EXPECT_EQ(closed, 3u);
+}
+
+// Without prosody, or with the chat on another server, corvel still runs: it says why the chat or the
+// concierge cannot work, and the chat's log-in fails with the transport's error instead of hanging.
+TEST(ChatProgramTest, WithoutItsLocalMessagingServerCorvelRunsAndSaysWhy)
+{
+    TempDataFolder temp;
+    std::string script = temp.path() + "/script.txt";
+    std::ofstream(script) << kLogIn << "chat\nmessage 您好\nchat refuse\nquit\n";
+    ProgramRun run = ProgramRun::start("env", {"PATH=/nonexistent", builtProgram("corvel"), "--fresh", "--data",
+                                               ProgramRun::dataFolderIn(temp.path()), "--script", script});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("the chat is unavailable: prosodyctl is not installed"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.answerTo("chat").starts_with("error: the messaging service refused the log-in of corvel_u1001: "
+                                                 "cannot reach the messaging server"))
+        << run.answerTo("chat");
+    EXPECT_TRUE(run.answerTo("message 您好").starts_with("error: the chat is unavailable")) << run.answerTo("message 您好");
+
+    ProgramRun elsewhere = ProgramRun::corvel(temp.path(), "message 您好\nchat refuse\nquit\n", {"--im-host", "127.0.0.1:1"});
+    EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    for (const char* command : {"message 您好", "chat refuse"}) {
+        EXPECT_TRUE(elsewhere.answerTo(command).starts_with("error: the concierge's commands need the local messaging "
+                                                            "server, and corvel runs with --im-host 127.0.0.1:1"))
+            << elsewhere.answerTo(command);
+    }
 }
 
 } // namespace

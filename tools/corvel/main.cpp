@@ -1,15 +1,18 @@
 // corvel: the Corvel app, headless, against the local travel service or given hosts. A person (or a
 // script) types commands that act as a user would, and sees the screen after each one.
 //
-//     corvel [--api-host HOST:PORT] [--web-host URL] [--port N] [--data DIR] [--fresh]
-//            [--screen WxH] [--script FILE] [--help]
+//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N] [--data DIR]
+//            [--fresh] [--screen WxH] [--script FILE] [--help]
 
 #include "app/base/AppConfig.h"
 #include "app/startup/main.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/XmppTransport.h"
 #include "service/LocalService.h"
+#include "service/im/LocalMessaging.h"
 #include "service/console/Console.h"
 #include "service/console/CorvelDataFolder.h"
 #include "service/console/CorvelOptions.h"
@@ -49,6 +52,25 @@ bool chooseHosts(const CorvelOptions& options, LocalService& service)
     return true;
 }
 
+// Points the app's chat at the XMPP server given, or at the local one started here with the concierge
+// on it. A local server that cannot start leaves the chat without a server: the app still runs, its
+// chat log-in fails with the transport's error, and `why` says what happened.
+std::shared_ptr<ConciergeEnd> chooseMessaging(const CorvelOptions& options, std::unique_ptr<LocalMessaging>& local,
+                                              std::string& why)
+{
+    if (!options.imHost.empty()) {
+        ImClient::useTransport(std::make_shared<XmppTransport>(options.imHost, options.imDomain()));
+        why = "the concierge's commands need the local messaging server, and corvel runs with --im-host " +
+              options.imHost;
+        return nullptr;
+    }
+    local = std::make_unique<LocalMessaging>(options.dataFolder + "/messaging");
+    if (auto error = local->start())
+        why = "the chat is unavailable: " + *error;
+    ImClient::useTransport(std::make_shared<XmppTransport>(local->host(), ProsodyServer::kDomain));
+    return local->concierge();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,12 +99,20 @@ int main(int argc, char** argv)
     if (!chooseHosts(*options, service))
         return 1;
 
-    std::printf("Corvel (柯维尔): app API http://%s, web site %s, data in %s\n"
-                "Type `help` for the commands, `quit` to end.\n\n",
-                AppConfig::appApiHost().c_str(), AppConfig::mobileWebHost().c_str(), options->dataFolder.c_str());
+    std::unique_ptr<LocalMessaging> messaging;
+    std::string unavailable;
+    std::shared_ptr<ConciergeEnd> concierge = chooseMessaging(*options, messaging, unavailable);
+
+    std::printf("Corvel (柯维尔): app API http://%s, web site %s, chat (XMPP) %s, data in %s\n",
+                AppConfig::appApiHost().c_str(), AppConfig::mobileWebHost().c_str(),
+                options->imHost.empty() ? messaging->host().c_str() : options->imHost.c_str(),
+                options->dataFolder.c_str());
+    if (concierge == nullptr)
+        std::printf("%s\n", unavailable.c_str());
+    std::printf("Type `help` for the commands, `quit` to end.\n\n");
     std::fflush(stdout);
 
-    Console console;
+    Console console(concierge, unavailable);
     CommandReader reader(console, std::move(script));
     // The reader's first command runs once the application loop below has launched the app.
     reader.start();

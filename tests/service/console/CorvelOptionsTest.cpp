@@ -27,6 +27,15 @@ TEST(CorvelOptionsTest, ReadsEveryOption)
     EXPECT_EQ(options->screenWidth, 320);
     EXPECT_EQ(options->screenHeight, 568);
     EXPECT_EQ(options->scriptFile, "road.txt");
+    EXPECT_EQ(options->imHost, "");
+
+    for (auto [host, domain] : {std::pair{"chat.example.org:5222", "chat.example.org"},
+                                std::pair{"127.0.0.1:40231", "localhost"}}) {
+        options = CorvelOptions::parse({"--im-host", host}, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->imHost, host);
+        EXPECT_EQ(options->imDomain(), domain);
+    }
 
     options = CorvelOptions::parse({"--port", "9000"}, error);
     ASSERT_TRUE(options) << error;
@@ -51,6 +60,8 @@ TEST(CorvelOptionsTest, WrongOptionsSayWhatIsWrong)
         {{"--screen", "0x667"}, "--screen takes WIDTHxHEIGHT"},
         {{"--api-host", "http://127.0.0.1:8080"}, "--api-host takes HOST:PORT"},
         {{"--api-host", "127.0.0.1"}, "--api-host takes HOST:PORT"},
+        {{"--im-host", "xmpp://a:5222"}, "--im-host takes HOST:PORT of an XMPP server"},
+        {{"--im-host"}, "--im-host needs a value"},
         {{"--web-host", "127.0.0.1:8080"}, "--web-host takes an http:// or https:// address"},
         {{"--web-host", "http:///"}, "--web-host takes an http:// or https:// address, not \"http:///\""},
         {{"--api-host", "a:1", "--web-host", "http://a:1", "--port", "8"}, "--port is for the local service"},

@@ -1,0 +1,36 @@
+#pragma once
+
+// ConciergeEnd is the concierge's side of the chat as `corvel`'s console drives it: the agents write
+// to the traveller (texts, voice, pictures, movies, places), read what the traveller sent, and have
+// the service refuse the traveller's next message. Two ends stand behind it: ScriptedConcierge, over
+// the in-process scripted server (tests and fuzz targets), and XmppConcierge, an XMPP client of a
+// real server (`corvel`).
+//
+// `traveller` is the messaging account the app logged in with, or will log in with: what is sent
+// while it is away waits on the server.
+//
+// Ownership: held by the console. Threads: main thread; deliver() runs the main loop.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class ConciergeEnd {
+public:
+    virtual ~ConciergeEnd() = default;
+
+    // Each returns what went wrong for the person to read; empty when the message went out.
+    virtual std::string say(const std::string& traveller, const std::string& text) = 0;
+    virtual std::string sendVoice(const std::string& traveller, const std::string& amrPath) = 0;
+    virtual std::string sendImage(const std::string& traveller, const std::string& path) = 0;
+    virtual std::string sendVideo(const std::string& traveller, const std::string& path) = 0;
+    virtual std::string sendLocation(const std::string& traveller, double latitude, double longitude,
+                                     const std::string& address) = 0;
+    // A read receipt for every message of `traveller` not read yet; the ids of those messages.
+    virtual std::vector<std::string> readEverything(const std::string& traveller) = 0;
+    // The service refuses the traveller's next message with `code`; returns what went wrong, or nothing.
+    virtual std::string refuseNextSend(const std::string& traveller, int code) = 0;
+    // Runs the main loop until the messages sent so far have reached the app logged in as the
+    // traveller, or `limit` has passed; false when they did not all arrive.
+    virtual bool deliver(std::chrono::milliseconds limit) = 0;
+};
