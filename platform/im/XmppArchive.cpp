@@ -1,8 +1,12 @@
 #include "platform/im/XmppArchive.h"
+#include "platform/im/XmppStanza.h"
 
 #include <cstring>
 #include <ctime>
 #include <strophe.h>
+
+using XmppStanza::attribute;
+using XmppStanza::element;
 
 namespace {
 
@@ -11,15 +15,6 @@ constexpr const char* kForwardNs = "urn:xmpp:forward:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kRsmNs = "http://jabber.org/protocol/rsm";
 constexpr const char* kDataFormsNs = "jabber:x:data";
-
-xmpp_stanza_t* element(xmpp_ctx_t* ctx, const char* name, const char* ns = nullptr)
-{
-    xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(stanza, name);
-    if (ns)
-        xmpp_stanza_set_ns(stanza, ns);
-    return stanza;
-}
 
 // Adds `stanza` to `parent` and returns it, still usable (the parent holds it).
 xmpp_stanza_t* adopt(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
@@ -53,12 +48,6 @@ std::string stampOf(int64_t ms)
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
-}
-
-std::string attribute(xmpp_stanza_t* stanza, const char* name)
-{
-    const char* value = stanza ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
-    return value ? value : "";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/im/XmppFileShare.h"
+#include "platform/im/XmppStanza.h"
 
 #include <curl/curl.h>
 #include <strophe.h>
@@ -7,13 +8,9 @@
 #include <filesystem>
 #include <memory>
 
-namespace {
+using XmppStanza::attribute;
 
-std::string attribute(xmpp_stanza_t* stanza, const char* name)
-{
-    const char* value = stanza ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
-    return value ? value : "";
-}
+namespace {
 
 std::string contentTypeOf(const std::string& path)
 {

@@ -1,4 +1,5 @@
 #include "platform/im/XmppTransport.h"
+#include "platform/im/XmppStanza.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/im/ImBodyCodec.h"
@@ -14,6 +15,9 @@
 #include <netinet/tcp.h>
 #include <strophe.h>
 #include <sys/socket.h>
+
+using XmppStanza::attribute;
+using XmppStanza::element;
 
 namespace {
 
@@ -48,24 +52,9 @@ std::string textOf(xmpp_ctx_t* ctx, xmpp_stanza_t* stanza)
     return result;
 }
 
-std::string attribute(xmpp_stanza_t* stanza, const char* name)
-{
-    const char* value = stanza ? xmpp_stanza_get_attribute(stanza, name) : nullptr;
-    return value ? value : "";
-}
-
 xmpp_stanza_t* child(xmpp_stanza_t* stanza, const char* name, const char* ns)
 {
     return xmpp_stanza_get_child_by_name_and_ns(stanza, name, ns);
-}
-
-xmpp_stanza_t* element(xmpp_ctx_t* ctx, const char* name, const char* ns)
-{
-    xmpp_stanza_t* stanza = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(stanza, name);
-    if (ns)
-        xmpp_stanza_set_ns(stanza, ns);
-    return stanza;
 }
 
 void addChild(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
@@ -175,7 +164,8 @@ struct XmppCallbacks {
 XmppTransport::XmppTransport(std::string host, std::string domain)
     : host_(host.substr(0, host.rfind(':'))),
       port_(host.rfind(':') == std::string::npos ? 5222 : (unsigned short)std::atoi(host.c_str() + host.rfind(':') + 1)),
-      domain_(std::move(domain))
+      domain_(std::move(domain)),
+      rooms_(domain_)
 {
     std::call_once(initialized, [] { xmpp_initialize(); });
     thread_ = std::thread([this] { run(); });
@@ -280,6 +270,7 @@ void XmppTransport::login(const std::string& account, const std::string& passwor
             return;
         }
         account_ = account;
+        rooms_.setAccount(account);
         password_ = password;
         loginDone_ = done;
         phase_ = Phase::LoggingIn;
@@ -338,6 +329,7 @@ void XmppTransport::checkDeadlines()
     }
     if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
         connect();
+    rooms_.expire(now);
     failSlots("the file share gave no upload slot in time", true);
 }
 
@@ -365,6 +357,9 @@ void XmppTransport::onAvailable()
     phase_ = Phase::LoggedIn;
     if (firstLogin)
         finishLogin(std::nullopt);
+    // A room forgets us with the connection that joined it.
+    for (xmpp_stanza_t* presence : rooms_.rejoin(ctx_))
+        sendCounted(presence);
     // After the log-in's completion: the client opens the account's history there. The archive's
     // answer comes after everything offline storage sent.
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
@@ -394,6 +389,7 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized)
     if (conflict || notAuthorized) {
         phase_ = Phase::LoggedOut;
         failAllOutgoing(ImError{ImError::NotLoggedIn, "the session ended"});
+        rooms_.clear(ImError{ImError::NotLoggedIn, "the session ended"});
         if (delegate_)
             delegate_->transportSessionEnded(conflict ? ImTransportDelegate::SessionEnd::LoggedInElsewhere
                                                       : ImTransportDelegate::SessionEnd::AccountRemoved);
@@ -423,6 +419,7 @@ void XmppTransport::logout(bool, Done done)
             finishLogin(ImError{ImError::NotLoggedIn, "logged out before the log-in finished"});
         phase_ = Phase::LoggedOut;
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
+        rooms_.clear(ImError{ImError::NotLoggedIn, "logged out"});
         failSlots("logged out", false);
         dropConnection();
         password_.clear();
@@ -443,6 +440,7 @@ void XmppTransport::reset()
         dropConnection();
         offline_.clear();
         archive_.cancel();
+        rooms_.clear(ImError{ImError::NotLoggedIn, "reset"});
         recentIds_.clear();
         recentIdSet_.clear();
     });
@@ -474,7 +472,9 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
 void XmppTransport::transmit(Outgoing& outgoing)
 {
     const ImMessage& message = *outgoing.message;
-    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, "chat", jidOf(message.receiver()).c_str(), message.id().c_str());
+    bool room = message.chatType() == ImChat::Room;
+    std::string to = room ? rooms_.jidOf(message.receiver()) : jidOf(message.receiver());
+    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, room ? "groupchat" : "chat", to.c_str(), message.id().c_str());
     xmpp_message_set_body(stanza, fallbackText(message).c_str());
     xmpp_stanza_t* meta = element(ctx_, "meta", kMessageNs);
     int64_t timestamp = message.timestampMs() ? message.timestampMs() : nowMs();
@@ -485,8 +485,10 @@ void XmppTransport::transmit(Outgoing& outgoing)
     Value extension = message.extension();
     if (extension.type() == Value::Type::Dictionary)
         addTextChild(ctx_, stanza, "ext", kMessageNs, extension.toJson());
-    addChild(stanza, element(ctx_, "request", kReceiptsNs));
-    addChild(stanza, element(ctx_, "markable", kMarkersNs));
+    if (!room) {  // receipts and markers are for two
+        addChild(stanza, element(ctx_, "request", kReceiptsNs));
+        addChild(stanza, element(ctx_, "markable", kMarkersNs));
+    }
     sendCounted(stanza);
     outgoing.sequence = outbound_;
     if (streamManaged_)
@@ -614,6 +616,8 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     }
     if (tag == "message")
         onMessage(stanza);
+    if (tag == "presence")
+        rooms_.onPresence(stanza, delegate_);
 }
 
 void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
@@ -637,6 +641,10 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
 {
     if (attribute(stanza, "type") == "error") {
         onMessageError(stanza);
+        return;
+    }
+    if (attribute(stanza, "type") == "groupchat") {
+        onRoomMessage(stanza);
         return;
     }
     std::string archiveStamp;
@@ -689,6 +697,26 @@ void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& 
         return;
     if (remember(id))
         archive_.add(readChat(stanza, id, sender, archiveStamp));
+}
+
+void XmppTransport::onRoomMessage(xmpp_stanza_t* stanza)
+{
+    // From "room@service/speaker"; the room's own notices have no speaker, our own words come back.
+    std::string from = attribute(stanza, "from");
+    std::string roomId = rooms_.roomOf(from);
+    size_t slash = from.find('/');
+    std::string speaker = slash == std::string::npos ? "" : from.substr(slash + 1);
+    std::string id = attribute(stanza, "id");
+    if (!rooms_.isIn(roomId) || speaker.empty() || speaker == account_ || id.empty() ||
+        !xmpp_stanza_get_child_by_name(stanza, "body") || !remember(id))
+        return;
+    auto message = readChat(stanza, id, speaker, attribute(child(stanza, "delay", kDelayNs), "stamp"));
+    message->setConversationId(roomId);
+    message->setReceiver(roomId);
+    message->setChatType(ImChat::Room);
+    message->setGroupSender(speaker);
+    if (delegate_)
+        delegate_->transportReceivedMessages({message}, false);
 }
 
 std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const std::string& id,
@@ -802,15 +830,24 @@ void XmppTransport::download(const std::string& remoteUrl, size_t maxBytes, Down
 
 void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
 {
-    post([roomId, done = std::move(done)] {
-        ImChatroom room;
-        done(room, ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
+    post([this, roomId, done = std::move(done)] {
+        if (phase_ != Phase::LoggedIn) {
+            done(ImChatroom{roomId, ""}, ImError{ImError::NotLoggedIn, "not logged in"});
+            return;
+        }
+        if (xmpp_stanza_t* presence = rooms_.join(ctx_, roomId, done))
+            sendCounted(presence);
     });
 }
 
 void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
 {
-    post([roomId, done = std::move(done)] {
-        done(ImError{ImError::ChatroomNotFound, "no chat room " + roomId + " on this server"});
+    post([this, roomId, done = std::move(done)] {
+        if (phase_ != Phase::LoggedIn) {
+            done(ImError{ImError::NotLoggedIn, "not logged in"});
+            return;
+        }
+        if (xmpp_stanza_t* presence = rooms_.leave(ctx_, roomId, done))
+            sendCounted(presence);
     });
 }

@@ -24,6 +24,13 @@
 //                                    first, each id once
 //   receipts, read marks             carry <no-store xmlns="urn:xmpp:hints"/>: the archive keeps
 //                                    messages only
+//   chat rooms                       multi-user chat (XEP-0045) on conference.<domain> (XmppRooms):
+//                                    room "lobby" is lobby@conference.<domain>, the account's name
+//                                    its nickname; messages of type groupchat with the same
+//                                    elements, no receipts or markers; others' presences give
+//                                    occupants joining and leaving; our own unavailable presence
+//                                    with status 307/301/321/322 is a kick, with <destroy/> the
+//                                    room's end; after a reconnection every room is joined again
 //   already logged in                ImError::AlreadyLoggedIn (1009)
 //   dropped connection               reconnects with growing pauses and sends again every message
 //                                    the server has not acknowledged; the receiving side drops an id
@@ -41,6 +48,7 @@
 #include "platform/im/ImTransport.h"
 #include "platform/im/XmppArchive.h"
 #include "platform/im/XmppFileShare.h"
+#include "platform/im/XmppRooms.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -125,6 +133,7 @@ private:
     void failSlots(const std::string& why, bool expiredOnly);
     void onArchivePage(_xmpp_stanza_t* iq);
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
+    void onRoomMessage(_xmpp_stanza_t* stanza);
     // The chat message in `stanza`; `serverStamp` is the server's time of it, for a sender that gave none.
     std::shared_ptr<ImMessage> readChat(_xmpp_stanza_t* stanza, const std::string& id, const std::string& sender,
                                         const std::string& serverStamp);
@@ -167,6 +176,7 @@ private:
     uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
     bool catchingUp_ = false;        // from the presence until the archive's last page
     XmppArchive archive_;
+    XmppRooms rooms_;
     std::vector<std::shared_ptr<ImMessage>> offline_;
     std::deque<std::string> recentIds_;
     std::set<std::string> recentIdSet_;

@@ -202,6 +202,10 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            << "http_external_url = \"http://127.0.0.1:" << httpPort_ << "/\"\n"
            << "http_default_host = " << luaString(fileShareDomain()) << "\n"
            << "VirtualHost \"" << kDomain << "\"\n"
+           // Chat rooms: a room comes into being when its first occupant joins, open at once (no
+           // configuration step), and its first occupant owns it.
+           << "Component \"conference." << kDomain << "\" \"muc\"\n"
+           << "    muc_room_locking = false\n"
            << "Component " << luaString(fileShareDomain()) << " \"http_file_share\"\n"
            << "    http_file_share_size_limit = " << kFileShareLimit << "\n"
            << "    http_file_share_daily_quota = " << kFileShareLimit * 64 << "\n";

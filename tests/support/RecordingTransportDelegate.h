@@ -31,8 +31,17 @@ public:
         std::lock_guard lock(mutex_);
         receipts_.push_back(receipt);
     }
-    void transportChatroomOccupant(const ImChatroom&, const std::string&, bool) override {}
-    void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
+    // Written as "room: name joined" and "room: kicked", in the order they came.
+    void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override
+    {
+        std::lock_guard lock(mutex_);
+        occupants_.push_back(room.id + ": " + username + (joined ? " joined" : " left"));
+    }
+    void transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override
+    {
+        std::lock_guard lock(mutex_);
+        removals_.push_back(room.id + (reason == ImChatroomRemovalReason::Kicked ? ": kicked" : ": destroyed"));
+    }
     void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
     void transportGroupUpdated(const ImGroup&) override {}
     void transportSessionEnded(SessionEnd why) override
@@ -54,6 +63,8 @@ public:
     std::vector<Sent> sent() const { return locked(sent_); }
     std::vector<ImReceipt> receipts() const { return locked(receipts_); }
     int batches() const { return locked(batches_); }
+    std::vector<std::string> occupants() const { return locked(occupants_); }
+    std::vector<std::string> removals() const { return locked(removals_); }
     std::vector<SessionEnd> sessionEnds() const { return locked(sessionEnds_); }
 
 private:
@@ -72,4 +83,6 @@ private:
     int batches_ = 0;
     std::vector<SessionEnd> sessionEnds_;
     std::optional<int64_t> newestHeld_;
+    std::vector<std::string> occupants_;
+    std::vector<std::string> removals_;
 };

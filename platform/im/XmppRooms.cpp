@@ -1,0 +1,243 @@
+#include "platform/im/XmppRooms.h"
+#include "platform/im/XmppStanza.h"
+
+#include <strophe.h>
+
+using XmppStanza::attribute;
+
+namespace {
+
+constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
+constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+// Status codes of the room service's presences
+constexpr const char* kSelf = "110";
+constexpr const char* kBanned = "301";
+constexpr const char* kKicked = "307";
+constexpr const char* kRemovedByAffiliation = "321";
+constexpr const char* kRemovedMembersOnly = "322";
+
+bool hasStatus(xmpp_stanza_t* x, const char* code)
+{
+    for (xmpp_stanza_t* child = x ? xmpp_stanza_get_children(x) : nullptr; child; child = xmpp_stanza_get_next(child)) {
+        const char* name = xmpp_stanza_get_name(child);
+        if (name && std::string(name) == "status" && attribute(child, "code") == code)
+            return true;
+    }
+    return false;
+}
+
+std::string resourceOf(const std::string& jid)
+{
+    size_t slash = jid.find('/');
+    return slash == std::string::npos ? "" : jid.substr(slash + 1);
+}
+
+}  // namespace
+
+XmppRooms::XmppRooms(std::string domain) : service_("conference." + std::move(domain)) {}
+
+bool XmppRooms::isIn(const std::string& roomId) const
+{
+    auto found = rooms_.find(roomId);
+    return found != rooms_.end() && found->second.joined;
+}
+
+std::string XmppRooms::roomOf(const std::string& jid) const
+{
+    std::string bare = jid.substr(0, jid.find('/'));
+    size_t at = bare.find('@');
+    if (at == std::string::npos || at == 0 || bare.substr(at + 1) != service_)
+        return "";
+    return bare.substr(0, at);
+}
+
+xmpp_stanza_t* XmppRooms::presenceTo(xmpp_ctx_t* ctx, const std::string& roomId, bool available) const
+{
+    xmpp_stanza_t* presence = xmpp_presence_new(ctx);
+    xmpp_stanza_set_to(presence, (jidOf(roomId) + "/" + nickname_).c_str());
+    if (!available) {
+        xmpp_stanza_set_type(presence, "unavailable");
+        return presence;
+    }
+    xmpp_stanza_t* x = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(x, "x");
+    xmpp_stanza_set_ns(x, kMucNs);
+    xmpp_stanza_t* history = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(history, "history");
+    xmpp_stanza_set_attribute(history, "maxstanzas", "0");
+    xmpp_stanza_add_child(x, history);
+    xmpp_stanza_release(history);
+    xmpp_stanza_add_child(presence, x);
+    xmpp_stanza_release(x);
+    return presence;
+}
+
+xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Joined done)
+{
+    if (roomId.empty() || roomId.find_first_of("@/ \"'&<>:") != std::string::npos) {
+        done(ImChatroom{roomId, ""}, ImError{ImError::ChatroomNotFound, "not a chat room id: " + roomId});
+        return nullptr;
+    }
+    auto found = rooms_.find(roomId);
+    if (found != rooms_.end()) {
+        if (found->second.joined)
+            done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already in chat room " + roomId});
+        else
+            done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already joining chat room " + roomId});
+        return nullptr;
+    }
+    if (rooms_.size() >= kMostRooms) {
+        done(ImChatroom{roomId, ""}, ImError{ImError::ChatroomNotFound, "in too many chat rooms to join " + roomId});
+        return nullptr;
+    }
+    Room& room = rooms_[roomId];
+    room.joinDone = std::move(done);
+    room.deadline = Clock::now() + kAnswerTimeout;
+    return presenceTo(ctx, roomId, true);
+}
+
+xmpp_stanza_t* XmppRooms::leave(xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done)
+{
+    auto found = rooms_.find(roomId);
+    if (found == rooms_.end() || !found->second.joined || found->second.leaveDone) {
+        done(ImError{ImError::ChatroomNotFound, "not in chat room " + roomId});
+        return nullptr;
+    }
+    found->second.leaveDone = std::move(done);
+    found->second.deadline = Clock::now() + kAnswerTimeout;
+    return presenceTo(ctx, roomId, false);
+}
+
+std::vector<xmpp_stanza_t*> XmppRooms::rejoin(xmpp_ctx_t* ctx)
+{
+    // A room we were leaving is left: the old connection took us out of it.
+    std::vector<ImTransport::Done> left;
+    for (auto it = rooms_.begin(); it != rooms_.end();) {
+        if (it->second.leaveDone) {
+            left.push_back(std::move(it->second.leaveDone));
+            it = rooms_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::vector<xmpp_stanza_t*> presences;
+    for (auto& [roomId, room] : rooms_) {
+        room.occupants.clear();
+        presences.push_back(presenceTo(ctx, roomId, true));
+    }
+    for (auto& done : left)
+        done(std::nullopt);
+    return presences;
+}
+
+void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegate)
+{
+    std::string from = attribute(presence, "from");
+    std::string roomId = roomOf(from);
+    auto found = rooms_.find(roomId);
+    if (found == rooms_.end())
+        return;
+    Room& room = found->second;
+    std::string type = attribute(presence, "type");
+    if (type == "error") {
+        if (!room.joined)
+            finishJoin(roomId, ImError{ImError::ChatroomNotFound, "the chat room service refused to let us into " + roomId});
+        return;
+    }
+    bool unavailable = type == "unavailable";
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
+    std::string nickname = resourceOf(from);
+    if (hasStatus(x, kSelf) || nickname == nickname_) {
+        onOwnPresence(presence, roomId, unavailable, delegate);
+        return;
+    }
+    if (nickname.empty())
+        return;
+    // Those already there when we come in are not news; who comes and goes after is.
+    bool known = room.occupants.contains(nickname);
+    if (unavailable) {
+        room.occupants.erase(nickname);
+        if (known && room.joined && delegate)
+            delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, false);
+        return;
+    }
+    room.occupants.insert(nickname);
+    if (!known && room.joined && delegate)
+        delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, true);
+}
+
+void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
+                              ImTransportDelegate* delegate)
+{
+    Room& room = rooms_[roomId];
+    if (!unavailable) {
+        if (!room.joined) {
+            room.joined = true;
+            finishJoin(roomId, std::nullopt);
+        }
+        return;
+    }
+    ImTransport::Done leaveDone = std::move(room.leaveDone);
+    bool wasJoined = room.joined;
+    xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
+    bool destroyed = x && xmpp_stanza_get_child_by_name(x, "destroy");
+    bool removed = hasStatus(x, kKicked) || hasStatus(x, kBanned) || hasStatus(x, kRemovedByAffiliation) ||
+                   hasStatus(x, kRemovedMembersOnly);
+    if (!wasJoined) {
+        finishJoin(roomId, ImError{ImError::ChatroomNotFound, "could not stay in chat room " + roomId});
+        return;
+    }
+    rooms_.erase(roomId);
+    if (leaveDone) {
+        leaveDone(std::nullopt);
+        return;
+    }
+    if ((destroyed || removed) && delegate)
+        delegate->transportRemovedFromChatroom(ImChatroom{roomId, ""}, destroyed ? ImChatroomRemovalReason::Destroyed
+                                                                                 : ImChatroomRemovalReason::Kicked);
+}
+
+void XmppRooms::finishJoin(const std::string& roomId, std::optional<ImError> error)
+{
+    auto found = rooms_.find(roomId);
+    if (found == rooms_.end())
+        return;
+    ImTransport::Joined done = std::move(found->second.joinDone);
+    found->second.joinDone = nullptr;
+    if (error)
+        rooms_.erase(found);
+    if (done)
+        done(ImChatroom{roomId, ""}, error);
+}
+
+void XmppRooms::expire(Clock::time_point now)
+{
+    std::vector<std::string> late;
+    for (auto& [roomId, room] : rooms_) {
+        if (now >= room.deadline && (room.joinDone || room.leaveDone))
+            late.push_back(roomId);
+    }
+    for (const std::string& roomId : late) {
+        Room& room = rooms_[roomId];
+        if (room.joinDone) {
+            finishJoin(roomId, ImError{ImError::ServerUnreachable, "the chat room service did not answer in time"});
+            continue;
+        }
+        // Out of the room from our side in any case: the server forgets us with the connection at the latest.
+        ImTransport::Done done = std::move(room.leaveDone);
+        rooms_.erase(roomId);
+        done(std::nullopt);
+    }
+}
+
+void XmppRooms::clear(const ImError& error)
+{
+    std::map<std::string, Room> rooms;
+    rooms.swap(rooms_);
+    for (auto& [roomId, room] : rooms) {
+        if (room.joinDone)
+            room.joinDone(ImChatroom{roomId, ""}, error);
+        if (room.leaveDone)
+            room.leaveDone(error);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// XmppRooms keeps this account's chat rooms on an XMPP server's multi-user chat service
+// (XEP-0045, on the domain "conference.<accounts' domain>"): a room "lobby" is
+// lobby@conference.<domain>, and the account takes its own name as its nickname there. It makes
+// the presences that join and leave, reads the room's presences (join and leave answers, others
+// coming and going, being kicked, the room destroyed) and the room's messages' addresses.
+// A join asks for no history: the room's messages reach the app from the join on.
+//
+// Ownership: owned by XmppTransport; the stanzas it makes are the caller's to send and release.
+// Threads: the transport's thread only; answers and delegate calls run there, inside the calls below.
+
+#include "platform/im/ImTransport.h"
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct _xmpp_ctx_t;
+struct _xmpp_stanza_t;
+
+class XmppRooms {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Longest wait for the room service to answer a join or a leave.
+    static constexpr std::chrono::seconds kAnswerTimeout{10};
+    // Most rooms joined or being joined at once; a join beyond fails at once.
+    static constexpr size_t kMostRooms = 64;
+
+    explicit XmppRooms(std::string domain);
+    XmppRooms(const XmppRooms&) = delete;
+    XmppRooms& operator=(const XmppRooms&) = delete;
+
+    void setAccount(const std::string& account) { nickname_ = account; }
+    std::string jidOf(const std::string& roomId) const { return roomId + "@" + service_; }
+    // The room id when `jid` (bare or with a nickname) is a room of the service; empty otherwise.
+    std::string roomOf(const std::string& jid) const;
+    bool isIn(const std::string& roomId) const;
+
+    // The presence that joins, or null when the join is answered at once (already in, too many).
+    _xmpp_stanza_t* join(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Joined done);
+    // The presence that leaves, or null when the leave is answered at once (not in the room).
+    _xmpp_stanza_t* leave(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done);
+    // The presences that join again every room joined or being joined, after a new connection.
+    std::vector<_xmpp_stanza_t*> rejoin(_xmpp_ctx_t* ctx);
+
+    // A presence from a room of the service.
+    void onPresence(_xmpp_stanza_t* presence, ImTransportDelegate* delegate);
+    // Fails the joins and leaves that waited too long.
+    void expire(Clock::time_point now);
+    // Fails everything under way and forgets every room: the account logged out.
+    void clear(const ImError& error);
+
+private:
+    struct Room {
+        bool joined = false;
+        std::set<std::string> occupants;
+        ImTransport::Joined joinDone;
+        ImTransport::Done leaveDone;
+        Clock::time_point deadline;
+    };
+
+    _xmpp_stanza_t* presenceTo(_xmpp_ctx_t* ctx, const std::string& roomId, bool available) const;
+    void onOwnPresence(_xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
+                       ImTransportDelegate* delegate);
+    void finishJoin(const std::string& roomId, std::optional<ImError> error);
+
+    const std::string service_;
+    std::string nickname_;
+    std::map<std::string, Room> rooms_;
+};

@@ -1,0 +1,136 @@
+// Chat rooms against a real Prosody's room service, which each test starts itself.
+
+#include "platform/im/ImTextBody.h"
+#include "platform/im/XmppTransport.h"
+#include "service/im/ProsodyServer.h"
+
+#include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
+#include "support/XmppParty.h"
+#include "support/XmppRawClient.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<ImMessage> roomMessage(const std::string& id, const std::string& room, const std::string& text)
+{
+    auto message = std::make_shared<ImMessage>(room, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+    message->setId(id);
+    message->setChatType(ImChat::Room);
+    return message;
+}
+
+std::optional<ImError> join(XmppParty& party, const std::string& roomId)
+{
+    auto answer = std::make_shared<std::optional<std::optional<ImError>>>();
+    auto mutex = std::make_shared<std::mutex>();
+    party.transport->joinChatroom(roomId, [answer, mutex](ImChatroom, std::optional<ImError> error) {
+        std::lock_guard lock(*mutex);
+        *answer = error;
+    });
+    bool answered = waitForServer([&] {
+        std::lock_guard lock(*mutex);
+        return answer->has_value();
+    });
+    return answered ? **answer : ImError{-1, "no answer"};
+}
+
+std::optional<ImError> leave(XmppParty& party, const std::string& roomId)
+{
+    auto answer = std::make_shared<std::optional<std::optional<ImError>>>();
+    auto mutex = std::make_shared<std::mutex>();
+    party.transport->leaveChatroom(roomId, [answer, mutex](std::optional<ImError> error) {
+        std::lock_guard lock(*mutex);
+        *answer = error;
+    });
+    bool answered = waitForServer([&] {
+        std::lock_guard lock(*mutex);
+        return answer->has_value();
+    });
+    return answered ? **answer : ImError{-1, "no answer"};
+}
+
+int codeOf(const std::optional<ImError>& error)
+{
+    return error ? error->code : 0;
+}
+
+class XmppRoomsThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* account : {"alice", "bob", "owner"})
+            ASSERT_EQ(server.createAccount(account, "secret"), std::nullopt);
+        ASSERT_EQ(server.start(), std::nullopt);
+    }
+
+    TempDataFolder folder;
+    ProsodyServer server{folder.path() + "/prosody"};
+};
+
+}  // namespace
+
+TEST_F(XmppRoomsThreadTest, OccupantsSeeEachOtherComeAndGoAndReadTheRoomsMessages)
+{
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    EXPECT_EQ(codeOf(leave(alice, "lobby")), ImError::ChatroomNotFound);
+
+    ASSERT_EQ(join(alice, "lobby"), std::nullopt);
+    EXPECT_EQ(codeOf(join(alice, "lobby")), ImError::AlreadyInChatroom);
+    ASSERT_EQ(join(bob, "lobby"), std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.occupants().size() == 1; }));
+    EXPECT_EQ(alice.delegate.occupants()[0], "lobby: bob joined");
+    EXPECT_TRUE(bob.delegate.occupants().empty()) << "alice was there before bob came";
+
+    auto message = roomMessage("r-1", "lobby", "大家好");
+    message->setExtension(Value::dictionary({{"weichat", Value::dictionary({{"agent", "客服"}})}}));
+    alice.transport->send(message);
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 1 && alice.delegate.sent().size() == 1; }));
+    EXPECT_EQ(alice.delegate.sent()[0].error, std::nullopt);
+    auto arrived = bob.delegate.received()[0];
+    EXPECT_EQ(arrived->id(), "r-1");
+    EXPECT_EQ(arrived->chatType(), ImChat::Room);
+    EXPECT_EQ(arrived->conversationId(), "lobby");
+    EXPECT_EQ(arrived->receiver(), "lobby");
+    EXPECT_EQ(arrived->sender(), "alice");
+    EXPECT_EQ(arrived->groupSender(), "alice");
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(arrived->firstBody())->text(), "大家好");
+    EXPECT_EQ(arrived->extension().toJson(), message->extension().toJson());
+
+    ASSERT_EQ(leave(bob, "lobby"), std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.occupants().size() == 2; }));
+    EXPECT_EQ(alice.delegate.occupants()[1], "lobby: bob left");
+    // Out of the room, bob's words reach nobody there; the room's own echo never comes back to alice.
+    bob.transport->send(roomMessage("r-2", "lobby", "still here?"));
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.sent().size() == 1; }));
+    EXPECT_EQ(codeOf(bob.delegate.sent()[0].error), ImError::SendRefused);
+    EXPECT_TRUE(alice.delegate.received().empty());
+    EXPECT_TRUE(bob.delegate.removals().empty());
+}
+
+TEST_F(XmppRoomsThreadTest, AKickAndADestroyedRoomTakeTheAccountOutWithTheirReason)
+{
+    XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+    ASSERT_TRUE(owner.waitForConnection());
+    owner.send("<presence to='hall@conference.localhost/owner'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    ASSERT_TRUE(owner.runUntil([&] { return owner.received("code=\"110\""); }));
+
+    XmppParty bob(server.host());
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    ASSERT_EQ(join(bob, "hall"), std::nullopt);
+    owner.send("<iq type='set' id='kick' to='hall@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#admin'>"
+               "<item nick='bob' role='none'/></query></iq>");
+    ASSERT_TRUE(owner.runUntil([&] { return !bob.delegate.removals().empty(); }));
+    EXPECT_EQ(bob.delegate.removals()[0], "hall: kicked");
+
+    ASSERT_EQ(join(bob, "hall"), std::nullopt);
+    owner.send("<iq type='set' id='destroy' to='hall@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+               "<destroy><reason>closed</reason></destroy></query></iq>");
+    ASSERT_TRUE(owner.runUntil([&] { return bob.delegate.removals().size() == 2; }));
+    EXPECT_EQ(bob.delegate.removals()[1], "hall: destroyed");
+    EXPECT_EQ(codeOf(leave(bob, "hall")), ImError::ChatroomNotFound);
+}

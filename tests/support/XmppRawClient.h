@@ -1,0 +1,73 @@
+#pragma once
+
+// A bare libstrophe client for tests that need to say what the app's transport never says (a room
+// owner who kicks or destroys): it sends XML as written and runs on the test's thread while a
+// test waits for it.
+
+#include <strophe.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class XmppRawClient {
+public:
+    XmppRawClient(int port, const std::string& jid, const std::string& password)
+    {
+        xmpp_initialize();
+        conn_ = xmpp_conn_new(ctx_);
+        xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS);
+        xmpp_conn_set_jid(conn_, jid.c_str());
+        xmpp_conn_set_pass(conn_, password.c_str());
+        xmpp_handler_add(conn_, onStanza, nullptr, nullptr, nullptr, this);
+        xmpp_connect_client(conn_, "127.0.0.1", (unsigned short)port, onConnection, this);
+    }
+    ~XmppRawClient()
+    {
+        xmpp_disconnect(conn_);
+        runUntil([&] { return xmpp_conn_is_disconnected(conn_) != 0; });
+        xmpp_conn_release(conn_);
+        xmpp_ctx_free(ctx_);
+    }
+    XmppRawClient(const XmppRawClient&) = delete;
+    XmppRawClient& operator=(const XmppRawClient&) = delete;
+
+    bool waitForConnection() { return runUntil([&] { return connected_; }); }
+    void send(const std::string& xml) { xmpp_send_raw_string(conn_, "%s", xml.c_str()); }
+    // Whether a stanza holding `text` has come in (everything received is kept as XML).
+    bool received(const std::string& text) const { return received_.find(text) != std::string::npos; }
+
+    // Runs the client until `condition` holds, at most a minute (the server may be slow under load).
+    bool runUntil(const std::function<bool()>& condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            xmpp_run_once(ctx_, 10);
+        }
+        return true;
+    }
+
+private:
+    static void onConnection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* userdata)
+    {
+        static_cast<XmppRawClient*>(userdata)->connected_ = event == XMPP_CONN_CONNECT;
+    }
+    static int onStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata)
+    {
+        auto* self = static_cast<XmppRawClient*>(userdata);
+        char* text = nullptr;
+        size_t length = 0;
+        if (xmpp_stanza_to_text(stanza, &text, &length) == XMPP_EOK) {
+            self->received_.append(text, length);
+            xmpp_free(self->ctx_, text);
+        }
+        return 1;
+    }
+
+    xmpp_ctx_t* ctx_ = xmpp_ctx_new(nullptr, nullptr);
+    xmpp_conn_t* conn_ = nullptr;
+    bool connected_ = false;
+    std::string received_;
+};
