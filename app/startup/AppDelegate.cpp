@@ -269,6 +269,14 @@ void AppDelegate::onMessageReceived(const std::shared_ptr<ImMessage>& message)
     NotificationCenter::defaultCenter().post(kNewImMessageNotification, nullptr, userInfo);
 }
 
+// Messages that waited on the server while the account was away are incoming chat messages too: each
+// is announced as one that arrives while logged in (in the background only the newest stays shown).
+void AppDelegate::onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages)
+{
+    for (const auto& message : messages)
+        onMessageReceived(message);
+}
+
 void AppDelegate::applicationDidReceiveLocalNotification(UIApplication*, const UILocalNotification& notification)
 {
     const Value& source = notification.userInfo["source"];

@@ -62,6 +62,7 @@ public:
     // Every message is posted as "newImMessage" with chatNotificationUserInfo; in the background it
     // also replaces the app's local notifications with one of its own and adds one to the badge.
     void onMessageReceived(const std::shared_ptr<ImMessage>& message) override;
+    void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override;
     // "当地管家:" with the message's text (or the "content" of a text that is a JSON object), else
     // "您有一条新消息".
     static std::string alertText(const ImMessage& message);

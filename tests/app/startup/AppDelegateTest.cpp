@@ -471,6 +471,25 @@ TEST_F(RoutingTest, MessagesFromTheServerReachTheListener)
     EXPECT_EQ(log.posts[0].userInfo["title"], Value("当地管家:欢迎"));
 }
 
+TEST_F(RoutingTest, MessagesThatWaitedOnTheServerAreEachAnnouncedAfterTheLogIn)
+{
+    NotificationLog log{"newImMessage"};
+    SimulatedUser().sendAppToBackground();
+    for (const char* text : {"第一条", "第二条"})
+        ScriptedImTransport::shared()->receiveMessage(textMessage(text));
+    ScriptedImTransport::shared()->flush();
+    EXPECT_TRUE(log.posts.empty()) << "nobody is logged in yet";
+
+    ImClient::shared().chatService().loginAsync("u1", "p1", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return log.posts.size() == 2; }));
+    EXPECT_EQ(log.posts[0].userInfo["title"], Value("当地管家:第一条"));
+    EXPECT_EQ(log.posts[1].userInfo["title"], Value("当地管家:第二条"));
+    UIApplication& application = UIApplication::sharedApplication();
+    ASSERT_EQ(application.deliveredLocalNotifications().size(), 1u);
+    EXPECT_EQ(application.deliveredLocalNotifications()[0].alertBody, "当地管家:第二条");
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 2);
+}
+
 TEST_F(RoutingTest, ATappedChatNotificationLogsInAndOpensOneChatOnTheSelectedTab)
 {
     UIApplication& application = UIApplication::sharedApplication();
