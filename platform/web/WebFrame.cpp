@@ -26,6 +26,7 @@ NSError frameLoadInterrupted()
     return webError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted");
 }
 const int kMaximumRedirects = 20;
+const int kMaximumPendingNotes = 64;
 const double kLoadTimeoutSeconds = 60;
 
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
@@ -77,20 +78,24 @@ void WebFrame::startThread()
                     frame->scriptsFinished(page);
             });
         };
-        host.message = [weak](uint64_t, std::string kind, std::string text) {
-            MainQueue::post([weak, kind, text] {
+        // A page that writes in a loop must not grow the main queue: past a bound of notes on their
+        // way, further ones are dropped.
+        auto pending = std::make_shared<std::atomic<int>>(0);
+        auto note = [weak, pending](bool alert, std::string text) {
+            if (pending->fetch_add(1) >= kMaximumPendingNotes) {
+                pending->fetch_sub(1);
+                return;
+            }
+            MainQueue::post([weak, pending, alert, text = std::move(text)] {
+                pending->fetch_sub(1);
                 if (auto frame = weak.lock())
-                    frame->console_.push_back(kind + ": " + text);
+                    frame->keepNote(alert ? frame->alerts_ : frame->console_, text);
             });
         };
-        host.dialog = [weak, asksPerson, &thread](uint64_t page, std::string kind, std::string text) {
+        host.message = [note](uint64_t, std::string kind, std::string text) { note(false, kind + ": " + text); };
+        host.dialog = [weak, asksPerson, note, &thread](uint64_t page, std::string kind, std::string text) {
             if (!asksPerson->load()) {
-                if (kind == "alert") {
-                    MainQueue::post([weak, text] {
-                        if (auto frame = weak.lock())
-                            frame->alerts_.push_back(text);
-                    });
-                }
+                note(true, text);
                 return true;
             }
             std::optional<bool> answer = thread.waitForAnswer(page, [&](ScriptThread::Answer reply) {
@@ -340,7 +345,7 @@ void WebFrame::fetchScripts(uint64_t load, const std::shared_ptr<WebPage>& page)
         }
         std::optional<Url> address = base ? base->resolve(sources[i].src) : Url::parse(sources[i].src);
         if (!address) {
-            console_.push_back("error: bad script address " + sources[i].src);
+            keepNote(console_, "error: bad script address " + sources[i].src);
             continue;
         }
         linked.emplace_back(i, address->absoluteString());
@@ -366,7 +371,7 @@ void WebFrame::fetchScripts(uint64_t load, const std::shared_ptr<WebPage>& page)
             if (!frame || !frame->isCurrent(load))
                 return;
             if (error || !response || response->status >= 400)
-                frame->console_.push_back("error: failed to load script " + address);
+                frame->keepNote(frame->console_, "error: failed to load script " + address);
             else
                 (*scripts)[slot] = {response->body, address};
             if (--*remaining == 0)
@@ -467,8 +472,7 @@ void WebFrame::scriptDialog(uint64_t page, const std::string& kind, const std::s
 {
     if (page != pageId_ || !client_)
         return;
-    if (kind == "alert")
-        alerts_.push_back(text);
+    keepNote(alerts_, text);
     client_->runScriptDialog(kind, text, std::move(answer));
 }
 
@@ -495,6 +499,13 @@ std::string WebFrame::stringByEvaluatingJavaScriptFromString(const std::string& 
 {
     std::shared_ptr<ScriptContext> context = scriptContext();
     return context ? context->evaluateScriptToText(script) : std::string();
+}
+
+void WebFrame::keepNote(std::vector<std::string>& notes, std::string text)
+{
+    notes.push_back(std::move(text));
+    if (notes.size() > kKeptNotes)
+        notes.erase(notes.begin(), notes.begin() + std::ptrdiff_t(notes.size() - kKeptNotes));
 }
 
 void WebFrame::waitForPostedScripts()

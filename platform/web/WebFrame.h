@@ -73,8 +73,8 @@ public:
     WebFrame& operator=(const WebFrame&) = delete;
     // The client must outlive the frame or be cleared (nullptr) before it goes.
     void setClient(Client* client) { client_ = client; }
-    // Off (the default): a page's alert() is only recorded in alerts() and confirm() answers true at
-    // once. On: both wait on the script thread until the client's runScriptDialog answers.
+    // Off (the default): the texts of a page's alert() and confirm() are only recorded in alerts(),
+    // and confirm() answers true at once. On: both wait on the script thread until the client's runScriptDialog answers.
     void setAsksPersonForDialogs(bool asks) { asksPerson_->store(asks); }
 
     // Loading
@@ -105,7 +105,10 @@ public:
     void waitForPostedScripts();
     // Whether the page's script waits for the person to answer a dialog.
     bool isWaitingForPerson() const;
-    // What the page's alert() calls and console said, oldest first; console lines read "level: text".
+    // What the page's alert() calls and console said, oldest first, the latest kKeptNotes of each;
+    // console lines read "level: text". A page that writes faster than the main thread reads has
+    // the notes beyond a bound dropped.
+    static constexpr size_t kKeptNotes = 500;
     const std::vector<std::string>& alerts() const { return alerts_; }
     const std::vector<std::string>& consoleMessages() const { return console_; }
 
@@ -157,6 +160,7 @@ private:
     void cancelLoad();
     void failLoad(NSError error);
     void reportFailure(const NSError& error, bool afterCommit);
+    static void keepNote(std::vector<std::string>& notes, std::string text);
     void scriptDialog(uint64_t page, const std::string& kind, const std::string& text,
                       std::function<void(bool)> answer);
 

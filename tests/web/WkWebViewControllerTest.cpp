@@ -161,6 +161,25 @@ TEST_F(WkWebViewControllerTest, BackRuleTypeIsKeptAsPassedAndReplacesWithTheNewe
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
+TEST_F(WkWebViewControllerTest, RightButtonScriptDocumentTitleAndOrderPageGoThroughTheNewerWebView)
+{
+    auto screen = openWk(own("/plain.html?platform=1"));
+    post(*screen, "{function: 'setNavRightContentActionTypeActionContent', params: ['1', 'more', '2', "
+                  "\"document.title = 'ran'\"]}");
+    screen->rightButtonClick(nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen->webview()->title() == "ran"; }));
+    screen->setWebViewTitle();
+    ASSERT_TRUE(spinUntil([&] { return screen->title() == "ran"; }));
+
+    // After a payment the order page opens as a new screen of the same kind, also for an empty order.
+    StorageCenter::sharedInstance().setUserObject("", "lastPayOid");
+    screen->wxPaySuccess();
+    auto order = std::dynamic_pointer_cast<WkWebViewController>(navigation->topViewController());
+    ASSERT_TRUE(order && order != screen);
+    EXPECT_NE(order->pageUrl().find("/Order/index"), std::string::npos);
+    EXPECT_EQ(screen->webview()->title(), "ran");  // the paying page stays as it was
+}
+
 TEST_F(WkWebViewControllerTest, ForeignPagesReachNoOperation)
 {
     auto screen = openWk("http://localhost:" + std::to_string(site.port()) + "/posts.html");

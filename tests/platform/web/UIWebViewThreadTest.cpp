@@ -423,6 +423,22 @@ TEST_F(UIWebViewThreadTest, APageThatThrowsOrNeverEndsDoesNotHangTheApp)
     EXPECT_EQ(webView_->stringByEvaluatingJavaScriptFromString("'alive'"), "alive");
 }
 
+// The main thread is held while the page writes: only a bounded number of notes may wait for it.
+TEST_F(UIWebViewThreadTest, APageThatWritesInALoopHasItsNotesBeyondTheBoundDropped)
+{
+    webView_->loadHTMLString("<button id='go' onclick='for (var i = 0; i < 5000; i++) { console.log(i); alert(i); }"
+                             " document.title = \"done\"'>go</button>", server_.url("/notes.html"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(webView_->tapElement("go"));
+    webView_->waitForPostedScripts();
+    ASSERT_TRUE(spinUntil([&] { return webView_->title() == "done"; }));
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(webView_->consoleMessages().size(), 32u);
+    ASSERT_EQ(webView_->alerts().size(), 32u);
+    EXPECT_EQ(webView_->consoleMessages().back(), "log: 31");
+    EXPECT_EQ(webView_->alerts().front(), "0");
+}
+
 TEST_F(UIWebViewThreadTest, DestroyingTheViewStopsItsScriptThreadAndReportsNothingMore)
 {
     auto ticks = std::make_shared<std::atomic<int>>(0);

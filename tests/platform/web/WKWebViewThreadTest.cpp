@@ -137,7 +137,7 @@ TEST_F(WKWebViewThreadTest, WithoutAUIDelegateAlertReturnsAndConfirmAnswersNo)
 {
     ASSERT_TRUE(show("<title>Dialogs</title><script>alert('hi'); document.title = String(confirm('ok?'));</script>"));
     EXPECT_EQ(webView->title(), "false");
-    EXPECT_EQ(webView->alerts(), std::vector<std::string>{"hi"});
+    EXPECT_EQ(webView->alerts(), (std::vector<std::string>{"hi", "ok?"}));
 }
 
 } // namespace
