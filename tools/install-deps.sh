@@ -10,7 +10,7 @@ packages=(
   libjavascriptcoregtk-4.1-dev libopencore-amrnb-dev libsqlite3-dev
   libpsl-dev libturbojpeg0-dev libpng-dev libicu-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  libstrophe-dev prosody lua-dbi-sqlite3
+  libstrophe-dev prosody lua-dbi-sqlite3 ejabberd
 )
 
 missing=()

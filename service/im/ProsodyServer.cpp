@@ -1,5 +1,7 @@
 #include "service/im/ProsodyServer.h"
 
+#include "service/im/ChildProcess.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -8,14 +10,10 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/prctl.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -37,24 +35,6 @@ std::string luaString(const std::string& text)
     return quoted + "\"";
 }
 
-// A port nobody listens on now: the kernel's pick for a socket bound to port 0.
-int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 }  // namespace
 
 bool ProsodyServer::isListening(int port)
@@ -70,75 +50,6 @@ bool ProsodyServer::isListening(int port)
     ::close(fd);
     return connected;
 }
-
-namespace {
-
-std::optional<std::string> findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-// Starts `arguments` with its output appended to `logFile`; 0 when it could not be started. The
-// child gets SIGTERM when the thread that started it ends, so with its process however that goes (a
-// crash, a kill): no prosody outlives the program that started it.
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (log < 0)
-        return 0;
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-        int input = ::open("/dev/null", O_RDONLY);
-        ::dup2(input, STDIN_FILENO);
-        ::dup2(log, STDOUT_FILENO);
-        ::dup2(log, STDERR_FILENO);
-        // A parent that blocks the stop signals to sigwait on them must not pass that on: prosody
-        // would never hear our SIGTERM.
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(argv[0], argv.data(), environ);
-        ::_exit(127);
-    }
-    ::close(log);
-    return pid > 0 ? pid : 0;
-}
-
-// Waits up to `timeout` for `pid` to end; true when it ended (and was reaped).
-bool waitForExit(pid_t pid, std::chrono::milliseconds timeout, int* status = nullptr)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    int ignored = 0;
-    while (true) {
-        pid_t result = ::waitpid(pid, status ? status : &ignored, WNOHANG);
-        if (result == pid || (result < 0 && errno == ECHILD))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-}  // namespace
 
 ProsodyServer::ProsodyServer(std::string folder) : folder_(std::move(folder)) {}
 
@@ -234,14 +145,14 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
 {
     if (child_ > 0)
         return std::nullopt;
-    std::optional<std::string> prosody = findProgram("prosody");
+    std::optional<std::string> prosody = ChildProcess::findProgram("prosody");
     if (!prosody)
         return "prosody is not installed (tools/install-deps.sh installs the Debian package prosody)";
     if (auto error = choosePorts())
         return error;
     if (auto error = writeConfig())
         return error;
-    child_ = spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
+    child_ = ChildProcess::spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
     if (child_ == 0)
         return "cannot start " + *prosody;
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -260,9 +171,9 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
 std::optional<std::string> ProsodyServer::choosePorts()
 {
     if (port_ == 0)
-        port_ = freeLoopbackPort();
+        port_ = ChildProcess::freeLoopbackPort();
     for (int attempt = 0; attempt < 10 && (httpPort_ == 0 || httpPort_ == port_); ++attempt)
-        httpPort_ = freeLoopbackPort();
+        httpPort_ = ChildProcess::freeLoopbackPort();
     if (port_ == 0 || httpPort_ == 0 || httpPort_ == port_)
         return "no free port on 127.0.0.1";
     return std::nullopt;
@@ -282,7 +193,7 @@ std::optional<std::string> ProsodyServer::refuseNextMessage(const std::string& u
 
 bool ProsodyServer::childExited()
 {
-    if (child_ <= 0 || !waitForExit(child_, std::chrono::milliseconds(0)))
+    if (child_ <= 0 || !ChildProcess::waitForExit(child_, std::chrono::milliseconds(0)))
         return false;
     child_ = 0;
     return true;
@@ -292,11 +203,7 @@ void ProsodyServer::stop()
 {
     if (child_ <= 0)
         return;
-    ::kill(child_, SIGTERM);
-    if (!waitForExit(child_, std::chrono::seconds(5))) {
-        ::kill(child_, SIGKILL);
-        waitForExit(child_, std::chrono::seconds(5));
-    }
+    ChildProcess::stop(child_, std::chrono::seconds(5));
     child_ = 0;
 }
 
@@ -305,13 +212,13 @@ void ProsodyServer::kill()
     if (child_ <= 0)
         return;
     ::kill(child_, SIGKILL);
-    waitForExit(child_, std::chrono::seconds(5));
+    ChildProcess::waitForExit(child_, std::chrono::seconds(5));
     child_ = 0;
 }
 
 std::optional<std::string> ProsodyServer::createAccount(const std::string& user, const std::string& password)
 {
-    std::optional<std::string> prosodyctl = findProgram("prosodyctl");
+    std::optional<std::string> prosodyctl = ChildProcess::findProgram("prosodyctl");
     if (!prosodyctl)
         return "prosodyctl is not installed (tools/install-deps.sh installs the Debian package prosody)";
     if (user.empty() || password.empty() || user.find_first_of("@/ \"'&<>:") != std::string::npos)
@@ -320,14 +227,14 @@ std::optional<std::string> ProsodyServer::createAccount(const std::string& user,
         return error;
     if (auto error = writeConfig())
         return error;
-    pid_t pid = spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},
+    pid_t pid = ChildProcess::spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},
                       folder_ + "/prosodyctl.out");
     if (pid == 0)
         return "cannot start " + *prosodyctl;
     int status = 0;
-    if (!waitForExit(pid, std::chrono::seconds(15), &status)) {
+    if (!ChildProcess::waitForExit(pid, std::chrono::seconds(15), &status)) {
         ::kill(pid, SIGKILL);
-        waitForExit(pid, std::chrono::seconds(5));
+        ChildProcess::waitForExit(pid, std::chrono::seconds(5));
         return "prosodyctl did not finish creating " + user;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

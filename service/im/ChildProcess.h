@@ -1,0 +1,32 @@
+#pragma once
+
+// ChildProcess starts and ends the programs of the local servers (Prosody, ejabberd) as child
+// processes, with bounded waits: a program that hangs is killed, never waited for without end.
+//
+// Threads: any; the functions keep no state.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess {
+public:
+    ChildProcess() = delete;
+
+    // The full path of `name` found on PATH.
+    static std::optional<std::string> findProgram(const std::string& name);
+    // Starts `arguments` with its output appended to `logFile`, `environment` ("NAME=value") added to
+    // ours, in `folder` when given; 0 when it could not be started. The child gets SIGTERM when the
+    // thread that started it ends, so with its process however that goes (a crash, a kill): no
+    // server outlives the program that started it.
+    static pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile,
+                       const std::vector<std::string>& environment = {}, const std::string& folder = {});
+    // Waits up to `timeout` for `pid` to end; true when it ended (and was reaped).
+    static bool waitForExit(pid_t pid, std::chrono::milliseconds timeout, int* status = nullptr);
+    // SIGTERM, then SIGKILL when it has not ended after `grace`.
+    static void stop(pid_t pid, std::chrono::milliseconds grace);
+    // A port nobody listens on now: the kernel's pick for a socket bound to port 0 on 127.0.0.1.
+    static int freeLoopbackPort();
+};
