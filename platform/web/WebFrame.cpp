@@ -13,6 +13,8 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,12 @@ NSError frameLoadInterrupted()
 }
 const int kMaximumRedirects = 20;
 const int kMaximumPendingNotes = 64;
+
+// The navigation a page's script asked for last, until the main thread takes it.
+struct LatestNavigation {
+    std::mutex mutex;
+    std::optional<std::pair<uint64_t, ScriptNavigation>> pending;
+};
 const double kLoadTimeoutSeconds = 60;
 
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
@@ -66,10 +74,27 @@ void WebFrame::startThread()
     std::weak_ptr<WebFrame> weak = weak_from_this();
     thread_ = std::make_shared<ScriptThread>([weak, asksPerson = asksPerson_](ScriptThread& thread) {
         ScriptRuntime::Host host;
-        host.navigate = [weak](uint64_t page, ScriptNavigation navigation) {
-            MainQueue::post([weak, page, navigation] {
-                if (auto frame = weak.lock())
-                    frame->scriptNavigation(page, navigation);
+        // As in a browser, a navigation asked for replaces one asked for before it that has not
+        // begun yet: a script that navigates in a loop leaves one task on the main queue, not one per
+        // request.
+        auto latest = std::make_shared<LatestNavigation>();
+        host.navigate = [weak, latest](uint64_t page, ScriptNavigation navigation) {
+            {
+                std::lock_guard lock(latest->mutex);
+                bool posted = latest->pending.has_value();
+                latest->pending = std::make_pair(page, std::move(navigation));
+                if (posted)
+                    return;
+            }
+            MainQueue::post([weak, latest] {
+                std::optional<std::pair<uint64_t, ScriptNavigation>> next;
+                {
+                    std::lock_guard lock(latest->mutex);
+                    next = std::exchange(latest->pending, std::nullopt);
+                }
+                auto frame = weak.lock();
+                if (frame && next)
+                    frame->scriptNavigation(next->first, next->second);
             });
         };
         host.scriptsFinished = [weak](uint64_t page) {

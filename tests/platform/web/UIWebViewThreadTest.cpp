@@ -439,6 +439,20 @@ TEST_F(UIWebViewThreadTest, APageThatWritesInALoopHasItsNotesBeyondTheBoundDropp
     EXPECT_EQ(webView_->alerts().front(), "0");
 }
 
+// As in a browser, the last of the navigations asked for before any began is the one that happens.
+TEST_F(UIWebViewThreadTest, APageThatNavigatesInALoopLeavesOnlyItsLastRequest)
+{
+    webView_->loadHTMLString("<button id='go' onclick='for (var i = 0; i < 5000; i++) location.href = \"/b?\" + i'>"
+                             "go</button>", server_.url("/loop.html"));
+    ASSERT_TRUE(settle());
+    takeEvents();
+    ASSERT_TRUE(webView_->tapElement("go"));
+    webView_->waitForPostedScripts();
+    ASSERT_TRUE(settle());
+    std::vector<std::string> expected = {"ask /b?4999 other", "start", "finish"};
+    EXPECT_EQ(takeEvents(), expected);
+}
+
 TEST_F(UIWebViewThreadTest, DestroyingTheViewStopsItsScriptThreadAndReportsNothingMore)
 {
     auto ticks = std::make_shared<std::atomic<int>>(0);
