@@ -953,8 +953,8 @@ void ImChatService::reset()
     downloadsInFlight_ = 0;
 }
 
-size_t ImChatService::transfersInFlight() const
+size_t ImChatService::workInFlight() const
 {
     std::lock_guard lock(mutex_);
-    return inFlight_.size() + downloadsInFlight_;
+    return inFlight_.size() + downloadsInFlight_ + (loggingIn_ ? 1 : 0);
 }

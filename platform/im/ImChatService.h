@@ -102,9 +102,9 @@ public:
     void downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion);
     void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
 
-    // Own messages still on their way (uploads included) and downloads not finished yet: what a
-    // caller waits for before it reads the chat as settled.
-    size_t transfersInFlight() const;
+    // A log-in under way, own messages still on their way (uploads included) and downloads not
+    // finished yet, counted: what a caller waits for before it reads the chat as settled.
+    size_t workInFlight() const;
 
     // Chat rooms
     void joinChatroomAsync(const std::string& roomId, ImChatroomCompletion completion);

@@ -56,8 +56,8 @@ bool isQuiet()
 {
     if (HttpClient::transfersInFlight() > 0)
         return false;
-    // The messaging server answers a send or a download a moment later, on a thread of its own.
-    if (ImClient::shared().chatService().transfersInFlight() > 0)
+    // The messaging server answers a log-in, a send or a download a moment later, on a thread of its own.
+    if (ImClient::shared().chatService().workInFlight() > 0)
         return false;
     // The share sheet slides on the clock: the screen is settled once it is in or out.
     if (ShareView::isMoving())

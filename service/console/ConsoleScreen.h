@@ -16,9 +16,11 @@ class WebContentView;
 class ConsoleScreen {
 public:
     // Runs the main loop until the app is quiet (no HTTP transfer in flight or waiting to call
-    // back, no web view loading, nothing posted) and stays so for a moment, or until `limit` of real time has passed;
-    // returns whether it became quiet. Timers that repeat (a carousel) do not keep it busy.
-    static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(3));
+    // back, no messaging log-in, send or download under way, no web view loading, nothing posted)
+    // and stays so for a moment, or until `limit` of real time has passed; returns whether it became
+    // quiet. Timers that repeat (a carousel) do not keep it busy. The default limit leaves the
+    // messaging server, a process of its own, time to answer on a loaded machine.
+    static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(15));
 
     // What a person sees of the key window, then what the phone shows around the app: that it is in
     // the background, its icon badge, the notifications waiting in the list, URLs it opened since the

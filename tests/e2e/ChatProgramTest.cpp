@@ -1,10 +1,12 @@
 #include "ProgramRun.h"
 
+#include "service/im/ProsodyServer.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <set>
 #include <string>
@@ -19,8 +21,10 @@ const std::string kLogIn = "tap 跳过\n"
                            "fill password secret\n"
                            "tap 立即登录\n";
 
+const std::string kPhoto = std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg";
+
 // A person logs in, opens the chat with the concierge, talks, sees the states, retries, copies and
-// deletes, and gets a picture, through `corvel` and its local messaging server.
+// deletes, gets a picture and sends one, through `corvel` and its local messaging server.
 TEST(ChatProgramTest, APersonTalksWithTheConcierge)
 {
     TempDataFolder temp;
@@ -38,10 +42,18 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
                                         "press 你好😊\n"
                                         "alert 删除\n"
                                         "chat again\n"
-                                        "message-image " + std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg\n"
+                                        "message-image " + kPhoto + "\n"
+                                        "tap chatBar_more\n"
+                                        "tap chatBar_colorMore_photo\n"
+                                        "pick photo " + kPhoto + "\n"
+                                        "chat read\n"
                                         "quit\n",
                                         {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The chat ran over the local Prosody, which ended with the program.
+    std::smatch banner;
+    ASSERT_TRUE(std::regex_search(run.out, banner, std::regex("chat \\(XMPP\\) 127\\.0\\.0\\.1:([0-9]+),"))) << run.out;
+    EXPECT_FALSE(ProsodyServer::isListening(std::stoi(banner[1])));
     EXPECT_NE(run.answerTo("chat").find("error: the chat needs the messaging account"), std::string::npos)
         << "before the log-in";
     std::string opened = run.answers()[8].second;
@@ -59,8 +71,11 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
     EXPECT_NE(run.answerTo("press 你好😊").find("menu: [复制] [删除]"), std::string::npos);
     EXPECT_EQ(run.answerTo("alert 删除").find("你好😊"), std::string::npos);
     EXPECT_NE(run.answerTo("chat again").find("error: chat takes nothing, read, or refuse [CODE]"), std::string::npos);
-    std::string picture = run.answers()[run.answers().size() - 2].second;
+    std::string picture = run.answerTo("message-image " + kPhoto);
     EXPECT_NE(picture.find("管家 小柯: [image]"), std::string::npos) << picture;
+    // The traveller's picture goes up to the server's file share and the concierge reads it.
+    std::string read = run.answerTo("chat read");
+    EXPECT_NE(read.find("me: [image] (read)"), std::string::npos) << run.answerTo("pick photo " + kPhoto) << read;
 }
 
 } // namespace

@@ -274,11 +274,11 @@ TEST_F(ImChatServiceTest, DeliveryStatesThroughAFailureWithACodeAndAResend)
     service().resendAsync(message);  // still on its way: not sent twice
     settle();
     EXPECT_EQ(server->sentMessages().size(), 2u);
-    EXPECT_EQ(service().transfersInFlight(), 1u);
+    EXPECT_EQ(service().workInFlight(), 1u);
 
     server->finishSend(id);
     ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 3; }));
-    EXPECT_EQ(service().transfersInFlight(), 0u);
+    EXPECT_EQ(service().workInFlight(), 0u);
     EXPECT_EQ(listener->events.back(), "sent " + id + " 2");
     EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
     EXPECT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "a resend is the same message";
@@ -419,7 +419,7 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, nullptr);
-    EXPECT_EQ(service().transfersInFlight(), 0u);
+    EXPECT_EQ(service().workInFlight(), 0u);
     EXPECT_EQ(readFile(image->firstBody()->thumbnailFile()), "jpeg");
     EXPECT_EQ(image->firstBody()->downloadStatus(), ImDownloadStatus::NotStarted) << "the full picture only when asked";
 
