@@ -9,9 +9,15 @@
 // `traveller` is the messaging account the app logged in with, or will log in with: what is sent
 // while it is away waits on the server.
 //
+// The concierge also takes part in chat rooms (by room id) where its end keeps them (XmppConcierge:
+// the first to enter a new room owns it, and only the owner can take someone out or end the room);
+// an end that keeps none answers each room call with why.
+//
 // Ownership: held by the console. Threads: main thread; deliver() runs the main loop.
 
 #include <chrono>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,4 +39,39 @@ public:
     // Runs the main loop until the messages sent so far have reached the app logged in as the
     // traveller, or `limit` has passed; false when they did not all arrive.
     virtual bool deliver(std::chrono::milliseconds limit) = 0;
+
+    // Chat rooms. Each returns what went wrong for the person to read; empty when done.
+    virtual std::string enterRoom(const std::string& room) { return noRooms(room); }
+    virtual std::string leaveRoom(const std::string& room) { return noRooms(room); }
+    // The first agent says `text` in the room; `messageId` gets the message's id.
+    virtual std::string sayInRoom(const std::string& room, const std::string& text, std::string& messageId)
+    {
+        (void)text, (void)messageId;
+        return noRooms(room);
+    }
+    // Takes the occupant `traveller` out of the room.
+    virtual std::string kickFromRoom(const std::string& room, const std::string& traveller)
+    {
+        (void)traveller;
+        return noRooms(room);
+    }
+    // Ends the room; its occupants are told `reason`.
+    virtual std::string destroyRoom(const std::string& room, const std::string& reason)
+    {
+        (void)reason;
+        return noRooms(room);
+    }
+    // Who else the concierge has seen come into the room since it entered, and not leave; nothing
+    // when the concierge is not in it.
+    virtual std::optional<std::set<std::string>> roomOccupants(const std::string& room) const
+    {
+        (void)room;
+        return std::nullopt;
+    }
+
+private:
+    static std::string noRooms(const std::string& room)
+    {
+        return "the concierge keeps no chat rooms on this messaging service (chat room " + room + ")";
+    }
 };

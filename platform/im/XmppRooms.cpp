@@ -4,17 +4,26 @@
 #include <strophe.h>
 
 using XmppStanza::attribute;
+using XmppStanza::element;
 
 namespace {
 
 constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kMucAdminNs = "http://jabber.org/protocol/muc#admin";
+constexpr const char* kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
+constexpr const char* kModerationIdPrefix = "room-moderation-";
 // Status codes of the room service's presences
 constexpr const char* kSelf = "110";
 constexpr const char* kBanned = "301";
 constexpr const char* kKicked = "307";
 constexpr const char* kRemovedByAffiliation = "321";
 constexpr const char* kRemovedMembersOnly = "322";
+
+bool isRoomId(const std::string& roomId)
+{
+    return !roomId.empty() && roomId.find_first_of("@/ \"'&<>:") == std::string::npos;
+}
 
 bool hasStatus(xmpp_stanza_t* x, const char* code)
 {
@@ -74,7 +83,7 @@ xmpp_stanza_t* XmppRooms::presenceTo(xmpp_ctx_t* ctx, const std::string& roomId,
 
 xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Joined done)
 {
-    if (roomId.empty() || roomId.find_first_of("@/ \"'&<>:") != std::string::npos) {
+    if (!isRoomId(roomId)) {
         done(ImChatroom{roomId, ""}, ImError{ImError::ChatroomNotFound, "not a chat room id: " + roomId});
         return nullptr;
     }
@@ -128,6 +137,85 @@ std::vector<xmpp_stanza_t*> XmppRooms::rejoin(xmpp_ctx_t* ctx)
     for (auto& done : left)
         done(std::nullopt);
     return presences;
+}
+
+xmpp_stanza_t* XmppRooms::kick(xmpp_ctx_t* ctx, const std::string& roomId, const std::string& nickname,
+                               ImTransport::Done done)
+{
+    xmpp_stanza_t* item = element(ctx, "item");
+    xmpp_stanza_set_attribute(item, "nick", nickname.c_str());
+    xmpp_stanza_set_attribute(item, "role", "none");
+    return moderation(ctx, roomId, kMucAdminNs, item, std::move(done));
+}
+
+xmpp_stanza_t* XmppRooms::destroy(xmpp_ctx_t* ctx, const std::string& roomId, const std::string& reason,
+                                  ImTransport::Done done)
+{
+    xmpp_stanza_t* destroy = element(ctx, "destroy");
+    if (!reason.empty()) {
+        xmpp_stanza_t* why = element(ctx, "reason");
+        xmpp_stanza_t* text = xmpp_stanza_new(ctx);
+        xmpp_stanza_set_text(text, reason.c_str());
+        xmpp_stanza_add_child(why, text);
+        xmpp_stanza_release(text);
+        xmpp_stanza_add_child(destroy, why);
+        xmpp_stanza_release(why);
+    }
+    return moderation(ctx, roomId, kMucOwnerNs, destroy, std::move(done));
+}
+
+// An iq of type set to the room holding <query xmlns=ns> with `item` (taken).
+xmpp_stanza_t* XmppRooms::moderation(xmpp_ctx_t* ctx, const std::string& roomId, const char* ns, xmpp_stanza_t* item,
+                                     ImTransport::Done done)
+{
+    std::optional<ImError> refusal;
+    if (!isRoomId(roomId))
+        refusal = ImError{ImError::ChatroomNotFound, "not a chat room id: " + roomId};
+    else if (moderations_.size() >= kMostModerations)
+        refusal = ImError{ImError::SendRefused, "too many chat room requests under way"};
+    if (refusal) {
+        xmpp_stanza_release(item);
+        done(refusal);
+        return nullptr;
+    }
+    std::string id = kModerationIdPrefix + std::to_string(nextModeration_++);
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", id.c_str());
+    xmpp_stanza_set_to(iq, jidOf(roomId).c_str());
+    xmpp_stanza_t* query = element(ctx, "query", ns);
+    xmpp_stanza_add_child(query, item);
+    xmpp_stanza_release(item);
+    xmpp_stanza_add_child(iq, query);
+    xmpp_stanza_release(query);
+    moderations_[id] = {std::move(done), Clock::now() + kAnswerTimeout};
+    return iq;
+}
+
+bool XmppRooms::isModerationAnswer(xmpp_stanza_t* iq) const
+{
+    std::string type = attribute(iq, "type");
+    return (type == "result" || type == "error") && moderations_.contains(attribute(iq, "id"));
+}
+
+void XmppRooms::onModerationAnswer(xmpp_stanza_t* iq)
+{
+    auto found = moderations_.find(attribute(iq, "id"));
+    if (found == moderations_.end())
+        return;
+    ImTransport::Done done = std::move(found->second.done);
+    moderations_.erase(found);
+    if (attribute(iq, "type") == "result") {
+        done(std::nullopt);
+        return;
+    }
+    // The condition's element names why: forbidden (not a moderator), item-not-found (nobody of that name), ...
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(iq, "error");
+    const char* name = nullptr;
+    for (xmpp_stanza_t* child = error ? xmpp_stanza_get_children(error) : nullptr; child && !name; child = xmpp_stanza_get_next(child)) {
+        const char* childName = xmpp_stanza_get_name(child);
+        if (childName && std::string(childName) != "text")
+            name = childName;
+    }
+    done(ImError{ImError::SendRefused, std::string("the chat room service refused: ") + (name ? name : "no reason given")});
 }
 
 void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegate)
@@ -217,6 +305,17 @@ void XmppRooms::expire(Clock::time_point now)
         if (now >= room.deadline && (room.joinDone || room.leaveDone))
             late.push_back(roomId);
     }
+    std::vector<ImTransport::Done> lateModerations;
+    for (auto it = moderations_.begin(); it != moderations_.end();) {
+        if (now < it->second.deadline) {
+            ++it;
+            continue;
+        }
+        lateModerations.push_back(std::move(it->second.done));
+        it = moderations_.erase(it);
+    }
+    for (auto& done : lateModerations)
+        done(ImError{ImError::ServerUnreachable, "the chat room service did not answer in time"});
     for (const std::string& roomId : late) {
         Room& room = rooms_[roomId];
         if (room.joinDone) {
@@ -234,6 +333,10 @@ void XmppRooms::clear(const ImError& error)
 {
     std::map<std::string, Room> rooms;
     rooms.swap(rooms_);
+    std::map<std::string, Moderation> moderations;
+    moderations.swap(moderations_);
+    for (auto& [id, moderation] : moderations)
+        moderation.done(error);
     for (auto& [roomId, room] : rooms) {
         if (room.joinDone)
             room.joinDone(ImChatroom{roomId, ""}, error);

@@ -5,7 +5,9 @@
 // lobby@conference.<domain>, and the account takes its own name as its nickname there. It makes
 // the presences that join and leave, reads the room's presences (join and leave answers, others
 // coming and going, being kicked, the room destroyed) and the room's messages' addresses.
-// A join asks for no history: the room's messages reach the app from the join on.
+// A join asks for no history: the room's messages reach the app from the join on. A moderator
+// (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
+// owner can end the room; the app never does either, the local service's concierge does.
 //
 // Ownership: owned by XmppTransport; the stanzas it makes are the caller's to send and release.
 // Threads: the transport's thread only; answers and delegate calls run there, inside the calls below.
@@ -28,6 +30,8 @@ public:
     static constexpr std::chrono::seconds kAnswerTimeout{10};
     // Most rooms joined or being joined at once; a join beyond fails at once.
     static constexpr size_t kMostRooms = 64;
+    // Most kicks and destroys waiting for their answer; one beyond fails at once.
+    static constexpr size_t kMostModerations = 64;
 
     explicit XmppRooms(std::string domain);
     XmppRooms(const XmppRooms&) = delete;
@@ -45,6 +49,17 @@ public:
     _xmpp_stanza_t* leave(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done);
     // The presences that join again every room joined or being joined, after a new connection.
     std::vector<_xmpp_stanza_t*> rejoin(_xmpp_ctx_t* ctx);
+
+    // The request that takes the occupant `nickname` out of the room (a kick), or null when answered
+    // at once (a bad room id, too many requests under way).
+    _xmpp_stanza_t* kick(_xmpp_ctx_t* ctx, const std::string& roomId, const std::string& nickname,
+                         ImTransport::Done done);
+    // The request that ends the room, telling its occupants `reason`; null when answered at once.
+    _xmpp_stanza_t* destroy(_xmpp_ctx_t* ctx, const std::string& roomId, const std::string& reason,
+                            ImTransport::Done done);
+    // Whether `iq` answers a kick or a destroy; then onModerationAnswer takes it.
+    bool isModerationAnswer(_xmpp_stanza_t* iq) const;
+    void onModerationAnswer(_xmpp_stanza_t* iq);
 
     // A presence from a room of the service.
     void onPresence(_xmpp_stanza_t* presence, ImTransportDelegate* delegate);
@@ -66,8 +81,16 @@ private:
     void onOwnPresence(_xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
                        ImTransportDelegate* delegate);
     void finishJoin(const std::string& roomId, std::optional<ImError> error);
+    _xmpp_stanza_t* moderation(_xmpp_ctx_t* ctx, const std::string& roomId, const char* ns, _xmpp_stanza_t* item,
+                               ImTransport::Done done);
+    struct Moderation {
+        ImTransport::Done done;
+        Clock::time_point deadline;
+    };
 
     const std::string service_;
     std::string nickname_;
     std::map<std::string, Room> rooms_;
+    std::map<std::string, Moderation> moderations_;  // by the id of the request
+    uint64_t nextModeration_ = 1;
 };

@@ -610,6 +610,10 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
         onArchivePage(stanza);
         return;
     }
+    if (tag == "iq" && rooms_.isModerationAnswer(stanza)) {
+        rooms_.onModerationAnswer(stanza);
+        return;
+    }
     if (tag == "iq" && slotWaits_.contains(attribute(stanza, "id"))) {
         onSlot(stanza);
         return;
@@ -826,7 +830,7 @@ void XmppTransport::download(const std::string& remoteUrl, size_t maxBytes, Down
     });
 }
 
-// Rooms: not on this server yet
+// Rooms
 
 void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
 {
@@ -842,12 +846,31 @@ void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
 
 void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
 {
-    post([this, roomId, done = std::move(done)] {
+    roomRequest(std::move(done), [this, roomId](Done done) { return rooms_.leave(ctx_, roomId, std::move(done)); });
+}
+
+void XmppTransport::kickFromChatroom(const std::string& roomId, const std::string& nickname, Done done)
+{
+    roomRequest(std::move(done), [this, roomId, nickname](Done done) {
+        return rooms_.kick(ctx_, roomId, nickname, std::move(done));
+    });
+}
+
+void XmppTransport::destroyChatroom(const std::string& roomId, const std::string& reason, Done done)
+{
+    roomRequest(std::move(done), [this, roomId, reason](Done done) {
+        return rooms_.destroy(ctx_, roomId, reason, std::move(done));
+    });
+}
+
+void XmppTransport::roomRequest(Done done, std::function<xmpp_stanza_t*(Done done)> make)
+{
+    post([this, done = std::move(done), make = std::move(make)] {
         if (phase_ != Phase::LoggedIn) {
             done(ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
-        if (xmpp_stanza_t* presence = rooms_.leave(ctx_, roomId, done))
-            sendCounted(presence);
+        if (xmpp_stanza_t* stanza = make(done))
+            sendCounted(stanza);
     });
 }

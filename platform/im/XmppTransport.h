@@ -90,6 +90,12 @@ public:
     void leaveChatroom(const std::string& roomId, Done done) override;
     void reset() override;
 
+    // A room moderator's actions, which the app never takes (the local service's concierge does):
+    // takes the occupant `nickname` out of the room, or ends the room with `reason`. `done` runs
+    // with the room service's answer, or an error when it gives none within XmppRooms::kAnswerTimeout.
+    void kickFromChatroom(const std::string& roomId, const std::string& nickname, Done done);
+    void destroyChatroom(const std::string& roomId, const std::string& reason, Done done);
+
     // Longest wait for the server to take a log-in.
     static constexpr std::chrono::seconds kLoginTimeout{10};
     // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
@@ -134,6 +140,8 @@ private:
     void onArchivePage(_xmpp_stanza_t* iq);
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
     void onRoomMessage(_xmpp_stanza_t* stanza);
+    // Once logged in, sends what `make` makes of `done` (nothing when it answered at once); else fails `done`.
+    void roomRequest(Done done, std::function<_xmpp_stanza_t*(Done done)> make);
     // The chat message in `stanza`; `serverStamp` is the server's time of it, for a sender that gave none.
     std::shared_ptr<ImMessage> readChat(_xmpp_stanza_t* stanza, const std::string& id, const std::string& sender,
                                         const std::string& serverStamp);

@@ -135,9 +135,11 @@ std::shared_ptr<ConciergeEnd> Console::defaultConcierge()
 Console::Console(std::shared_ptr<ConciergeEnd> concierge, std::string unavailable)
     : concierge_(std::move(concierge))
     , unavailable_(unavailable.empty() ? "the concierge is not available" : std::move(unavailable))
+    , rooms_(std::make_shared<ConsoleRooms>(concierge_, kDeliveryLimit))
 {
     addUserCommands();
     addOutsideCommands();
+    addRoomCommands();
     addProgramCommands();
 }
 
@@ -282,6 +284,37 @@ void Console::addOutsideCommands()
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
         "word, unless CODE says otherwise)",
         [this](const std::string& arguments) { return chat(arguments); });
+}
+
+void Console::addRoomCommands()
+{
+    add("room", "ID",
+        "open the chat screen on chat room ID, which no screen of the app does: the app joins the room on "
+        "the messaging server's room service, conference.DOMAIN (a new room is made by whoever comes first, "
+        "its owner; with --im-host that server needs a room service). A group chat has no command: the "
+        "messaging transport serves no groups",
+        [this](const std::string& room) { return openRoom(room); });
+    add("room-enter", "ID", "the concierge enters chat room ID (first in, it owns the room: room-kick and "
+        "room-destroy need that)",
+        [this](const std::string& room) {
+            return inRoom([&](ConsoleRooms& rooms, const std::string&) { return rooms.enter(room); });
+        });
+    add("room-leave", "ID", "the concierge leaves chat room ID", [this](const std::string& room) {
+        return inRoom([&](ConsoleRooms& rooms, const std::string&) { return rooms.leave(room); });
+    });
+    add("room-message", "ID TEXT", "the concierge says TEXT in chat room ID", [this](const std::string& arguments) {
+        return inRoom([&](ConsoleRooms& rooms, const std::string&) { return rooms.say(arguments); });
+    });
+    add("room-kick", "ID", "the concierge takes you out of chat room ID", [this](const std::string& room) {
+        return inRoom([&](ConsoleRooms& rooms, const std::string& traveller) { return rooms.kick(room, traveller); });
+    });
+    add("room-destroy", "ID [REASON]", "the concierge ends chat room ID", [this](const std::string& arguments) {
+        return inRoom([&](ConsoleRooms& rooms, const std::string&) { return rooms.destroy(arguments); });
+    });
+    add("room-people", "ID", "who the concierge has seen come into chat room ID since it entered, and not leave",
+        [this](const std::string& room) {
+            return inRoom([&](ConsoleRooms& rooms, const std::string& traveller) { return rooms.people(room, traveller); });
+        });
 }
 
 void Console::addProgramCommands()
@@ -693,6 +726,54 @@ std::string Console::logIn(const std::string& account, const std::string& passwo
     return {};
 }
 
+std::string Console::logInHandedOver(std::string& account, std::string& password)
+{
+    StorageCenter& store = StorageCenter::sharedInstance();
+    account = store.getUserObjectForKey("imAccount").asString();
+    password = store.getUserObjectForKey("imPassword").asString();
+    if (account.empty())
+        return "the chat needs the messaging account of a logged-in user: log in first (tab 我的)";
+    ImChatService& service = ImClient::shared().chatService();
+    if (service.isLoggedIn())
+        return {};
+    std::string refusal = logIn(account, password);
+    if (!service.isLoggedIn())
+        return "the messaging service refused the log-in of " + account + (refusal.empty() ? "" : ": " + refusal);
+    return {};
+}
+
+Console::Answer Console::openRoom(const std::string& room)
+{
+    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    if (!navigation)
+        return error("no tab is shown to open the chat room on");
+    if (dynamic_cast<ChatViewController*>(navigation->topViewController().get()))
+        return error("a chat is open: go back first");
+    std::string account, password;
+    if (std::string problem = logInHandedOver(account, password); !problem.empty())
+        return error(problem);
+    auto chat = ChatViewController::initWithChatter(room, ImChat::Room);
+    chat->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(chat, true);
+    ConsoleRooms::Outcome joined = rooms_->waitForJoin(*chat);
+    Answer answer = screenAfterwards();
+    if (!joined.note.empty())
+        answer.text = joined.note + "\n" + answer.text;
+    return answer;
+}
+
+Console::Answer Console::inRoom(const RoomAction& action)
+{
+    if (!concierge_)
+        return error(unavailable_);
+    ConsoleRooms::Outcome outcome = action(*rooms_, travellerAccount());
+    if (!outcome.problem.empty())
+        return error(outcome.problem);
+    Answer answer = screenAfterwards();
+    answer.text = outcome.note + "\n" + answer.text;
+    return answer;
+}
+
 // The concierge button's road, for as long as the home page has none: the skill group, the messaging
 // log-in with the account the login page handed over, then the chat pushed on the shown tab.
 Console::Answer Console::openChat()
@@ -717,12 +798,9 @@ Console::Answer Console::openChat()
     RunLoop::main().spinUntil([&] { return answered; }, std::chrono::seconds(5));
     NotificationCenter::defaultCenter().removeObserver(observer.get());
 
+    if (std::string problem = logInHandedOver(account, password); !problem.empty())
+        return error(problem);
     ImChatService& service = ImClient::shared().chatService();
-    if (!service.isLoggedIn()) {
-        std::string refusal = logIn(account, password);
-        if (!service.isLoggedIn())
-            return error("the messaging service refused the log-in of " + account + (refusal.empty() ? "" : ": " + refusal));
-    }
     UserInfoModel sender;
     sender.setImAccount(account);
     sender.setImPassword(password);

@@ -15,10 +15,15 @@
 // concierge sent has reached the app. Without a concierge end (the messaging server is elsewhere or
 // did not start) they say why they cannot run.
 //
+// The room commands (room, room-enter, room-leave, room-message, room-kick, room-destroy, room-people)
+// open the chat screen on a chat room, which no screen of the app does, and act as the concierge in
+// the room (ConsoleRooms).
+//
 // Holds no app state of its own (the app lives in the platform's singletons), only the concierge end
 // that answers the chat; main thread only.
 
 #include "service/ConciergeEnd.h"
+#include "service/console/ConsoleRooms.h"
 
 #include <chrono>
 #include <memory>
@@ -67,6 +72,7 @@ private:
 
     void addUserCommands();
     void addOutsideCommands();
+    void addRoomCommands();
     void addProgramCommands();
     void add(std::string name, std::string arguments, std::string summary, Handler run);
     const Command* find(const std::string& name) const;
@@ -100,10 +106,17 @@ private:
     Answer readChat();
     Answer chat(const std::string& arguments);
     Answer openChat();
+    Answer openRoom(const std::string& room);
+    using RoomAction = std::function<ConsoleRooms::Outcome(ConsoleRooms& rooms, const std::string& traveller)>;
+    // A concierge's room command: what went wrong, or its note above the screen.
+    Answer inRoom(const RoomAction& action);
+    // Logs the messaging service in with the account the login page handed over; what went wrong, or empty.
+    static std::string logInHandedOver(std::string& account, std::string& password);
     static std::string logIn(const std::string& account, const std::string& password);
 
     std::vector<Command> commands_;
     std::shared_ptr<ConciergeEnd> concierge_;  // the concierge end of the chat
     std::string unavailable_;                  // why there is none
+    std::shared_ptr<ConsoleRooms> rooms_;
     bool quitRequested_ = false;
 };

@@ -47,15 +47,21 @@ void XmppConcierge::send(const std::string& traveller, std::shared_ptr<ImMessage
 {
     auto message = std::make_shared<ImMessage>(traveller, std::vector<std::shared_ptr<ImMessageBody>>{std::move(body)});
     int64_t now = int64_t(std::llround(Clock::now() * 1000));
+    message->setId(newMessageId(now));
     {
         std::lock_guard lock(mutex_);
-        message->setId("concierge-" + std::to_string(now) + "-" + std::to_string(nextNumber_++));
         message->setSender(account_);
         undelivered_.insert(message->id());
     }
     message->setTimestampMs(now);
     message->setExtension(ConciergeAgents::extensionOf(agent));
     transport_->send(std::move(message));
+}
+
+std::string XmppConcierge::newMessageId(int64_t now)
+{
+    std::lock_guard lock(mutex_);
+    return "concierge-" + std::to_string(now) + "-" + std::to_string(nextNumber_++);
 }
 
 std::string XmppConcierge::sendMade(const std::string& traveller, std::shared_ptr<ImMessageBody> body,
@@ -204,4 +210,112 @@ void XmppConcierge::transportReceivedReceipt(const ImReceipt& receipt)
         return;
     std::lock_guard lock(mutex_);
     undelivered_.erase(receipt.messageId);
+}
+
+// Chat rooms
+
+std::string XmppConcierge::roomAnswer(const std::function<void(ImTransport::Done)>& start)
+{
+    auto answer = std::make_shared<std::promise<std::optional<ImError>>>();
+    start([answer](std::optional<ImError> error) { answer->set_value(error); });
+    auto future = answer->get_future();
+    if (future.wait_for(kRoomAnswerLimit) != std::future_status::ready)
+        return "the chat room service did not answer the concierge";
+    std::optional<ImError> error = future.get();
+    return error ? error->description : "";
+}
+
+std::string XmppConcierge::enterRoom(const std::string& room)
+{
+    bool wasIn = false;
+    {
+        // Kept before the join: who comes right after it is news already.
+        std::lock_guard lock(mutex_);
+        wasIn = rooms_.contains(room);
+        if (!wasIn && rooms_.size() >= XmppRooms::kMostRooms)
+            return "the concierge is in too many chat rooms to enter " + room;
+        rooms_[room];
+    }
+    std::string problem = roomAnswer([&](ImTransport::Done done) {
+        transport_->joinChatroom(room, [done](const ImChatroom&, std::optional<ImError> error) { done(error); });
+    });
+    if (!problem.empty() && !wasIn) {
+        std::lock_guard lock(mutex_);
+        rooms_.erase(room);
+    }
+    return problem;
+}
+
+std::string XmppConcierge::leaveRoom(const std::string& room)
+{
+    std::string problem = roomAnswer([&](ImTransport::Done done) { transport_->leaveChatroom(room, done); });
+    std::lock_guard lock(mutex_);
+    rooms_.erase(room);
+    return problem;
+}
+
+std::string XmppConcierge::sayInRoom(const std::string& room, const std::string& text, std::string& messageId)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!rooms_.contains(room))
+            return "the concierge is not in chat room " + room + ": room-enter first";
+    }
+    auto message = std::make_shared<ImMessage>(room, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+    int64_t now = int64_t(std::llround(Clock::now() * 1000));
+    message->setId(newMessageId(now));
+    message->setChatType(ImChat::Room);
+    {
+        std::lock_guard lock(mutex_);
+        message->setSender(account_);
+    }
+    message->setTimestampMs(now);
+    message->setExtension(ConciergeAgents::extensionOf(ConciergeAgents::firstAgent()));
+    messageId = message->id();
+    transport_->send(std::move(message));
+    return {};
+}
+
+std::string XmppConcierge::kickFromRoom(const std::string& room, const std::string& traveller)
+{
+    if (traveller.empty())
+        return kNoTraveller;
+    return roomAnswer([&](ImTransport::Done done) { transport_->kickFromChatroom(room, traveller, done); });
+}
+
+std::string XmppConcierge::destroyRoom(const std::string& room, const std::string& reason)
+{
+    std::string problem = roomAnswer([&](ImTransport::Done done) { transport_->destroyChatroom(room, reason, done); });
+    if (problem.empty()) {
+        std::lock_guard lock(mutex_);
+        rooms_.erase(room);
+    }
+    return problem;
+}
+
+std::optional<std::set<std::string>> XmppConcierge::roomOccupants(const std::string& room) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(room);
+    if (found == rooms_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void XmppConcierge::transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined)
+{
+    std::lock_guard lock(mutex_);
+    auto found = rooms_.find(room.id);
+    if (found == rooms_.end())
+        return;
+    if (!joined)
+        found->second.erase(username);
+    else if (found->second.size() < kMostOccupantsKept)
+        found->second.insert(username);
+}
+
+void XmppConcierge::transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason)
+{
+    std::lock_guard lock(mutex_);
+    rooms_.erase(room.id);
 }

@@ -7,6 +7,8 @@
 // (readEverything, or at once with an automatic reply set, which answers each message with its text).
 // Pictures, movies and voice go up to the server's file share first, as the app's own do. The
 // service's refusal of the traveller's next message is the server's (ProsodyServer::refuseNextMessage).
+// In chat rooms on the server's room service it enters and leaves, speaks, keeps who comes and goes,
+// and, as the owner of a room it made, takes occupants out and ends the room.
 //
 // Ownership: owns its transport; the server must outlive it. Threads: the transport's thread runs the
 // concierge's side; the calls below are safe from any thread except deliver() (main thread), and
@@ -19,6 +21,8 @@
 #include "service/im/ProsodyServer.h"
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -41,6 +45,8 @@ public:
     // The messages received so far, oldest first (at most the last kKeptMessages).
     std::vector<std::shared_ptr<ImMessage>> received() const;
     static constexpr size_t kKeptMessages = 1000;
+    // Most occupants kept per room.
+    static constexpr size_t kMostOccupantsKept = 1000;
 
     // ConciergeEnd: the first agent writes
     std::string say(const std::string& traveller, const std::string& text) override;
@@ -53,13 +59,22 @@ public:
     std::string refuseNextSend(const std::string& traveller, int code) override;
     // Waits for the traveller's delivery receipts of what was sent since the last call.
     bool deliver(std::chrono::milliseconds limit) override;
+    // Chat rooms: each waits (bounded) for the room service's answer.
+    std::string enterRoom(const std::string& room) override;
+    std::string leaveRoom(const std::string& room) override;
+    std::string sayInRoom(const std::string& room, const std::string& text, std::string& messageId) override;
+    std::string kickFromRoom(const std::string& room, const std::string& traveller) override;
+    std::string destroyRoom(const std::string& room, const std::string& reason) override;
+    std::optional<std::set<std::string>> roomOccupants(const std::string& room) const override;
+    // Longest wait for the room service's answer: the transport's own bound, and a margin.
+    static constexpr std::chrono::seconds kRoomAnswerLimit = XmppRooms::kAnswerTimeout + std::chrono::seconds(5);
 
     // ImTransportDelegate: on the transport's thread
     void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
     void transportSendFinished(const std::string&, std::optional<ImError>) override {}
     void transportReceivedReceipt(const ImReceipt& receipt) override;
-    void transportChatroomOccupant(const ImChatroom&, const std::string&, bool) override {}
-    void transportRemovedFromChatroom(const ImChatroom&, ImChatroomRemovalReason) override {}
+    void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override;
+    void transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override;
     void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
     void transportGroupUpdated(const ImGroup&) override {}
     void transportSessionEnded(SessionEnd) override {}
@@ -70,6 +85,9 @@ private:
     // Puts a file on the server's file share; its address, or nothing. Waits at most kUploadTimeout.
     std::optional<std::string> putFile(const std::string& name, Data bytes);
     ConciergeMedia::PutFile fileShare();
+    // Runs `start` with a completion and waits for it at most kRoomAnswerLimit; what went wrong, or empty.
+    static std::string roomAnswer(const std::function<void(ImTransport::Done)>& start);
+    std::string newMessageId(int64_t now);
 
     ProsodyServer& server_;
     std::shared_ptr<XmppTransport> transport_;
@@ -79,5 +97,6 @@ private:
     Agent replyAgent_;
     std::vector<std::shared_ptr<ImMessage>> received_;
     std::set<std::string> undelivered_;  // sent since the last deliver(), no delivery receipt yet
+    std::map<std::string, std::set<std::string>> rooms_;  // the rooms it is in, with whom it saw come
     uint64_t nextNumber_ = 1;
 };

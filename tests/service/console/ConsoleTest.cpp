@@ -518,3 +518,21 @@ TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
         EXPECT_NE(answer.text.find(c.error), std::string::npos) << c.line << "\n" << answer.text;
     }
 }
+
+// On the scripted messaging service (tests, fuzzing) the room commands say why they cannot run, and
+// start nothing.
+TEST_F(ConsoleTest, RoomCommandsSayWhyTheyCannotRun)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"room lobby", "error: the chat needs the messaging account of a logged-in user"},
+        {"room-enter lobby", "error: the concierge keeps no chat rooms on this messaging service (chat room lobby)"},
+        {"room-kick lobby", "error: the concierge keeps no chat rooms"},
+        {"room-message lobby", "error: `room-message` needs ROOM TEXT"},
+        {"room-people lobby", "error: the concierge is not in chat room lobby"},
+    };
+    for (const auto& [line, expected] : cases) {
+        Console::Answer answer = console.execute(line);
+        EXPECT_FALSE(answer.ok) << line;
+        EXPECT_TRUE(answer.text.starts_with(expected)) << line << "\n" << answer.text;
+    }
+}

@@ -36,11 +36,12 @@ std::optional<ImError> join(XmppParty& party, const std::string& roomId)
     return answered ? **answer : ImError{-1, "no answer"};
 }
 
-std::optional<ImError> leave(XmppParty& party, const std::string& roomId)
+// What a transport call that ends with a Done answered.
+std::optional<ImError> answerTo(const std::function<void(ImTransport::Done)>& start)
 {
     auto answer = std::make_shared<std::optional<std::optional<ImError>>>();
     auto mutex = std::make_shared<std::mutex>();
-    party.transport->leaveChatroom(roomId, [answer, mutex](std::optional<ImError> error) {
+    start([answer, mutex](std::optional<ImError> error) {
         std::lock_guard lock(*mutex);
         *answer = error;
     });
@@ -49,6 +50,11 @@ std::optional<ImError> leave(XmppParty& party, const std::string& roomId)
         return answer->has_value();
     });
     return answered ? **answer : ImError{-1, "no answer"};
+}
+
+std::optional<ImError> leave(XmppParty& party, const std::string& roomId)
+{
+    return answerTo([&](ImTransport::Done done) { party.transport->leaveChatroom(roomId, done); });
 }
 
 int codeOf(const std::optional<ImError>& error)
@@ -133,4 +139,42 @@ TEST_F(XmppRoomsThreadTest, AKickAndADestroyedRoomTakeTheAccountOutWithTheirReas
     ASSERT_TRUE(owner.runUntil([&] { return bob.delegate.removals().size() == 2; }));
     EXPECT_EQ(bob.delegate.removals()[1], "hall: destroyed");
     EXPECT_EQ(codeOf(leave(bob, "hall")), ImError::ChatroomNotFound);
+}
+
+// The transport's own moderator calls: only the room's owner may take someone out or end the room,
+// and whatever the room service refuses comes back as an error with its reason.
+TEST_F(XmppRoomsThreadTest, TheOwnerTakesAnOccupantOutAndEndsTheRoom)
+{
+    XmppParty owner(server.host());
+    XmppParty bob(server.host());
+    ASSERT_EQ(owner.login("owner", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    ASSERT_EQ(join(owner, "hall"), std::nullopt);
+    ASSERT_EQ(join(bob, "hall"), std::nullopt);
+    auto kick = [](XmppParty& party, const std::string& roomId, const std::string& nickname) {
+        return answerTo([&](ImTransport::Done done) { party.transport->kickFromChatroom(roomId, nickname, done); });
+    };
+
+    std::optional<ImError> refused = kick(bob, "hall", "owner");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, ImError::SendRefused);
+    EXPECT_NE(refused->description.find("the chat room service refused: "), std::string::npos) << refused->description;
+    EXPECT_EQ(codeOf(kick(owner, "hall", "nobody")), ImError::SendRefused);
+    EXPECT_EQ(codeOf(kick(owner, "no room", "bob")), ImError::ChatroomNotFound);
+    EXPECT_TRUE(bob.delegate.removals().empty());
+
+    ASSERT_EQ(kick(owner, "hall", "bob"), std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return !bob.delegate.removals().empty(); }));
+    EXPECT_EQ(bob.delegate.removals()[0], "hall: kicked");
+    ASSERT_TRUE(waitForServer([&] { return owner.delegate.occupants().size() == 2; }));
+    EXPECT_EQ(owner.delegate.occupants()[1], "hall: bob left");
+
+    ASSERT_EQ(join(bob, "hall"), std::nullopt);
+    EXPECT_EQ(codeOf(answerTo([&](ImTransport::Done done) { bob.transport->destroyChatroom("hall", "", done); })),
+              ImError::SendRefused);
+    ASSERT_EQ(answerTo([&](ImTransport::Done done) { owner.transport->destroyChatroom("hall", "closed", done); }),
+              std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.removals().size() == 2 && owner.delegate.removals().size() == 1; }));
+    EXPECT_EQ(bob.delegate.removals()[1], "hall: destroyed");
+    EXPECT_EQ(owner.delegate.removals()[0], "hall: destroyed");
 }
