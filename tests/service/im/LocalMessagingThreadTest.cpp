@@ -1,0 +1,51 @@
+#include "service/im/LocalMessaging.h"
+
+#include "support/TempDataFolder.h"
+#include "support/XmppParty.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+// The messaging accounts the login page hands over, read from the page itself.
+std::vector<std::pair<std::string, std::string>> loginPageAccounts()
+{
+    std::ifstream page(std::string(CORVEL_SOURCE_DIR) + "/service/web/User/login.html");
+    std::stringstream text;
+    text << page.rdbuf();
+    std::string html = text.str();
+    std::vector<std::pair<std::string, std::string>> accounts;
+    std::regex pair("im_account: \"([^\"]+)\", im_password: \"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), pair); it != std::sregex_iterator(); ++it)
+        accounts.emplace_back((*it)[1], (*it)[2]);
+    return accounts;
+}
+
+}  // namespace
+
+TEST(LocalMessagingThreadTest, EveryAccountTheLoginPageHandsOverLogsInBesideTheConciergeUntilItStops)
+{
+    TempDataFolder folder;
+    int port = 0;
+    {
+        LocalMessaging messaging(folder.path() + "/messaging");
+        ASSERT_EQ(messaging.start(), std::nullopt);
+        port = messaging.server().port();
+        ASSERT_NE(messaging.concierge(), nullptr) << "logged in";
+
+        auto accounts = loginPageAccounts();
+        ASSERT_FALSE(accounts.empty());
+        EXPECT_EQ(accounts, LocalMessaging::travellerAccounts());
+        for (const auto& [account, password] : accounts) {
+            XmppParty traveller(messaging.host());
+            EXPECT_EQ(traveller.login(account, password), std::nullopt) << account;
+            EXPECT_EQ(messaging.concierge()->say(account, "您好"), "");
+            EXPECT_TRUE(messaging.concierge()->deliver(std::chrono::seconds(60))) << account;
+            traveller.logout();
+        }
+    }
+    EXPECT_FALSE(ProsodyServer::isListening(port));
+}
