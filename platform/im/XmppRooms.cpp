@@ -89,7 +89,11 @@ xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTra
     }
     auto found = rooms_.find(roomId);
     if (found != rooms_.end()) {
-        if (found->second.joined)
+        // Taken as joined, a join while the leave is under way would leave the caller believing it is in
+        // a room the leave then takes it out of.
+        if (found->second.leaveDone)
+            done(ImChatroom{roomId, ""}, ImError{ImError::ChatroomNotFound, "still leaving chat room " + roomId});
+        else if (found->second.joined)
             done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already in chat room " + roomId});
         else
             done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already joining chat room " + roomId});

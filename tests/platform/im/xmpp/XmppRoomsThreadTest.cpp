@@ -178,3 +178,19 @@ TEST_F(XmppRoomsThreadTest, TheOwnerTakesAnOccupantOutAndEndsTheRoom)
     EXPECT_EQ(bob.delegate.removals()[1], "hall: destroyed");
     EXPECT_EQ(owner.delegate.removals()[0], "hall: destroyed");
 }
+
+// A join asked for while the leave is on its way is refused, not taken as already in: the leave
+// would take the account out of the room right after.
+TEST_F(XmppRoomsThreadTest, AJoinWhileLeavingIsRefusedAndTheRoomCanBeJoinedOnceLeft)
+{
+    XmppParty bob(server.host());
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    ASSERT_EQ(join(bob, "lobby"), std::nullopt);
+    auto left = std::make_shared<std::atomic<bool>>(false);
+    bob.transport->leaveChatroom("lobby", [left](std::optional<ImError>) { *left = true; });
+    std::optional<ImError> rejoined = join(bob, "lobby");
+    ASSERT_TRUE(rejoined);
+    EXPECT_EQ(rejoined->code, ImError::ChatroomNotFound) << rejoined->description;
+    ASSERT_TRUE(waitForServer([&] { return left->load(); }));
+    EXPECT_EQ(join(bob, "lobby"), std::nullopt);
+}
