@@ -95,8 +95,13 @@ std::optional<std::string> EjabberdServer::start(std::chrono::milliseconds timeo
         return error;
     std::error_code ignored;
     std::filesystem::remove(folder_ + "/registered", ignored);
-    child_ = ChildProcess::spawn({*erl, "-noinput", "-noshell", "-mnesia", "dir", "\"" + folder_ + "/database\"", "-s",
-                                  "ejabberd", "-eval", registrations()},
+    // One scheduler of each kind, none of them spinning while it waits for work: by default the Erlang
+    // machine runs a spinning scheduler per core, and on a machine that is busy with other work (a
+    // test suite run side by side) those threads wait for time slices at every hand-over between
+    // them, so that starting took a minute instead of seconds and log-ins outlasted the client's wait.
+    child_ = ChildProcess::spawn({*erl, "+S", "1:1", "+SDcpu", "1:1", "+SDio", "1", "+A", "1", "+sbwt", "none", "+sbwtdcpu",
+                                  "none", "+sbwtdio", "none", "-noinput", "-noshell", "-mnesia", "dir",
+                                  "\"" + folder_ + "/database\"", "-s", "ejabberd", "-eval", registrations()},
                                  folder_ + "/ejabberd.out",
                                  {"EJABBERD_CONFIG_PATH=" + folder_ + "/ejabberd.yml", "EJABBERD_LOG_PATH=" + logFile(),
                                   "ERL_LIBS=" + std::string(kErlangLibraries), "ERL_CRASH_DUMP=" + folder_ + "/erl_crash.dump",

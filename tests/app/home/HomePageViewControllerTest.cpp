@@ -162,9 +162,10 @@ protected:
 TEST_F(HomePageScreenThreadTest, FirstStartShowsTheSpinnerThenTheTableWithAnOddLastProductLeftOut)
 {
     start();
-    runPosted();
+    // The spinner's show is posted before the request goes out, so it runs before any reply can: the
+    // loop stops there, however fast the reply comes.
+    ASSERT_TRUE(spinUntil([&] { return overlayShown() != nullptr; }));
     EXPECT_FALSE(table().superview());
-    ASSERT_TRUE(overlayShown());
     EXPECT_EQ(home->hud()->titleText(), "正在加载中...");
     EXPECT_EQ(home->hud()->minimumSize(), (CGSize{200, 20}));
     EXPECT_EQ(eventIds(), (std::vector<std::string>{"Corvel_Homepage_view"}));
