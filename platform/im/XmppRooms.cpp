@@ -136,6 +136,7 @@ std::vector<xmpp_stanza_t*> XmppRooms::rejoin(xmpp_ctx_t* ctx)
     std::vector<xmpp_stanza_t*> presences;
     for (auto& [roomId, room] : rooms_) {
         room.occupants.clear();
+        room.rejoining = room.joined;
         presences.push_back(presenceTo(ctx, roomId, true));
     }
     for (auto& done : left)
@@ -247,14 +248,15 @@ void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegat
         return;
     // Those already there when we come in are not news; who comes and goes after is.
     bool known = room.occupants.contains(nickname);
+    bool news = room.joined && !room.rejoining && delegate;
     if (unavailable) {
         room.occupants.erase(nickname);
-        if (known && room.joined && delegate)
+        if (known && news)
             delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, false);
         return;
     }
     room.occupants.insert(nickname);
-    if (!known && room.joined && delegate)
+    if (!known && news)
         delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, true);
 }
 
@@ -263,6 +265,7 @@ void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId
 {
     Room& room = rooms_[roomId];
     if (!unavailable) {
+        room.rejoining = false;
         if (!room.joined) {
             room.joined = true;
             finishJoin(roomId, std::nullopt);

@@ -71,6 +71,7 @@ public:
 private:
     struct Room {
         bool joined = false;
+        bool rejoining = false;  // joined again after a new connection: who is there is not news
         std::set<std::string> occupants;
         ImTransport::Joined joinDone;
         ImTransport::Done leaveDone;

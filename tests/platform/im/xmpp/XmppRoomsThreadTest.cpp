@@ -71,6 +71,16 @@ protected:
         ASSERT_EQ(server.start(), std::nullopt);
     }
 
+    // `first` and then `second` logged in as their accounts and in `roomId`.
+    static void bothIn(XmppParty& first, const char* firstAccount, XmppParty& second, const char* secondAccount,
+                       const std::string& roomId)
+    {
+        ASSERT_EQ(first.login(firstAccount, "secret"), std::nullopt);
+        ASSERT_EQ(second.login(secondAccount, "secret"), std::nullopt);
+        ASSERT_EQ(join(first, roomId), std::nullopt);
+        ASSERT_EQ(join(second, roomId), std::nullopt);
+    }
+
     TempDataFolder folder;
     ProsodyServer server{folder.path() + "/prosody"};
 };
@@ -147,10 +157,7 @@ TEST_F(XmppRoomsThreadTest, TheOwnerTakesAnOccupantOutAndEndsTheRoom)
 {
     XmppParty owner(server.host());
     XmppParty bob(server.host());
-    ASSERT_EQ(owner.login("owner", "secret"), std::nullopt);
-    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
-    ASSERT_EQ(join(owner, "hall"), std::nullopt);
-    ASSERT_EQ(join(bob, "hall"), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(bothIn(owner, "owner", bob, "bob", "hall"));
     auto kick = [](XmppParty& party, const std::string& roomId, const std::string& nickname) {
         return answerTo([&](ImTransport::Done done) { party.transport->kickFromChatroom(roomId, nickname, done); });
     };
@@ -193,4 +200,26 @@ TEST_F(XmppRoomsThreadTest, AJoinWhileLeavingIsRefusedAndTheRoomCanBeJoinedOnceL
     EXPECT_EQ(rejoined->code, ImError::ChatroomNotFound) << rejoined->description;
     ASSERT_TRUE(waitForServer([&] { return left->load(); }));
     EXPECT_EQ(join(bob, "lobby"), std::nullopt);
+}
+
+// After the server comes back, each account is in the room again by itself; those it finds there were
+// there before, and only whoever comes in after it is news: one hint between the two, not one each.
+TEST_F(XmppRoomsThreadTest, RejoinedAfterAReconnectionTheOccupantsFoundThereAreNotNews)
+{
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
+    ASSERT_NO_FATAL_FAILURE(bothIn(alice, "alice", bob, "bob", "lobby"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.occupants().size() == 1; }));
+
+    server.kill();
+    ASSERT_EQ(server.start(), std::nullopt);
+    auto hints = [&] { return alice.delegate.occupants().size() + bob.delegate.occupants().size(); };
+    // The one back in first sees the other come (both reconnect with a back-off, slow under load).
+    ASSERT_TRUE(spinUntil([&] { return hints() >= 2; }, std::chrono::seconds(90)));
+    // Each reads the other's words: whatever the room told either about who was there came before.
+    alice.transport->send(roomMessage("back-a", "lobby", "back"));
+    bob.transport->send(roomMessage("back-b", "lobby", "back"));
+    ASSERT_TRUE(waitForServer([&] { return !alice.delegate.received().empty() && !bob.delegate.received().empty(); }));
+    EXPECT_EQ(hints(), 2u) << "alice heard " << alice.delegate.occupants().size() << ", bob "
+                           << bob.delegate.occupants().size();
 }
