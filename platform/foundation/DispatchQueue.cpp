@@ -1,11 +1,20 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+// Tasks posted to any queue and not yet finished; a task's count ends after the task and what it
+// captured are gone, so work it hands on (to the main queue) is posted before it stops counting.
+std::atomic<size_t> queuedOrRunning{0};
+
+}  // namespace
 
 // Shared by the queue and its worker thread, so that a queue destroyed by one of its own tasks can
 // leave the worker to finish alone.
@@ -30,6 +39,8 @@ struct DispatchQueue::Impl {
                 tasks.pop_front();
             }
             runGuarded(task);
+            task = nullptr;
+            --queuedOrRunning;
         }
     }
 
@@ -77,6 +88,7 @@ DispatchQueue::~DispatchQueue()
 
 void DispatchQueue::async(Task task)
 {
+    ++queuedOrRunning;
     std::lock_guard lock(impl_->mutex);
     impl_->tasks.push_back(std::move(task));
     impl_->wakeup.notify_one();
@@ -94,6 +106,11 @@ void DispatchQueue::sync(const Task& task)
         done.signal();
     });
     done.wait();
+}
+
+size_t DispatchQueue::tasksInFlight()
+{
+    return queuedOrRunning;
 }
 
 const std::string& DispatchQueue::label() const

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sys/syscall.h>
@@ -62,11 +63,11 @@ public:
     }
 
     // `onDiscard` runs (on the main thread) if the work is dropped by discardAll().
-    DelayedKey postAt(double due, Task task, Task onDiscard = {})
+    DelayedKey postAt(double due, Task task, Task onDiscard = {}, bool repeating = false)
     {
         std::lock_guard lock(mutex_);
         const DelayedKey key{due, nextSequence_++};
-        delayed_.emplace(key, Delayed{std::move(task), std::move(onDiscard)});
+        delayed_.emplace(key, Delayed{std::move(task), std::move(onDiscard), repeating});
         wakeLocked();
         return key;
     }
@@ -153,6 +154,16 @@ public:
         return delayed_.size();
     }
 
+    double earliestOneShotDue() const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, work] : delayed_) {
+            if (!work.repeating)
+                return key.due;
+        }
+        return std::numeric_limits<double>::infinity();
+    }
+
     void discardAll()
     {
         std::map<DelayedKey, Delayed> dropped;
@@ -170,6 +181,7 @@ private:
     struct Delayed {
         Task task;
         Task onDiscard;
+        bool repeating = false;  // a repeating timer's next firing
     };
 
     MainLoop()
@@ -294,6 +306,11 @@ size_t RunLoop::pendingDelayedCount() const
     return MainLoop::instance().delayedCount();
 }
 
+double RunLoop::secondsUntilOneShotWork() const
+{
+    return MainLoop::instance().earliestOneShotDue() - Clock::now();
+}
+
 void RunLoop::discardDelayedWork()
 {
     if (!checkMainThread("discardDelayedWork"))
@@ -323,7 +340,8 @@ struct Timer::Impl {
             [weak] {
                 if (auto impl = weak.lock())
                     impl->invalidate();
-            });
+            },
+            repeats);
         scheduled = true;
     }
 

@@ -53,6 +53,9 @@ public:
     size_t pendingPostedCount() const;
     // Number of delayed tasks and timers not yet run; for tests.
     size_t pendingDelayedCount() const;
+    // Platform-clock seconds until the earliest delayed task that is not a repeating timer's firing
+    // (negative when it is due); infinity when there is none.
+    double secondsUntilOneShotWork() const;
     // Drops every delayed task and timer that has not run yet (their timers become invalid); for
     // tests, so that one test's delayed work never runs in the next.
     void discardDelayedWork();
@@ -73,6 +76,9 @@ public:
     void sync(const Task& task);
     const std::string& label() const;
     bool isCurrent() const;  // true on the queue's own thread
+    // Tasks posted to any queue of the process and not yet finished (what they post to the main
+    // queue is posted by then). Callable from any thread.
+    static size_t tasksInFlight();
 
     // A process-wide concurrent-ish queue for fire-and-forget background work.
     static DispatchQueue& global();

@@ -10,6 +10,7 @@
 #include "platform/media/ImageCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +67,19 @@ void removeFilesOfMessages(const std::string& filesFolder, const std::vector<std
         std::filesystem::remove(it->path(), ignored);
     }
 }
+
+// Holds a count up for the length of a scope: a transport callback that ends a log-in or a transfer
+// counts as in flight until it has posted the outcome, so the service never looks idle between.
+class CountedScope {
+public:
+    explicit CountedScope(std::atomic<size_t>& count) : count_(count) { ++count_; }
+    ~CountedScope() { --count_; }
+    CountedScope(const CountedScope&) = delete;
+    CountedScope& operator=(const CountedScope&) = delete;
+
+private:
+    std::atomic<size_t>& count_;
+};
 
 // The extension a fetched or copied file gets: "amr" for voice (played copies sit beside them as
 // "wav", so a voice file must never be one), else the sender's when it is a plain short one, else
@@ -220,6 +234,7 @@ void ImChatService::loginAsync(const std::string& account, const std::string& pa
         return;
     }
     transport_->login(account, password, [this, account, generation, completion](std::optional<ImError> error) {
+        CountedScope handingOver(handingOver_);
         {
             std::lock_guard lock(mutex_);
             if (generation != generation_)
@@ -563,6 +578,7 @@ void ImChatService::uploadNext(const std::shared_ptr<ImMessage>& message, size_t
     }
     std::shared_ptr<ImMessageBody> body = bodies[bodyIndex];
     transport_->upload(body->localFile(), [this, message, body, bodyIndex](std::string url, std::optional<ImError> error) {
+        CountedScope handingOver(handingOver_);
         if (error) {
             finishSend(message->id(), ImError{ImError::AttachmentFailed, error->description});
             return;
@@ -576,6 +592,7 @@ void ImChatService::uploadNext(const std::shared_ptr<ImMessage>& message, size_t
 
 void ImChatService::transportSendFinished(const std::string& messageId, std::optional<ImError> error)
 {
+    CountedScope handingOver(handingOver_);
     finishSend(messageId, std::move(error));
 }
 
@@ -808,6 +825,7 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
     }
     transport_->download(url, ImAttachmentFiles::kMaxBytes, [this, message, thumbnail, folder, completion,
                                                              generation](Data bytes, std::optional<ImError> error) {
+        CountedScope handingOver(handingOver_);
         {
             std::lock_guard lock(mutex_);
             if (generation == generation_ && downloadsInFlight_ > 0)
@@ -956,5 +974,5 @@ void ImChatService::reset()
 size_t ImChatService::workInFlight() const
 {
     std::lock_guard lock(mutex_);
-    return inFlight_.size() + downloadsInFlight_ + (loggingIn_ ? 1 : 0);
+    return (loggingIn_ ? 1 : 0) + inFlight_.size() + downloadsInFlight_ + handingOver_;
 }

@@ -20,6 +20,7 @@
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImTransport.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,8 +103,9 @@ public:
     void downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion);
     void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
 
-    // A log-in under way, own messages still on their way (uploads included) and downloads not
-    // finished yet, counted: what a caller waits for before it reads the chat as settled.
+    // A log-in waiting for its answer, own messages still on their way (uploads included),
+    // downloads not finished yet, and outcomes of these not yet handed to the main queue: what a
+    // caller waits for before it reads the chat as settled.
     size_t workInFlight() const;
 
     // Chat rooms
@@ -166,6 +168,7 @@ private:
     std::optional<Session> session_;
     std::optional<ImError> historyError_;
     bool loggingIn_ = false;
+    std::atomic<size_t> handingOver_{0};  // transport callbacks posting an outcome now
     std::vector<ListenerEntry<ImChatListener>> listeners_;
     std::vector<ListenerEntry<ImCallListener>> callListeners_;
     std::map<std::string, std::shared_ptr<ImConversation>> conversations_;

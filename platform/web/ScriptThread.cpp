@@ -2,6 +2,17 @@
 
 #include "platform/web/ScriptRuntime.h"
 
+namespace {
+
+std::atomic<size_t> workCounted{0};
+
+}  // namespace
+
+size_t ScriptThread::workInFlight()
+{
+    return workCounted;
+}
+
 ScriptThread::ScriptThread(RuntimeFactory factory)
     : thread_([this, factory = std::move(factory)]() mutable { run(std::move(factory)); })
 {
@@ -19,6 +30,7 @@ bool ScriptThread::post(Task task)
         if (stopping_)
             return false;
         tasks_.push_back(std::move(task));
+        ++workCounted;
     }
     wake_.notify_one();
     return true;
@@ -32,7 +44,10 @@ uint64_t ScriptThread::postAfter(std::chrono::milliseconds delay, Task task)
         if (stopping_)
             return 0;
         token = nextToken_++;
-        delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{token, std::move(task)});
+        bool soon = delay <= kSoon;
+        delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{token, std::move(task), soon});
+        if (soon)
+            ++workCounted;
     }
     wake_.notify_one();
     return token;
@@ -41,7 +56,13 @@ uint64_t ScriptThread::postAfter(std::chrono::milliseconds delay, Task task)
 void ScriptThread::cancel(uint64_t token)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(delayed_, [token](const auto& entry) { return entry.second.token == token; });
+    std::erase_if(delayed_, [token](const auto& entry) {
+        if (entry.second.token != token)
+            return false;
+        if (entry.second.counted)
+            --workCounted;
+        return true;
+    });
 }
 
 void ScriptThread::interrupt()
@@ -93,11 +114,19 @@ std::optional<bool> ScriptThread::waitForAnswer(uint64_t page, const std::functi
     reply->question = question;
     ask([reply](bool value) { reply->give(value); });
     std::unique_lock lock(mutex_);
+    // Waiting for a person is no work in flight (what the question posted is on its way already);
+    // an answer counts the script as work again as it is given, before this thread wakes.
+    if (runningCounted_ && !answers_[question].has_value()) {
+        uncounted_.insert(question);
+        --workCounted;
+    }
     waitingForAnswer_ = true;
     wake_.wait(lock, [&] {
         return stopping_ || interrupts_ != interrupts || isAbandoned(page) || answers_[question].has_value();
     });
     waitingForAnswer_ = false;
+    if (uncounted_.erase(question))
+        ++workCounted;
     std::optional<bool> answer = answers_[question];
     answers_.erase(question);
     return answer;
@@ -111,6 +140,8 @@ void ScriptThread::answer(uint64_t question, bool value)
         if (found == answers_.end() || found->second)
             return;
         found->second = value;
+        if (uncounted_.erase(question))
+            ++workCounted;
     }
     wake_.notify_all();
 }
@@ -125,6 +156,9 @@ void ScriptThread::stop()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        workCounted -= tasks_.size();
+        for (const auto& [due, entry] : delayed_)
+            workCounted -= entry.counted ? 1 : 0;
         tasks_.clear();
         delayed_.clear();
     }
@@ -135,7 +169,7 @@ void ScriptThread::stop()
 }
 
 // Waits for the next task that is due; false once the thread is stopping.
-bool ScriptThread::nextTask(Task& task)
+bool ScriptThread::nextTask(Task& task, bool& counted)
 {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -144,10 +178,12 @@ bool ScriptThread::nextTask(Task& task)
         if (!tasks_.empty()) {
             task = std::move(tasks_.front());
             tasks_.pop_front();
+            counted = true;
             return true;
         }
         if (!delayed_.empty() && delayed_.begin()->first <= std::chrono::steady_clock::now()) {
             task = std::move(delayed_.begin()->second.task);
+            counted = delayed_.begin()->second.counted;
             delayed_.erase(delayed_.begin());
             return true;
         }
@@ -166,9 +202,11 @@ void ScriptThread::run(RuntimeFactory factory)
     std::unique_ptr<ScriptRuntime> runtime = factory(*this);
     runtime_ = runtime.get();
     Task task;
-    while (nextTask(task)) {
+    while (nextTask(task, runningCounted_)) {
         task(*runtime);
         task = nullptr;  // what the task holds goes away on this thread
+        if (runningCounted_)
+            --workCounted;
     }
     // The runtime, and with it every script value, ends on its own thread.
     runtime_ = nullptr;

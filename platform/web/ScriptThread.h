@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 class ScriptRuntime;
@@ -68,6 +69,11 @@ public:
     // Whether a script waits for an answer now; from any thread.
     bool isWaitingForAnswer() const { return waitingForAnswer_; }
 
+    // Script work of every web view that waits or runs: tasks, and timers due within a moment (a
+    // page polling for the bridge), but not a script that waits for a person's answer. Whoever
+    // waits for the app to be idle reads it; callable from any thread.
+    static size_t workInFlight();
+
     bool isCurrent() const;
     // The runtime when called on this thread (to run script at once instead of posting), else null.
     ScriptRuntime* currentRuntime() const { return isCurrent() ? runtime_ : nullptr; }
@@ -78,10 +84,13 @@ private:
     struct Delayed {
         uint64_t token;
         Task task;
+        bool counted;  // due within a moment: counts in workInFlight()
     };
+    // A timer due within this long is work about to happen rather than a wait.
+    static constexpr std::chrono::milliseconds kSoon{50};
 
     void run(RuntimeFactory factory);
-    bool nextTask(Task& task);
+    bool nextTask(Task& task, bool& counted);
     void answer(uint64_t question, bool value);
     // Wakes a wait for an answer after interrupts_ or firstLivePage_ changed.
     void wakeWaiters();
@@ -92,10 +101,12 @@ private:
     std::multimap<TimePoint, Delayed> delayed_;
     uint64_t nextToken_ = 1;
     std::map<uint64_t, std::optional<bool>> answers_;  // questions asked and not yet done with
+    std::set<uint64_t> uncounted_;  // questions whose waiting script is out of workInFlight()
     bool stopping_ = false;
     std::atomic<uint64_t> interrupts_{0};
     std::atomic<uint64_t> firstLivePage_{0};
     std::atomic<bool> waitingForAnswer_{false};
     ScriptRuntime* runtime_ = nullptr;  // touched on the thread only
+    bool runningCounted_ = false;       // touched on the thread only
     std::thread thread_;
 };

@@ -1,5 +1,6 @@
 #include "service/console/ConsoleScreen.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
 #include "platform/net/HttpClient.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/web/ScriptThread.h"
 #include "platform/web/WebContentView.h"
 #include "web/ShareView.h"
 
@@ -18,11 +20,10 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 
-// How long the app must stay quiet to count as settled: work that has just run may start a request
-// a moment later (a reply that leads to the next request, a page's script).
-constexpr std::chrono::milliseconds kQuietMoment{60};
+// Delayed work on the main loop due within this long is waited for (a step of an animation); work
+// due later is what the screen shows as waiting.
+constexpr double kSoonSeconds = 0.06;
 
 // URLs of UIApplication::openedURLs() already reported.
 size_t reportedOpenedURLs = 0;
@@ -66,10 +67,23 @@ bool isQuiet()
     return std::none_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
 }
 
-std::chrono::milliseconds timeLeft(SteadyClock::time_point deadline)
+// Work that is sure to reach the main loop: tasks of background queues and page scripts (a
+// script's short timers among them) and what they have posted, and one-shot delayed work due within
+// a moment. The threads that hand work on to the main queue are read first, so that work they post
+// between the readings is still seen. With a manual clock nothing delayed comes due by waiting.
+bool workIsComing()
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    return std::max(left, std::chrono::milliseconds(0));
+    if (DispatchQueue::tasksInFlight() > 0 || ScriptThread::workInFlight() > 0)
+        return true;
+    const RunLoop& loop = RunLoop::main();
+    if (loop.pendingPostedCount() > 0)
+        return true;
+    return !Clock::isManual() && loop.secondsUntilOneShotWork() <= kSoonSeconds;
+}
+
+bool isIdle()
+{
+    return isQuiet() && !workIsComing();
 }
 
 bool isShown(const UIView& view)
@@ -155,16 +169,7 @@ void appendPhoneState(std::string& out)
 
 bool ConsoleScreen::settle(std::chrono::milliseconds limit)
 {
-    RunLoop& loop = RunLoop::main();
-    const auto deadline = SteadyClock::now() + limit;
-    for (;;) {
-        if (!loop.spinUntil(isQuiet, timeLeft(deadline)))
-            return false;
-        loop.runUntilIdle();
-        bool busyAgain = loop.spinUntil([] { return !isQuiet(); }, std::min(kQuietMoment, timeLeft(deadline)));
-        if (!busyAgain)
-            return isQuiet();
-    }
+    return RunLoop::main().spinUntil(isIdle, limit);
 }
 
 std::string ConsoleScreen::report()

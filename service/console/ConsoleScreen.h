@@ -15,11 +15,12 @@ class WebContentView;
 
 class ConsoleScreen {
 public:
-    // Runs the main loop until the app is quiet (no HTTP transfer in flight or waiting to call
-    // back, no messaging log-in, send or download under way, no web view loading, nothing posted)
-    // and stays so for a moment, or until `limit` of real time has passed; returns whether it became
-    // quiet. Timers that repeat (a carousel) do not keep it busy. The default limit leaves the
-    // messaging server, a process of its own, time to answer on a loaded machine.
+    // Runs the main loop until the app is idle, or until `limit` of real time has passed; returns
+    // whether it became idle. Idle: no HTTP transfer or messaging transfer in flight or waiting to
+    // call back, no web view loading, no task of a background queue or a page's script waiting or
+    // running, nothing posted, no one-shot delayed work due within a moment. Timers that repeat (a
+    // carousel) do not keep it busy. The default limit leaves the messaging server, a process of its
+    // own, time to answer on a loaded machine.
     static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(15));
 
     // What a person sees of the key window, then what the phone shows around the app: that it is in

@@ -419,7 +419,8 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     });
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, nullptr);
-    EXPECT_EQ(service().workInFlight(), 0u);
+    // The transport's thread lets go of the download once it has handed the outcome over.
+    EXPECT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
     EXPECT_EQ(readFile(image->firstBody()->thumbnailFile()), "jpeg");
     EXPECT_EQ(image->firstBody()->downloadStatus(), ImDownloadStatus::NotStarted) << "the full picture only when asked";
 

@@ -1,0 +1,82 @@
+#include "platform/foundation/RunLoop.h"
+#include "platform/web/ScriptRuntime.h"
+#include "platform/web/ScriptThread.h"
+#include "service/console/ConsoleScreen.h"
+#include "support/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Work held on another thread cannot finish within a bounded settle, which then says so; once let
+// go, settling waits until what it posted has run.
+TEST(ConsoleScreenThreadTest, SettlingWaitsForBackgroundQueuesAndPageScripts)
+{
+    auto script = std::make_shared<ScriptThread>([](ScriptThread& thread) {
+        return std::make_unique<ScriptRuntime>(thread, ScriptRuntime::Host{});
+    });
+    DispatchQueue queue("settle");
+    int arrived = 0;
+    auto arrive = [&arrived] { MainQueue::post([&arrived] { ++arrived; }); };
+
+    Semaphore releaseQueue;
+    queue.async([&] {
+        releaseQueue.wait();
+        arrive();
+    });
+    EXPECT_FALSE(ConsoleScreen::settle(100ms)) << "a queue's task is on its way";
+    releaseQueue.signal();
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(arrived, 1);
+
+    Semaphore releaseScript;
+    script->post([&](ScriptRuntime&) {
+        releaseScript.wait();
+        arrive();
+    });
+    EXPECT_FALSE(ConsoleScreen::settle(100ms)) << "a page's script is on its way";
+    releaseScript.signal();
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(arrived, 2);
+
+    // A page's short timer (one polling for the bridge) is work about to happen; a long one is not.
+    script->postAfter(20ms, [&](ScriptRuntime&) { arrive(); });
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(arrived, 3);
+    uint64_t later = script->postAfter(1h, [&](ScriptRuntime&) { arrive(); });
+    EXPECT_TRUE(ConsoleScreen::settle());
+    script->cancel(later);
+
+    // A script waiting for a person's answer keeps nothing busy.
+    ScriptThread::Answer answer;
+    script->post([&](ScriptRuntime&) {
+        script->waitForAnswer(0, [&](ScriptThread::Answer give) { MainQueue::post([&, give] { answer = give; }); });
+        arrive();
+    });
+    EXPECT_TRUE(spinUntil([&] { return bool(answer); }));
+    EXPECT_TRUE(ConsoleScreen::settle());
+    answer(true);
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(arrived, 4);
+    script->stop();
+}
+
+TEST(ConsoleScreenThreadTest, SettlingRunsDelayedWorkDueWithinAMomentButNotRepeatingTimers)
+{
+    bool ran = false;
+    MainQueue::postAfter(0.02, [&ran] { ran = true; });
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_TRUE(ran);
+
+    int ticks = 0;
+    auto timer = Timer::scheduled(0.01, true, [&ticks] { ++ticks; });
+    EXPECT_TRUE(ConsoleScreen::settle(10s)) << "a repeating timer never lets the app be idle otherwise";
+    timer->invalidate();
+    RunLoop::main().discardDelayedWork();
+}
+
+}  // namespace
