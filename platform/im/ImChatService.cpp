@@ -68,8 +68,9 @@ void removeFilesOfMessages(const std::string& filesFolder, const std::vector<std
     }
 }
 
-// Holds a count up for the length of a scope: a transport callback that ends a log-in or a transfer
-// counts as in flight until it has posted the outcome, so the service never looks idle between.
+// Holds a count up for the length of a scope: a transport callback that changes the history or
+// ends a log-in or a transfer counts as in flight until it has posted what follows, so the service
+// never looks idle in between.
 class CountedScope {
 public:
     explicit CountedScope(std::atomic<size_t>& count) : count_(count) { ++count_; }
@@ -707,6 +708,7 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
 
 void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline)
 {
+    CountedScope handingOver(handingOver_);
     std::optional<Session> current = session();
     if (!current)
         return;
@@ -760,6 +762,7 @@ void ImChatService::fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message
 
 void ImChatService::transportReceivedReceipt(const ImReceipt& receipt)
 {
+    CountedScope handingOver(handingOver_);
     std::optional<Session> current = session();
     if (!current)
         return;
@@ -929,6 +932,7 @@ void ImChatService::transportGroupUpdated(const ImGroup& group)
 
 void ImChatService::transportSessionEnded(SessionEnd why)
 {
+    CountedScope handingOver(handingOver_);
     {
         std::lock_guard lock(mutex_);
         session_.reset();

@@ -104,8 +104,9 @@ public:
     void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
 
     // A log-in waiting for its answer, own messages still on their way (uploads included),
-    // downloads not finished yet, and outcomes of these not yet handed to the main queue: what a
-    // caller waits for before it reads the chat as settled.
+    // downloads not finished yet, and what the transport has brought (outcomes of these, incoming
+    // messages and receipts) while it is not yet handed to the main queue: what a caller waits for
+    // before it reads the chat as settled.
     size_t workInFlight() const;
 
     // Chat rooms

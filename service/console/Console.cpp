@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -644,6 +645,36 @@ void waitUntilRead(const std::vector<std::string>& ids)
     }, Console::kDeliveryLimit);
 }
 
+// When this program started, in milliseconds since 1970 as messages are stamped.
+const int64_t programStartMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+
+// The concierge reads every message of the traveller it has; one the messaging server has taken
+// from the app may still be on its way to the concierge, so this waits (bounded) until every such
+// message sent in this run is read, now or before (the app then holds its read mark or is about to
+// get it). Messages of an earlier run may never reach this run's concierge.
+std::vector<std::string> readEverythingSent(ConciergeEnd& concierge, const std::string& traveller)
+{
+    ImChatService& service = ImClient::shared().chatService();
+    if (!service.isLoggedIn())
+        return concierge.readEverything(traveller);
+    auto conversation = service.openConversation(std::string(AppConfig::conciergeAccount), ImChat::Single);
+    const std::string account = service.currentLogin()["username"].asString();
+    std::vector<std::string> read;
+    RunLoop::main().spinUntil([&] {
+        std::vector<std::string> now = concierge.readEverything(traveller);
+        read.insert(read.end(), now.begin(), now.end());
+        for (const auto& message : conversation->loadEarlier(50, std::numeric_limits<int64_t>::max())) {
+            bool sent = message->sender() == account && message->delivery() == ImDeliveryState::Delivered &&
+                        message->timestampMs() >= programStartMs;
+            if (sent && !message->readAcknowledged() && std::find(read.begin(), read.end(), message->id()) == read.end())
+                return false;
+        }
+        return true;
+    }, Console::kDeliveryLimit);
+    return read;
+}
+
 }  // namespace
 
 Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst)
@@ -652,12 +683,15 @@ Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst
         return error(unavailable_);
     std::string traveller = travellerAccount();
     bool waits = !ImClient::shared().chatService().isLoggedIn();
+    std::vector<std::string> read;
     if (readFirst)
-        concierge_->readEverything(traveller);
+        read = readEverythingSent(*concierge_, traveller);
     std::string problem = send(*concierge_, traveller);
     if (!problem.empty())
         return error(problem);
     bool arrived = concierge_->deliver(waits ? std::chrono::milliseconds(0) : kDeliveryLimit);
+    if (!waits)
+        waitUntilRead(read);
     Answer answer = screenAfterwards();
     if (waits)
         answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
@@ -670,7 +704,7 @@ Console::Answer Console::readChat()
 {
     if (!concierge_)
         return error(unavailable_);
-    std::vector<std::string> read = concierge_->readEverything(travellerAccount());
+    std::vector<std::string> read = readEverythingSent(*concierge_, travellerAccount());
     concierge_->deliver(kDeliveryLimit);
     if (ImClient::shared().chatService().isLoggedIn())
         waitUntilRead(read);

@@ -278,7 +278,7 @@ TEST_F(ImChatServiceTest, DeliveryStatesThroughAFailureWithACodeAndAResend)
 
     server->finishSend(id);
     ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 3; }));
-    EXPECT_EQ(service().workInFlight(), 0u);
+    EXPECT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
     EXPECT_EQ(listener->events.back(), "sent " + id + " 2");
     EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
     EXPECT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "a resend is the same message";
