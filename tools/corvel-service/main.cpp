@@ -3,12 +3,14 @@
 //     corvel-service [--port N]     (default 8080; 0 picks a free port)
 //
 // It also starts the local messaging server (Prosody, on a free port of 127.0.0.1) with the concierge
-// account and a traveller's, and prints how to reach them, so that a person can chat as either with
-// any XMPP client. Without prosody installed it says so and serves the rest.
+// account, a traveller's and those the login page hands over, and prints how to reach them, so that a
+// person can chat as either with any XMPP client, or point `corvel --im-host` at it. Without prosody
+// installed it says so and serves the rest.
 //
 // Runs until interrupted (Ctrl-C) or terminated.
 
 #include "service/LocalService.h"
+#include "service/im/LocalMessaging.h"
 #include "service/im/ProsodyServer.h"
 
 #include <csignal>
@@ -44,6 +46,11 @@ std::optional<std::string> startMessaging(ProsodyServer& prosody)
 {
     for (const char* account : {ProsodyServer::kConciergeAccount, kTraveller}) {
         if (auto error = prosody.createAccount(account, kMessagingPassword))
+            return error;
+    }
+    // The accounts the login page hands over, for an app pointed here with --im-host.
+    for (const auto& [account, password] : LocalMessaging::travellerAccounts()) {
+        if (auto error = prosody.createAccount(account, password))
             return error;
     }
     return prosody.start();
