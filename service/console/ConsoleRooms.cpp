@@ -31,10 +31,10 @@ ConsoleRooms::ConsoleRooms(std::shared_ptr<ConciergeEnd> concierge, std::chrono:
 
 void ConsoleRooms::listen()
 {
-    if (listening_)
-        return;
-    ImClient::shared().chatService().addListener(weak_from_this());
-    listening_ = true;
+    // Asked each time: a reset of the chat service forgets its listeners.
+    ImChatService& service = ImClient::shared().chatService();
+    if (!service.hasListener(this))
+        service.addListener(weak_from_this());
 }
 
 void ConsoleRooms::record(Heard what, const std::string& room, const std::string& detail)

@@ -76,7 +76,6 @@ private:
 
     std::shared_ptr<ConciergeEnd> concierge_;
     std::chrono::milliseconds limit_;
-    bool listening_ = false;
     std::deque<Event> heard_;
     uint64_t lastNumber_ = 0;
 };
