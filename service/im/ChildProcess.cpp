@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/prctl.h>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -117,4 +120,35 @@ int ChildProcess::freeLoopbackPort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+bool ChildProcess::listensOn(pid_t pid, int port)
+{
+    // The kernel's table of IPv4 sockets: "sl local_address rem_address st ... inode", addresses as
+    // hexadecimal "ADDRESS:PORT", state 0A for listening.
+    std::set<std::string> listeners;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        size_t colon = local.find(':');
+        if (!fields || state != "0A" || colon == std::string::npos)
+            continue;
+        if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port)
+            listeners.insert("socket:[" + inode + "]");
+    }
+    if (listeners.empty())
+        return false;
+    // The child may end while we look: every step reports rather than throws.
+    std::error_code error;
+    std::filesystem::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code unreadable;
+        if (listeners.contains(std::filesystem::read_symlink(entry->path(), unreadable).string()))
+            return true;
+    }
+    return false;
 }

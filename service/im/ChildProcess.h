@@ -29,4 +29,7 @@ public:
     static void stop(pid_t pid, std::chrono::milliseconds grace);
     // A port nobody listens on now: the kernel's pick for a socket bound to port 0 on 127.0.0.1.
     static int freeLoopbackPort();
+    // Whether `pid` itself holds a socket that listens on `port` over IPv4. A picked port is only
+    // free until someone binds it: another program may take it before the child does.
+    static bool listensOn(pid_t pid, int port);
 };

@@ -110,7 +110,8 @@ std::optional<std::string> EjabberdServer::start(std::chrono::milliseconds timeo
     if (child_ == 0)
         return "cannot start " + *erl;
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ProsodyServer::isListening(port_) || !std::filesystem::exists(folder_ + "/registered")) {
+    // Its own listener: should another program take the port first, ejabberd stops.
+    while (!ChildProcess::listensOn(child_, port_) || !std::filesystem::exists(folder_ + "/registered")) {
         if (ChildProcess::waitForExit(child_, std::chrono::milliseconds(0))) {
             child_ = 0;
             return "ejabberd stopped while starting; see " + folder_ + "/ejabberd.out";

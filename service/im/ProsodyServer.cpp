@@ -148,15 +148,43 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
     std::optional<std::string> prosody = ChildProcess::findProgram("prosody");
     if (!prosody)
         return "prosody is not installed (tools/install-deps.sh installs the Debian package prosody)";
-    if (auto error = choosePorts())
-        return error;
-    if (auto error = writeConfig())
-        return error;
-    child_ = ChildProcess::spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
-    if (child_ == 0)
-        return "cannot start " + *prosody;
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!isListening(port_) || !isListening(httpPort_)) {
+    // Another program may bind a port between our pick and prosody's bind: a first start then picks
+    // again, a few times at most.
+    for (int attempt = 1;; ++attempt) {
+        if (auto error = choosePorts())
+            return error;
+        if (auto error = writeConfig())
+            return error;
+        child_ = ChildProcess::spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
+        if (child_ == 0)
+            return "cannot start " + *prosody;
+        bool portTaken = false;
+        std::optional<std::string> error = waitUntilListening(deadline, portTaken);
+        if (!error) {
+            started_ = true;
+            return std::nullopt;
+        }
+        if (!portTaken || started_ || attempt == 3)
+            return error;
+        port_ = 0;
+        httpPort_ = 0;
+    }
+}
+
+std::optional<std::string> ProsodyServer::waitUntilListening(std::chrono::steady_clock::time_point deadline,
+                                                             bool& portTaken)
+{
+    // Prosody only logs a port that it cannot bind and runs on without it: whoever listens there
+    // instead must never pass for it.
+    while (!ChildProcess::listensOn(child_, port_) || !ChildProcess::listensOn(child_, httpPort_)) {
+        for (int port : {port_, httpPort_}) {
+            if (isListening(port) && !ChildProcess::listensOn(child_, port)) {
+                kill();
+                portTaken = true;
+                return "port " + std::to_string(port) + " of 127.0.0.1 is taken by another program";
+            }
+        }
         if (childExited())
             return "prosody stopped while starting: " + logTail();
         if (std::chrono::steady_clock::now() >= deadline) {

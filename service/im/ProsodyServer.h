@@ -72,11 +72,15 @@ private:
     std::optional<std::string> prepareArchive() const;
     std::optional<std::string> writeConfig() const;
     bool childExited();
+    // Waits until prosody itself listens on both ports; `portTaken` tells that another program
+    // listens on one of them.
+    std::optional<std::string> waitUntilListening(std::chrono::steady_clock::time_point deadline, bool& portTaken);
     std::string logTail() const;
 
     std::string folder_;
     std::vector<std::string> forbiddenWords_;
     int port_ = 0;
     int httpPort_ = 0;
+    bool started_ = false;  // once started, the ports stay: the clients know them
     pid_t child_ = 0;
 };

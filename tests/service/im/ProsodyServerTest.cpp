@@ -2,9 +2,13 @@
 
 #include "support/TempDataFolder.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +20,29 @@ public:
 
 private:
     std::string saved_;
+};
+
+// Another program listening on 127.0.0.1:`port` for the life of the object.
+class Squatter {
+public:
+    // Not inherited: prosody would hold it too.
+    explicit Squatter(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port));
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_, 4) == 0;
+    }
+    ~Squatter() { ::close(fd_); }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+    bool listening() const { return listening_; }
+
+private:
+    int fd_;
+    bool listening_ = false;
 };
 
 }  // namespace
@@ -54,4 +81,33 @@ TEST(ProsodyServerTest, MissingProsodyOrBadAccountNamesGiveAnError)
     ASSERT_NE(error, std::nullopt);
     EXPECT_NE(error->find("not installed"), std::string::npos) << *error;
     EXPECT_FALSE(server.isRunning());
+}
+
+// The ports are picked before prosody binds them: another program may take one in between. Prosody
+// would run on without it, and that program's answers must not pass for prosody's.
+TEST(ProsodyServerTest, APortTakenBeforeProsodyBindsItIsNeverPassedOffAsProsodys)
+{
+    TempDataFolder folder;
+    ProsodyServer server(folder.path() + "/prosody");
+    ASSERT_EQ(server.createAccount("alice", "secret"), std::nullopt);  // picks the ports
+    int taken = server.port();
+    {
+        Squatter squatter(taken);
+        ASSERT_TRUE(squatter.listening());
+        // A first start picks other ports.
+        ASSERT_EQ(server.start(), std::nullopt);
+        EXPECT_NE(server.port(), taken);
+        EXPECT_NE(server.httpPort(), taken);
+    }
+
+    // A restart keeps its ports, which the clients know: taken, it is an error.
+    int port = server.port();
+    server.kill();
+    Squatter squatter(port);
+    ASSERT_TRUE(squatter.listening());
+    std::optional<std::string> error = server.start();
+    ASSERT_NE(error, std::nullopt);
+    EXPECT_NE(error->find("taken by another program"), std::string::npos) << *error;
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(server.port(), port);
 }
