@@ -3,6 +3,7 @@
 #include "service/im/ChildProcess.h"
 #include "service/im/ProsodyServer.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -131,5 +132,14 @@ void EjabberdServer::stop()
         return;
     // The Erlang machine takes SIGTERM as an orderly stop of every application.
     ChildProcess::stop(child_, std::chrono::seconds(10));
+    child_ = 0;
+}
+
+void EjabberdServer::kill()
+{
+    if (child_ <= 0)
+        return;
+    ::kill(child_, SIGKILL);
+    ChildProcess::waitForExit(child_, std::chrono::seconds(5));
     child_ = 0;
 }

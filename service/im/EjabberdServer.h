@@ -36,6 +36,8 @@ public:
     std::optional<std::string> start(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Asks ejabberd to stop and waits for it, killing it when it takes too long.
     void stop();
+    // Kills ejabberd at once, as a crash would; for tests of a dropped connection.
+    void kill();
 
     int port() const { return port_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -1,19 +1,15 @@
-// The client against each XMPP server it may meet: the local Prosody, and ejabberd, which a
-// deployment that outgrows one machine runs clustered behind the same option.
+// The client against each XMPP server it may meet (XmppTestServer).
 
 #include "platform/im/ImTextBody.h"
 #include "platform/im/XmppTransport.h"
-#include "service/im/EjabberdServer.h"
-#include "service/im/ProsodyServer.h"
 
 #include "support/TempDataFolder.h"
 #include "support/XmppParty.h"
+#include "support/XmppTestServer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-enum class ServerKind { Prosody, Ejabberd };
 
 std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& to, const std::string& text)
 {
@@ -22,38 +18,20 @@ std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string&
     return message;
 }
 
-class XmppServersThreadTest : public ::testing::TestWithParam<ServerKind> {
+class XmppServersThreadTest : public ::testing::TestWithParam<XmppServerKind> {
 protected:
-    void SetUp() override
-    {
-        std::string serverFolder = folder.path() + "/server";
-        if (GetParam() == ServerKind::Prosody) {
-            prosody.emplace(serverFolder);
-            for (const char* account : {"alice", "bob"})
-                ASSERT_EQ(prosody->createAccount(account, "secret"), std::nullopt);
-            ASSERT_EQ(prosody->start(), std::nullopt);
-            host = prosody->host();
-            return;
-        }
-        ejabberd.emplace(serverFolder);
-        for (const char* account : {"alice", "bob"})
-            ASSERT_EQ(ejabberd->addAccount(account, "secret"), std::nullopt);
-        ASSERT_EQ(ejabberd->start(), std::nullopt);
-        host = ejabberd->host();
-    }
+    void SetUp() override { ASSERT_EQ(server.start({"alice", "bob"}), std::nullopt); }
 
     TempDataFolder folder;
-    std::optional<ProsodyServer> prosody;
-    std::optional<EjabberdServer> ejabberd;
-    std::string host;
+    XmppTestServer server{GetParam(), folder.path() + "/server"};
 };
 
 }  // namespace
 
 TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
 {
-    XmppParty alice(host);
-    XmppParty bob(host);
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
     EXPECT_EQ(bob.login("bob", "secret").value_or(ImError{}).code, ImError::AlreadyLoggedIn);
@@ -76,7 +54,7 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
     bob.logout();
     alice.transport->send(textMessage("q-2", "bob", "还在吗？"));
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2; }));
-    XmppParty bobAgain(host);
+    XmppParty bobAgain(server.host());
     ASSERT_EQ(bobAgain.login("bob", "secret"), std::nullopt);
     ASSERT_TRUE(waitForServer([&] { return bobAgain.delegate.batches() == 1; }));
     std::vector<std::string> ids;
@@ -85,5 +63,5 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
     EXPECT_EQ(ids, (std::vector<std::string>{"q-1", "q-2"})) << "the archive's q-1 and q-2, each once";
 }
 
-INSTANTIATE_TEST_SUITE_P(, XmppServersThreadTest, ::testing::Values(ServerKind::Prosody, ServerKind::Ejabberd),
-                         [](const auto& info) { return info.param == ServerKind::Prosody ? "Prosody" : "Ejabberd"; });
+INSTANTIATE_TEST_SUITE_P(, XmppServersThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),
+                         [](const auto& info) { return nameOf(info.param); });
