@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "service/im/ProsodyServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,4 +151,44 @@ TEST(CorvelServiceTest, ListensOnTheGivenPortAndStopsOnSigterm)
     std::fclose(out);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// However corvel ends, the Prosody it started ends with it: killed outright, it cannot stop prosody
+// itself, and prosody still hears of it.
+TEST(CorvelProgramKillTest, AKilledCorvelTakesItsMessagingServerWithIt)
+{
+    TempDataFolder temp;
+    // Everything the child needs is made before the fork: it only execs.
+    const std::string program = builtProgram("corvel");
+    const std::string data = ProgramRun::dataFolderIn(temp.path());
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[1]);
+        close(output[0]);
+        execl(program.c_str(), program.c_str(), "--fresh", "--data", data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    FILE* out = fdopen(output[0], "r");
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    std::smatch port;
+    std::string banner(line);
+    ASSERT_TRUE(std::regex_search(banner, port, std::regex("chat \\(XMPP\\) 127\\.0\\.0\\.1:([0-9]+),"))) << banner;
+    int messagingPort = std::stoi(port[1]);
+    EXPECT_TRUE(ProsodyServer::isListening(messagingPort));
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(input[1]);
+    std::fclose(out);
+    EXPECT_TRUE(spinUntil([&] { return !ProsodyServer::isListening(messagingPort); }, std::chrono::seconds(60)));
 }
