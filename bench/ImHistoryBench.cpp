@@ -79,7 +79,7 @@ void BM_PageOurs(benchmark::State& state)
     int64_t count = state.range(0);
     bool middle = state.range(1) != 0;
     auto store = ImHistoryStore::open(historyOf(count)).store;
-    ImConversation conversation(kPeer, 0, store);
+    ImConversation conversation(kPeer, 0, store, std::string());
     int64_t before = beforeFor(count, middle);
     for (auto _ : state) {
         auto page = conversation.loadEarlier(20, before);

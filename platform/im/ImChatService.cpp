@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <unordered_set>
 
 namespace {
 
@@ -25,47 +24,6 @@ constexpr double kDefaultJpegQuality = 0.6;
 int64_t nowMs()
 {
     return int64_t(std::llround(Clock::now() * 1000));
-}
-
-// Account names and message ids come from the server: only letters, digits, '_' and '-' pass into
-// a file name as they are; every other byte is written as %XX, so no name can climb out of its
-// folder or collide with another. The client's own suffixes start with '~', which a safe name
-// never holds.
-std::string safeName(const std::string& text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string name;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '_' || c == '-') {
-            name += char(c);
-        } else {
-            name += '%';
-            name += hex[c >> 4];
-            name += hex[c & 15];
-        }
-    }
-    if (name.size() > 120)
-        name = name.substr(0, 100) + "-" + std::to_string(std::hash<std::string>{}(text));
-    return name;
-}
-
-// Every file of a message is named after its id (its safe name, then '.' or '~'): the attachment,
-// its thumbnail, a picture's encoded copies, a voice message's played copy beside it. Only files in
-// the account's own attachment folder are touched.
-void removeFilesOfMessages(const std::string& filesFolder, const std::vector<std::string>& ids)
-{
-    std::unordered_set<std::string> stems;
-    for (const std::string& id : ids)
-        stems.insert(safeName(id));
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(filesFolder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const size_t stemEnd = name.find_first_of(".~");
-        std::error_code ignored;
-        if (stemEnd == std::string::npos || !stems.contains(name.substr(0, stemEnd)) || !it->is_regular_file(ignored))
-            continue;
-        std::filesystem::remove(it->path(), ignored);
-    }
 }
 
 // Holds a count up for the length of a scope: a transport callback that changes the history or
@@ -259,9 +217,9 @@ void ImChatService::openSession(const std::string& account)
 {
     Session session;
     session.account = account;
-    session.folder = DataFolder::path() + "/im/" + safeName(account);
+    session.folder = DataFolder::path() + "/im/" + ImAttachmentFiles::safeName(account);
     std::error_code ignored;
-    std::filesystem::create_directories(session.folder + "/files", ignored);
+    std::filesystem::create_directories(session.filesFolder(), ignored);
     ImHistoryStore::Opened opened = ImHistoryStore::open(session.folder + "/history.sqlite");
     session.history = opened.store;
     std::vector<ImHistoryStore::ConversationRecord> records = session.history->conversations();
@@ -271,7 +229,7 @@ void ImChatService::openSession(const std::string& account)
     historyError_ = opened.error;
     conversations_.clear();
     for (const auto& record : records)
-        conversations_[record.peer] = std::make_shared<ImConversation>(record.peer, record.type, session.history);
+        conversations_[record.peer] = session.conversation(record.peer, record.type);
 }
 
 void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
@@ -331,7 +289,7 @@ std::shared_ptr<ImConversation> ImChatService::openConversation(const std::strin
 {
     std::optional<Session> current = session();
     if (!current)
-        return std::make_shared<ImConversation>(peer, type, nullptr);
+        return std::make_shared<ImConversation>(peer, type, nullptr, std::string());
     {
         std::lock_guard lock(mutex_);
         auto found = conversations_.find(peer);
@@ -339,7 +297,7 @@ std::shared_ptr<ImConversation> ImChatService::openConversation(const std::strin
             return found->second;
     }
     current->history->addConversation(peer, type);
-    auto conversation = std::make_shared<ImConversation>(peer, type, current->history);
+    auto conversation = current->conversation(peer, type);
     std::lock_guard lock(mutex_);
     return conversations_.try_emplace(peer, conversation).first->second;
 }
@@ -351,13 +309,9 @@ bool ImChatService::deleteConversation(const std::string& peer, bool deleteMessa
         return false;
     bool deleted = current->history->deleteConversation(peer);
     if (deleteMessages) {
-        // Read before the rows go: the ids name the files. A history that cannot be read keeps
-        // the files rather than guess which are the conversation's.
-        std::optional<std::vector<std::string>> ids = current->history->messageIds(peer);
-        bool messagesDeleted = current->history->deleteMessages(peer);
-        if (messagesDeleted && ids)
-            removeFilesOfMessages(current->folder + "/files", *ids);
-        deleted = messagesDeleted && deleted;
+        // The conversation's type plays no part in deleting its messages and their files.
+        ImConversation messages(peer, ImChat::Single, current->history, current->filesFolder());
+        deleted = messages.deleteAllMessages() && deleted;
     }
     std::lock_guard lock(mutex_);
     conversations_.erase(peer);
@@ -385,7 +339,7 @@ void ImChatService::reloadLocalData()
         auto known = conversations_.find(record.peer);
         reloaded[record.peer] = known != conversations_.end() && known->second->type() == record.type
                                     ? known->second
-                                    : std::make_shared<ImConversation>(record.peer, record.type, current->history);
+                                    : current->conversation(record.peer, record.type);
     }
     conversations_.swap(reloaded);
 }
@@ -480,7 +434,7 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         std::lock_guard lock(mutex_);
         if (!conversations_.contains(message->conversationId()))
             conversations_[message->conversationId()] =
-                std::make_shared<ImConversation>(message->conversationId(), message->chatType(), session.history);
+                session.conversation(message->conversationId(), message->chatType());
     }
     if (problem) {
         failUnsent(message, *problem);
@@ -504,7 +458,7 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
         ImAttachment attachment = body.attachment();
         if (!attachment.remoteUrl.empty())
             continue;  // already on the server (a resend)
-        std::string stem = session.folder + "/files/" + safeName(message.id()) + "~" + std::to_string(index);
+        std::string stem = session.filesFolder() + "/" + ImAttachmentFiles::safeName(message.id()) + "~" + std::to_string(index);
         if (attachment.localFile.empty()) {
             auto* image = dynamic_cast<ImImageBody*>(&body);
             if (!image || !image->sourceImage() || image->sourceImage()->data().bytes.empty())
@@ -696,8 +650,7 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
         session.history->addConversation(message->conversationId(), message->chatType());
         std::lock_guard lock(mutex_);
         conversations_.try_emplace(message->conversationId(),
-                                   std::make_shared<ImConversation>(message->conversationId(), message->chatType(),
-                                                                    session.history));
+                                   session.conversation(message->conversationId(), message->chatType()));
     }
     if (acknowledge) {
         transport_->sendReceipt(
@@ -820,36 +773,49 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
         (thumbnail ? state.thumbnailStatus : state.downloadStatus) = ImDownloadStatus::Downloading;
     });
     std::string folder = current->folder;
+    // Only a message stored when the fetch begins counts as deleted when its row is gone at the
+    // end; one that could not be stored is shown all the same and keeps its file.
+    bool wasStored = current->history->holds(message->id()) == true;
     unsigned generation;
     {
         std::lock_guard lock(mutex_);
         generation = generation_;
         ++downloadsInFlight_;
     }
-    transport_->download(url, ImAttachmentFiles::kMaxBytes, [this, message, thumbnail, folder, completion,
-                                                             generation](Data bytes, std::optional<ImError> error) {
+    transport_->download(url, ImAttachmentFiles::kMaxBytes, [this, message, thumbnail, folder, wasStored,
+                                                             completion, generation](Data bytes, std::optional<ImError> error) {
         CountedScope handingOver(handingOver_);
         {
             std::lock_guard lock(mutex_);
             if (generation == generation_ && downloadsInFlight_ > 0)
                 --downloadsInFlight_;
         }
-        finishDownload(message, thumbnail, folder, std::move(bytes), std::move(error), completion);
+        finishDownload(message, thumbnail, folder, wasStored, std::move(bytes), std::move(error), completion);
     });
 }
 
 void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
-                                   Data bytes, std::optional<ImError> error, ImMessageCompletion completion)
+                                   bool wasStored, Data bytes, std::optional<ImError> error,
+                                   ImMessageCompletion completion)
 {
     auto body = message->firstBody();
     ImAttachment attachment = body->attachment();
     std::string path;
     if (!error) {
         std::string source = thumbnail ? attachment.thumbnailRemoteUrl : attachment.displayName;
-        path = folder + "/files/" + safeName(message->id()) + (thumbnail ? "~thumb." : ".") +
+        path = folder + "/files/" + ImAttachmentFiles::safeName(message->id()) + (thumbnail ? "~thumb." : ".") +
                extensionFor(*body, source.empty() ? attachment.remoteUrl : source);
         if (!ImAttachmentFiles::write(path, bytes))
             error = ImError{ImError::AttachmentFailed, "cannot write " + path};
+    }
+    std::optional<Session> current = session();
+    if (current && current->folder != folder)
+        current.reset();
+    // Looked for after the file is in place: a deletion that looked for the message's files
+    // before it was written has removed the row by now. A history that cannot be read keeps it.
+    if (!error && wasStored && current && current->history->holds(message->id()) == false) {
+        ImAttachmentFiles::removeFilesOfMessages(current->filesFolder(), {message->id()});
+        error = ImError{ImError::AttachmentFailed, "the message was deleted"};
     }
     body->updateAttachment([&](ImAttachment& state) {
         ImDownloadStatus status = error ? ImDownloadStatus::Failed : ImDownloadStatus::Succeeded;
@@ -865,7 +831,7 @@ void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bo
             }
         }
     });
-    if (std::optional<Session> current = session(); current && current->folder == folder)
+    if (current)
         current->history->setBodies(message->id(), message->bodies());
     post([this, message, error, completion] {
         const ImError* failure = error ? &*error : nullptr;

@@ -122,6 +122,12 @@ private:
         std::string account;
         std::string folder;  // the account's folder under the data folder
         std::shared_ptr<ImHistoryStore> history;
+
+        std::string filesFolder() const { return folder + "/files"; }  // the account's attachments
+        std::shared_ptr<ImConversation> conversation(const std::string& peer, ImChatType type) const
+        {
+            return std::make_shared<ImConversation>(peer, type, history, filesFolder());
+        }
     };
     template <typename Listener>
     struct ListenerEntry {
@@ -160,7 +166,7 @@ private:
     void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
     void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
     void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
-                        Data bytes, std::optional<ImError> error, ImMessageCompletion completion);
+                        bool wasStored, Data bytes, std::optional<ImError> error, ImMessageCompletion completion);
 
     const std::shared_ptr<ImTransport> transport_;
     const std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks hold it weakly

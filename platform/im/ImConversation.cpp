@@ -1,9 +1,11 @@
 #include "platform/im/ImConversation.h"
 
+#include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImHistoryStore.h"
 
-ImConversation::ImConversation(std::string peer, ImChatType type, std::shared_ptr<ImHistoryStore> history)
-    : peer_(std::move(peer)), type_(type), history_(std::move(history))
+ImConversation::ImConversation(std::string peer, ImChatType type, std::shared_ptr<ImHistoryStore> history,
+                               std::string filesFolder)
+    : peer_(std::move(peer)), type_(type), history_(std::move(history)), filesFolder_(std::move(filesFolder))
 {
 }
 
@@ -45,10 +47,22 @@ bool ImConversation::markAllRead(bool read)
 
 bool ImConversation::deleteMessage(const std::string& messageId)
 {
-    return ownsMessage(messageId) && history_->deleteMessage(messageId);
+    if (!ownsMessage(messageId) || !history_->deleteMessage(messageId))
+        return false;
+    ImAttachmentFiles::removeFilesOfMessages(filesFolder_, {messageId});
+    return true;
 }
 
 bool ImConversation::deleteAllMessages()
 {
-    return history_ && history_->deleteMessages(peer_);
+    if (!history_)
+        return false;
+    // Read before the rows go: the ids name the files. A history that cannot be read keeps the
+    // files rather than guess which are the conversation's.
+    std::optional<std::vector<std::string>> ids = history_->messageIds(peer_);
+    if (!history_->deleteMessages(peer_))
+        return false;
+    if (ids)
+        ImAttachmentFiles::removeFilesOfMessages(filesFolder_, *ids);
+    return true;
 }

@@ -6,6 +6,10 @@
 // A conversation opened while nobody is logged in has no history: it answers every question with
 // nothing and every change with false.
 //
+// Deleting messages removes their attachment files (pictures, thumbnails, voice and the copies
+// beside them) from the account's attachment folder; a file elsewhere, such as a recording the user
+// picked, is never touched.
+//
 // Ownership: shared (std::shared_ptr) by the chat service and the app; it keeps the account's
 // history open while it lives. Thread: callable from any thread (the chat screen pages on a queue
 // of its own).
@@ -20,7 +24,8 @@ class ImHistoryStore;
 
 class ImConversation {
 public:
-    ImConversation(std::string peer, ImChatType type, std::shared_ptr<ImHistoryStore> history);
+    // `filesFolder` is the account's attachment folder (empty: none, so no file is removed).
+    ImConversation(std::string peer, ImChatType type, std::shared_ptr<ImHistoryStore> history, std::string filesFolder);
     ImConversation(const ImConversation&) = delete;
     ImConversation& operator=(const ImConversation&) = delete;
 
@@ -46,4 +51,5 @@ private:
     const std::string peer_;
     const ImChatType type_;
     const std::shared_ptr<ImHistoryStore> history_;  // null when opened without an account
+    const std::string filesFolder_;
 };

@@ -133,13 +133,14 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* deleteConversation = nullptr;
     sqlite3_stmt* listConversations = nullptr;
     sqlite3_stmt* idsByConversation = nullptr;
+    sqlite3_stmt* holds = nullptr;
 
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &newestFromOthers, &setDelivery, &setReadLocally, &setReadAcknowledged,
                 &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations,
-                &idsByConversation};
+                &idsByConversation, &holds};
     }
     ~Statements()
     {
@@ -282,6 +283,7 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->deleteConversation, "DELETE FROM conversations WHERE peer = ?1"},
         {&statements_->listConversations, "SELECT peer, chat_type FROM conversations ORDER BY peer"},
         {&statements_->idsByConversation, "SELECT id FROM messages WHERE conversation = ?1"},
+        {&statements_->holds, "SELECT 1 FROM messages WHERE id = ?1"},
     };
     for (const auto& [slot, sql] : sources) {
         int code = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, slot, nullptr);
@@ -379,6 +381,20 @@ std::optional<std::vector<std::string>> ImHistoryStore::messageIds(const std::st
     if (code != SQLITE_DONE)
         return std::nullopt;
     return ids;
+}
+
+std::optional<bool> ImHistoryStore::holds(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->holds, 1, id);
+    int code = sqlite3_step(statements_->holds);
+    if (code != SQLITE_ROW && code != SQLITE_DONE)
+        noteFailure(code, "looking for a message");
+    sqlite3_reset(statements_->holds);
+    sqlite3_clear_bindings(statements_->holds);
+    if (code != SQLITE_ROW && code != SQLITE_DONE)
+        return std::nullopt;
+    return code == SQLITE_ROW;
 }
 
 std::shared_ptr<ImMessage> ImHistoryStore::lastMessage(const std::string& conversation)

@@ -58,6 +58,8 @@ public:
     int64_t unreadCount(const std::string& conversation);
     // The ids of every message of `conversation`; none when the history could not be read.
     std::optional<std::vector<std::string>> messageIds(const std::string& conversation);
+    // Whether a message with `id` is stored; none when the history could not be read.
+    std::optional<bool> holds(const std::string& id);
     // The time of the newest message that someone other than `account` sent; nothing when there is none
     // (or it could not be read).
     std::optional<int64_t> newestReceivedBy(const std::string& account);

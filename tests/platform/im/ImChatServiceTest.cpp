@@ -13,7 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -538,36 +540,109 @@ TEST_F(ImChatServiceTest, DeleteConversationWithAndWithoutItsMessages)
     EXPECT_TRUE(textsOf("guide").empty());
 }
 
-TEST_F(ImChatServiceTest, DeletingAConversationsMessagesRemovesTheirFilesAndNoOthers)
+TEST_F(ImChatServiceTest, DeletingMessagesRemovesTheirFilesAndNoOthers)
 {
-    login("anna");
+    // Each road deletes the guide's voice message; `ownGoes` says whether the own one goes with it.
+    struct Road {
+        const char* account;
+        std::function<bool(ImChatService&, const std::string& voiceId)> remove;
+        bool ownGoes;
+    };
+    const std::vector<Road> roads = {
+        {"anna", [](ImChatService& service, const std::string&) { return service.deleteConversation("guide", true, true); }, true},
+        {"bert", [](ImChatService& service, const std::string&) { return service.openConversation("guide", ImChat::Single)->deleteAllMessages(); }, true},
+        {"cleo", [](ImChatService& service, const std::string& voiceId) { return service.openConversation("guide", ImChat::Single)->deleteMessage(voiceId); }, false},
+    };
     server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
     ImAttachment voice;
     voice.remoteUrl = "http://files/v1";
-    auto guideVoice = receive(incoming("guide", std::make_shared<ImVoiceBody>(voice)));
-    auto conciergeVoice = receive(incoming(kConcierge, std::make_shared<ImVoiceBody>(voice)));
-    ASSERT_TRUE(spinUntil([&] {
-        return listener->has("attachment " + guideVoice->id()) && listener->has("attachment " + conciergeVoice->id());
-    }));
-    const std::string playedCopy = std::filesystem::path(guideVoice->firstBody()->localFile()).replace_extension("wav");
-    std::ofstream(playedCopy) << "RIFF";
     // An own message: its recording outside the account's folder is copied in, and stays.
     const std::string recording = dataFolder.path() + "/recording.amr";
     std::ofstream(recording) << "#!AMR\nmine";
-    auto own = service().sendAsync(std::make_shared<ImMessage>(
-        "guide", std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImVoiceBody>(ImVoiceContent(recording, "audio", 3))}));
-    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + own->id() + " 2"); }));
-    const std::vector<std::string> guideFiles = {guideVoice->firstBody()->localFile(), playedCopy, own->firstBody()->localFile()};
-    for (const std::string& file : guideFiles)
-        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.account);
+        login(road.account);
+        auto guideVoice = receive(incoming("guide", std::make_shared<ImVoiceBody>(voice)));
+        auto conciergeVoice = receive(incoming(kConcierge, std::make_shared<ImVoiceBody>(voice)));
+        ASSERT_TRUE(spinUntil([&] {
+            return listener->has("attachment " + guideVoice->id()) && listener->has("attachment " + conciergeVoice->id());
+        }));
+        const std::string playedCopy = std::filesystem::path(guideVoice->firstBody()->localFile()).replace_extension("wav");
+        std::ofstream(playedCopy) << "RIFF";
+        auto own = service().sendAsync(std::make_shared<ImMessage>(
+            "guide", std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImVoiceBody>(ImVoiceContent(recording, "audio", 3))}));
+        ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + own->id() + " 2"); }));
+        const std::vector<std::string> voiceFiles = {guideVoice->firstBody()->localFile(), playedCopy};
+        const std::string ownFile = own->firstBody()->localFile();
+        const std::string conciergeFile = conciergeVoice->firstBody()->localFile();
+        for (const std::string& file : {voiceFiles[0], voiceFiles[1], ownFile, conciergeFile})
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
 
-    EXPECT_TRUE(service().deleteConversation(kConcierge, false, true));
-    EXPECT_TRUE(std::filesystem::exists(conciergeVoice->firstBody()->localFile())) << "its messages stay, so do their files";
-    EXPECT_TRUE(service().deleteConversation("guide", true, true));
-    for (const std::string& file : guideFiles)
-        EXPECT_FALSE(std::filesystem::exists(file)) << file;
-    EXPECT_TRUE(std::filesystem::exists(recording));
-    EXPECT_TRUE(std::filesystem::exists(conciergeVoice->firstBody()->localFile()));
+        EXPECT_TRUE(service().deleteConversation(kConcierge, false, true));
+        EXPECT_FALSE(service().openConversation("guide", ImChat::Single)->deleteMessage(conciergeVoice->id()))
+            << "another conversation's message";
+        EXPECT_TRUE(std::filesystem::exists(conciergeFile)) << "its message stays, so does its file";
+
+        EXPECT_TRUE(road.remove(service(), guideVoice->id()));
+        for (const std::string& file : voiceFiles)
+            EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(std::filesystem::exists(ownFile), !road.ownGoes);
+        EXPECT_TRUE(std::filesystem::exists(recording));
+        EXPECT_TRUE(std::filesystem::exists(conciergeFile));
+        logout();
+    }
+}
+
+// Holds every download until the test lets them go, then downloads as the scripted server does.
+class HeldDownloads : public ScriptedImTransport {
+public:
+    void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) override
+    {
+        std::lock_guard lock(mutex_);
+        held_.push_back([this, remoteUrl, maxBytes, done = std::move(done)]() mutable {
+            ScriptedImTransport::download(remoteUrl, maxBytes, std::move(done));
+        });
+    }
+    size_t heldCount()
+    {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+    void release()
+    {
+        std::vector<std::function<void()>> held;
+        {
+            std::lock_guard lock(mutex_);
+            held.swap(held_);
+        }
+        for (auto& download : held)
+            download();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> held_;
+};
+
+TEST_F(ImChatServiceTest, ADownloadFinishingAfterItsMessageWasDeletedLeavesNoFile)
+{
+    client.reset();
+    auto held = std::make_shared<HeldDownloads>();
+    server = held;
+    client = std::make_unique<ImClient>(server);
+    service().addListener(listener);
+    login("anna");
+    server->putFile("http://files/p1.jpg", bytesOf("jpeg"));
+    ImAttachment picture;
+    picture.remoteUrl = "http://files/p1.jpg";
+    auto image = receive(incoming("guide", std::make_shared<ImImageBody>(picture)));
+    ASSERT_TRUE(spinUntil([&] { return held->heldCount() == 1; })) << "the thumbnail comes down by itself";
+
+    EXPECT_TRUE(service().openConversation("guide", ImChat::Single)->deleteMessage(image->id()));
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return image->firstBody()->thumbnailStatus() != ImDownloadStatus::Downloading; }));
+    EXPECT_TRUE(std::filesystem::is_empty(dataFolder.path() + "/im/anna/files"));
+    EXPECT_EQ(image->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed) << "its file is gone";
 }
 
 TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty)

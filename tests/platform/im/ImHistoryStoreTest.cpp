@@ -63,7 +63,7 @@ TEST_F(ImHistoryStoreTest, PagesAreAtMostCountStrictlyOlderOldestFirstWithTiesIn
              {"e", 300}, {"a", 100}, {"c", 200}, {"b", 200}, {"d", 200}})
         ASSERT_EQ(store->insert(*textMessage(id, "anna", time)), ImHistoryStore::InsertResult::Inserted);
     store->insert(*textMessage("other", "bob", 150));
-    ImConversation conversation("anna", ImChat::Single, store);
+    ImConversation conversation("anna", ImChat::Single, store, std::string());
 
     struct Case {
         int64_t count;
@@ -83,9 +83,9 @@ TEST_F(ImHistoryStoreTest, PagesAreAtMostCountStrictlyOlderOldestFirstWithTiesIn
     for (const Case& c : cases)
         EXPECT_EQ(idsOf(conversation.loadEarlier(c.count, c.before)), c.ids) << c.count << " before " << c.before;
 
-    EXPECT_TRUE(ImConversation("nobody", ImChat::Single, store).loadEarlier(20, kNewest).empty());
+    EXPECT_TRUE(ImConversation("nobody", ImChat::Single, store, std::string()).loadEarlier(20, kNewest).empty());
     EXPECT_EQ(conversation.lastMessage()->id(), "e");
-    EXPECT_EQ(ImConversation("nobody", ImChat::Single, store).lastMessage(), nullptr);
+    EXPECT_EQ(ImConversation("nobody", ImChat::Single, store, std::string()).lastMessage(), nullptr);
 }
 
 TEST_F(ImHistoryStoreTest, APageIsOneRangeScanOfThePageIndex)
@@ -147,7 +147,7 @@ TEST_F(ImHistoryStoreTest, MarksAndSavedExtensionsSurviveARestart)
         for (auto [id, time] : std::vector<std::pair<std::string, int64_t>>{{"a", 1}, {"b", 2}, {"c", 3}})
             store->insert(*textMessage(id, "anna", time));
         store->insert(*textMessage("x", "bob", 4));
-        ImConversation anna("anna", ImChat::Single, store);
+        ImConversation anna("anna", ImChat::Single, store, std::string());
         EXPECT_EQ(anna.unreadCount(), 3);
         EXPECT_TRUE(anna.markRead("a", true));
         EXPECT_FALSE(anna.markRead("x", true)) << "another conversation's message is not this one's to mark";
@@ -159,7 +159,7 @@ TEST_F(ImHistoryStoreTest, MarksAndSavedExtensionsSurviveARestart)
         EXPECT_TRUE(c->saveExtension());
     }
     auto store = openStore();
-    ImConversation anna("anna", ImChat::Single, store);
+    ImConversation anna("anna", ImChat::Single, store, std::string());
     auto page = anna.loadEarlier(10, kNewest);
     ASSERT_EQ(page.size(), 3u);
     EXPECT_TRUE(page[0]->readLocally());
@@ -169,7 +169,7 @@ TEST_F(ImHistoryStoreTest, MarksAndSavedExtensionsSurviveARestart)
 
     EXPECT_TRUE(anna.markAllRead(true));
     EXPECT_EQ(anna.unreadCount(), 0);
-    EXPECT_EQ(ImConversation("bob", ImChat::Single, store).unreadCount(), 1);
+    EXPECT_EQ(ImConversation("bob", ImChat::Single, store, std::string()).unreadCount(), 1);
 }
 
 TEST_F(ImHistoryStoreTest, MarkingAllUnreadLeavesTheUsersOwnMessagesRead)
@@ -181,7 +181,7 @@ TEST_F(ImHistoryStoreTest, MarkingAllUnreadLeavesTheUsersOwnMessagesRead)
     own->setReceiver("anna");
     own->setReadLocally(true);
     store->insert(*own);
-    ImConversation anna("anna", ImChat::Single, store);
+    ImConversation anna("anna", ImChat::Single, store, std::string());
     ASSERT_TRUE(anna.markAllRead(true));
     EXPECT_TRUE(anna.markAllRead(false));
     EXPECT_EQ(anna.unreadCount(), 1);
@@ -197,7 +197,7 @@ TEST_F(ImHistoryStoreTest, DeletingTouchesOnlyTheConversationsOwnMessages)
     store->insert(*textMessage("a", "anna", 1));
     store->insert(*textMessage("b", "anna", 2));
     store->insert(*textMessage("x", "bob", 3));
-    ImConversation anna("anna", ImChat::Single, store);
+    ImConversation anna("anna", ImChat::Single, store, std::string());
     EXPECT_FALSE(anna.deleteMessage("x"));
     EXPECT_TRUE(anna.deleteMessage("a"));
     EXPECT_FALSE(anna.deleteMessage("a"));
@@ -251,7 +251,7 @@ TEST_F(ImHistoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndAnEmptyHistoryBegin
         ASSERT_TRUE(opened.store) << c.name;
         ASSERT_TRUE(opened.error) << c.name;
         EXPECT_EQ(opened.error->code, ImError::HistoryUnreadable) << c.name;
-        EXPECT_TRUE(ImConversation("anna", ImChat::Single, opened.store).loadEarlier(20, kNewest).empty()) << c.name;
+        EXPECT_TRUE(ImConversation("anna", ImChat::Single, opened.store, std::string()).loadEarlier(20, kNewest).empty()) << c.name;
         EXPECT_EQ(opened.store->insert(*textMessage("new", "anna", 1)), ImHistoryStore::InsertResult::Inserted) << c.name;
 
         std::vector<std::string> aside;
