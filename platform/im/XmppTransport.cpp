@@ -134,7 +134,23 @@ struct XmppCallbacks {
         }
         bool conflict = streamError && streamError->type == XMPP_SE_CONFLICT;
         bool notAuthorized = streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED;
-        self->onDisconnected(conflict, notAuthorized);
+        self->onDisconnected(conflict, notAuthorized, streamError && isOverAStanza(streamError->type));
+    }
+
+    // The server, not something we sent, is the reason for these.
+    static bool isOverAStanza(xmpp_error_type_t type)
+    {
+        switch (type) {
+        case XMPP_SE_CONN_TIMEOUT:
+        case XMPP_SE_HOST_GONE:
+        case XMPP_SE_HOST_UNKNOWN:
+        case XMPP_SE_REMOTE_CONN_FAILED:
+        case XMPP_SE_SEE_OTHER_HOST:
+        case XMPP_SE_SYSTEM_SHUTDOWN:
+            return false;
+        default:
+            return true;
+        }
     }
 
     // libstrophe tells nobody whether a failed log-in reached the server; its log does. Anything
@@ -298,7 +314,7 @@ void XmppTransport::connect()
     for (Outgoing& outgoing : unacknowledged_)
         outgoing.sequence = 0;
     if (xmpp_connect_client(conn_, host_.c_str(), port_, XmppCallbacks::connection, this) != XMPP_EOK)
-        onDisconnected(false, false);
+        onDisconnected(false, false, false);
 }
 
 void XmppTransport::dropConnection()
@@ -368,7 +384,7 @@ void XmppTransport::onAvailable()
         transmit(outgoing);
 }
 
-void XmppTransport::onDisconnected(bool conflict, bool notAuthorized)
+void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool streamError)
 {
     if (!conn_)
         return;  // a connection we dropped ourselves
@@ -395,9 +411,24 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized)
                                                       : ImTransportDelegate::SessionEnd::AccountRemoved);
         return;
     }
+    if (streamError)
+        blameStreamError();
     phase_ = Phase::Reconnecting;
     reconnectAt_ = Clock::now() + reconnectPause_;
     reconnectPause_ = std::min<std::chrono::milliseconds>(reconnectPause_ * 2, kLongestReconnectPause);
+}
+
+void XmppTransport::blameStreamError()
+{
+    // The server reads in order and acknowledges what it took before it closes: the stanza it closed
+    // the stream over is the oldest one it has not acknowledged.
+    if (unacknowledged_.empty() || unacknowledged_.front().sequence == 0)
+        return;
+    if (++unacknowledged_.front().streamErrors < kMaxStreamErrors)
+        return;
+    std::string id = unacknowledged_.front().message->id();
+    unacknowledged_.pop_front();
+    finishSend(id, ImError{ImError::SendRefused, "the server closed the connection over the message"});
 }
 
 void XmppTransport::finishLogin(std::optional<ImError> error)

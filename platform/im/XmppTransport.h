@@ -38,6 +38,11 @@
 //                                    the server has not acknowledged; the receiving side drops an id
 //                                    it has already seen, so a message resent after the server took
 //                                    it never shows twice
+//   stream error over a message      the server closed the stream with an error about what it read
+//                                    (too large, malformed, policy) while the message was the oldest
+//                                    it had not acknowledged: after kMaxStreamErrors such closes the
+//                                    message fails with ImError::SendRefused and is not sent again;
+//                                    the messages behind it still go
 //   logged in elsewhere              the server's conflict stream error
 //   refused with another code        not-acceptable carrying <refused xmlns="urn:corvel:message"
 //                                    code="..."/> (the local service's refusal of a next message)
@@ -102,6 +107,9 @@ public:
     static constexpr std::chrono::seconds kLoginTimeout{10};
     // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
     static constexpr size_t kMaxUnacknowledged = 5000;
+    // Closes of the stream with an error that a message may cause before it fails instead of
+    // being sent again: a server that refuses the stanza would otherwise be sent it forever.
+    static constexpr int kMaxStreamErrors = 3;
     // Longest wait for the file share to give an upload slot.
     static constexpr std::chrono::seconds kSlotTimeout{30};
 
@@ -110,6 +118,7 @@ private:
     struct Outgoing {
         std::shared_ptr<const ImMessage> message;
         uint32_t sequence = 0;  // its number on the current stream; 0 while not sent on it
+        int streamErrors = 0;   // streams the server closed with an error while this was the oldest sent
     };
     using Clock = std::chrono::steady_clock;
     struct SlotWait {
@@ -131,7 +140,9 @@ private:
     void checkDeadlines();
     void onConnected();
     void onAvailable();  // the server took our presence
-    void onDisconnected(bool conflict, bool notAuthorized);
+    // `streamError`: the server closed the stream with an error about what we sent.
+    void onDisconnected(bool conflict, bool notAuthorized, bool streamError);
+    void blameStreamError();
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
     void onMessage(_xmpp_stanza_t* stanza);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& to, const std::string& text)
@@ -187,4 +189,30 @@ TEST_F(XmppTransportThreadTest, LogInOnAnotherDeviceEndsThisSessionAndItsPending
     ASSERT_TRUE(waitForServer([&] { return !phone.delegate.sent().empty(); }));
     EXPECT_EQ(phone.delegate.sent()[0].error.value_or(ImError{}).code, ImError::NotLoggedIn);
     EXPECT_TRUE(otherPhone.delegate.sessionEnds().empty());
+}
+
+TEST_F(XmppTransportThreadTest, MessageTheServerClosesTheStreamOverFailsAfterAFewTriesAndTheOthersStillGo)
+{
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+
+    // Larger than the most Prosody takes in one stanza: it closes the stream with a policy violation.
+    alice.transport->send(textMessage("before", "bob", "before"));
+    alice.transport->send(textMessage("huge", "bob", std::string(400 * 1024, 'x')));
+    alice.transport->send(textMessage("after", "bob", "after"));
+
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 3 && bob.delegate.received().size() == 2; }));
+    std::map<std::string, int> outcomes;
+    for (const auto& sent : alice.delegate.sent())
+        outcomes[sent.id] = sent.error.value_or(ImError{}).code;
+    EXPECT_EQ(outcomes, (std::map<std::string, int>{{"before", 0}, {"huge", ImError::SendRefused}, {"after", 0}}));
+    EXPECT_EQ(bob.delegate.received()[0]->id(), "before");
+    EXPECT_EQ(bob.delegate.received()[1]->id(), "after");
+
+    // The session itself lives on.
+    alice.transport->send(textMessage("later", "bob", "later"));
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 3; }));
+    EXPECT_EQ(alice.delegate.sent().back().error, std::nullopt);
 }
