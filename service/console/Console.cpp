@@ -1,6 +1,7 @@
 #include "service/console/Console.h"
 
 #include "app/base/AppConfig.h"
+#include "app/home/HomePageViewController.h"
 #include "app/store/StorageCenter.h"
 #include "app/store/UserInfoModel.h"
 #include "chat/cells/ChatTextBubbleView.h"
@@ -808,41 +809,42 @@ Console::Answer Console::inRoom(const RoomAction& action)
     return answer;
 }
 
-// The concierge button's road, for as long as the home page has none: the skill group, the messaging
-// log-in with the account the login page handed over, then the chat pushed on the shown tab.
+// A person's tap on the home page's concierge button, once the login page has handed over a messaging
+// account: the home page's own road (skill group, messaging log-in, the chat pushed on its tab) opens
+// the chat. A second road of our own would open a second chat, since the home page takes any skill
+// group answer for its own.
 Console::Answer Console::openChat()
 {
-    StorageCenter& store = StorageCenter::sharedInstance();
-    std::string account = store.getUserObjectForKey("imAccount").asString();
-    std::string password = store.getUserObjectForKey("imPassword").asString();
+    std::string account, password;
+    std::string problem = logInHandedOver(account, password);
     if (account.empty())
-        return error("the chat needs the messaging account of a logged-in user: log in first (tab 我的)");
+        return error(problem);
     UINavigationController* navigation = SimulatedUser().visibleNavigationController();
     if (!navigation)
         return error("no tab is shown to open the chat on");
     if (dynamic_cast<ChatViewController*>(navigation->topViewController().get()))
         return error("the chat is open");
-
-    auto skillGroup = std::make_shared<SkillGroupModel>();
-    bool answered = false;
-    auto observer = std::make_shared<int>(0);
-    for (const char* name : {SkillGroupModel::successNotification, SkillGroupModel::failureNotification})
-        NotificationCenter::defaultCenter().addObserver(observer, name, [&answered](const Notification&) { answered = true; });
-    skillGroup->getTravelInfo();
-    RunLoop::main().spinUntil([&] { return answered; }, std::chrono::seconds(5));
-    NotificationCenter::defaultCenter().removeObserver(observer.get());
-
-    if (std::string problem = logInHandedOver(account, password); !problem.empty())
+    if (!problem.empty())
         return error(problem);
-    ImChatService& service = ImClient::shared().chatService();
-    UserInfoModel sender;
-    sender.setImAccount(account);
-    sender.setImPassword(password);
-    auto chat = ChatViewController::initWithChatter(std::string(AppConfig::conciergeAccount), sender,
-                                                    Value(skillGroup->travelType()));
-    service.reloadLocalData();
-    chat->setHidesBottomBarWhenPushed(true);
-    navigation->pushViewController(chat, true);
+    UITabBarController* tabs = SimulatedUser().visibleTabBarController();
+    std::shared_ptr<HomePageViewController> home;
+    for (size_t index = 0; tabs && !home && index < tabs->viewControllers().size(); ++index) {
+        auto tab = std::dynamic_pointer_cast<UINavigationController>(tabs->viewControllers()[index]);
+        if (tab && !tab->viewControllers().empty())
+            home = std::dynamic_pointer_cast<HomePageViewController>(tab->viewControllers().front());
+        if (home)
+            tabs->setSelectedIndex(long(index));
+    }
+    if (!home || !home->navigationController())
+        return error("no home page to open the chat from");
+    UINavigationController* homeNavigation = home->navigationController();
+    home->chatViewClick();
+    RunLoop::main().spinUntil(
+        [&] { return dynamic_cast<ChatViewController*>(homeNavigation->topViewController().get()) != nullptr; },
+        kChatOpenTimeout);
+    auto chat = std::dynamic_pointer_cast<ChatViewController>(homeNavigation->topViewController());
+    if (!chat)
+        return error("the home page did not open the chat");
     // An agent greets a traveller who has not talked to the concierge yet.
     if (!chat->conversation()->lastMessage() && concierge_) {
         concierge_->say(account, ConciergeAgents::greetingText);

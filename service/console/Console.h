@@ -49,6 +49,9 @@ public:
     // Longest wait for what the concierge sent to reach the app: the messaging server is a process of
     // its own, slow on a loaded machine.
     static constexpr std::chrono::seconds kDeliveryLimit{30};
+    // Longest wait for the home page to open the chat once its road has begun (a skill group lookup
+    // and a messaging log-in).
+    static constexpr std::chrono::seconds kChatOpenTimeout{30};
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 

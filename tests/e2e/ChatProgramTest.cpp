@@ -78,6 +78,28 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
     EXPECT_NE(read.find("me: [image] (read)"), std::string::npos) << run.answerTo("pick photo " + kPhoto) << read;
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The chat command is the tap on the home page's concierge button: one chat opens, with one greeting,
+// and going back leaves no other chat behind.
+TEST(ChatProgramTest, TheChatCommandOpensOneChatWithOneGreeting)
+{
+    TempDataFolder temp;
+    ProgramRun run = ProgramRun::corvel(temp.path(), kLogIn + "tab 首页\nchat\ntree\nback\nquit\n", {"--fresh"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string opened = run.answerTo("chat");
+    EXPECT_EQ(occurrences(opened, "管家 小柯: 您好，我是您的当地管家"), 1u) << opened;
+    EXPECT_EQ(occurrences(run.answerTo("tree"), "ChatViewController \"管家会话\""), 1u) << run.answerTo("tree");
+    std::string back = run.answerTo("back");
+    EXPECT_NE(back.find("bar: \"柯维尔\""), std::string::npos) << back;
+}
+
 } // namespace
 
 namespace {
