@@ -121,6 +121,17 @@ std::string fallbackText(const ImMessage& message)
 
 std::once_flag initialized;
 
+// libstrophe's SCRAM log-in is not safe on two threads at once, even on separate contexts: two
+// transports that log in together (the app and the concierge in one process, or both ends of a
+// chat reconnecting after the server came back) sent proofs that match no password, and the
+// server refused them until their reconnection timers drifted apart. Each transport runs its
+// connection's work under this lock.
+std::mutex& libstropheWork()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
 
 struct XmppCallbacks {
@@ -236,12 +247,17 @@ void XmppTransport::run()
         if (stopping && tasks.empty())
             break;
         checkDeadlines();
-        // libstrophe waits on its socket for at most this long; posted work waits as long too.
-        xmpp_run_once(ctx_, conn_ ? 2 : 1);
+        // Only what is ready is done under the lock; the wait for the socket (at most this long, and
+        // posted work waits as long too) is not, so that other transports are not held up by it.
+        {
+            std::lock_guard work(libstropheWork());
+            xmpp_run_once(ctx_, 0);
+        }
         releaseRetired();
-        if (!conn_ && tasks.empty()) {
+        if (tasks.empty()) {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping_ || !tasks_.empty(); });
+            wake_.wait_for(lock, conn_ ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20),
+                           [this] { return stopping_ || !tasks_.empty(); });
         }
     }
     phase_ = Phase::LoggedOut;
