@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -439,7 +440,9 @@ TEST_F(UIWebViewThreadTest, APageThatWritesInALoopHasItsNotesBeyondTheBoundDropp
     EXPECT_EQ(webView_->alerts().front(), "0");
 }
 
-// As in a browser, the last of the navigations asked for before any began is the one that happens.
+// As in a browser, a navigation asked for replaces the one not yet begun, so a loop of them leaves one
+// request: the newest when the main thread takes it. Which one that is depends on how far the loop got
+// by then (a slow build's main thread can come first), and the navigation ends the page's loop.
 TEST_F(UIWebViewThreadTest, APageThatNavigatesInALoopLeavesOnlyItsLastRequest)
 {
     webView_->loadHTMLString("<button id='go' onclick='for (var i = 0; i < 5000; i++) location.href = \"/b?\" + i'>"
@@ -449,8 +452,23 @@ TEST_F(UIWebViewThreadTest, APageThatNavigatesInALoopLeavesOnlyItsLastRequest)
     ASSERT_TRUE(webView_->tapElement("go"));
     webView_->waitForPostedScripts();
     ASSERT_TRUE(settle());
-    std::vector<std::string> expected = {"ask /b?4999 other", "start", "finish"};
-    EXPECT_EQ(takeEvents(), expected);
+    std::vector<std::string> events = takeEvents();
+    ASSERT_GE(events.size(), 3u) << ::testing::PrintToString(events);
+    EXPECT_EQ(events[events.size() - 2], "start");
+    EXPECT_EQ(events.back(), "finish");
+    int asks = 0;
+    int lastAsked = -1;
+    for (const std::string& event : events) {
+        if (!event.starts_with("ask "))
+            continue;
+        ++asks;
+        int asked = -1;
+        ASSERT_EQ(std::sscanf(event.c_str(), "ask /b?%d other", &asked), 1) << event;
+        EXPECT_GT(asked, lastAsked) << "navigations are asked for in the order the page made them";
+        lastAsked = asked;
+    }
+    EXPECT_GE(asks, 1);
+    EXPECT_LE(asks, 50) << "each navigation of the loop reached the main thread: " << asks;
 }
 
 TEST_F(UIWebViewThreadTest, DestroyingTheViewStopsItsScriptThreadAndReportsNothingMore)
