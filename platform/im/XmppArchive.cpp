@@ -5,6 +5,8 @@
 #include <ctime>
 #include <strophe.h>
 
+using XmppStanza::addText;
+using XmppStanza::adopt;
 using XmppStanza::attribute;
 using XmppStanza::element;
 
@@ -15,21 +17,6 @@ constexpr const char* kForwardNs = "urn:xmpp:forward:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kRsmNs = "http://jabber.org/protocol/rsm";
 constexpr const char* kDataFormsNs = "jabber:x:data";
-
-// Adds `stanza` to `parent` and returns it, still usable (the parent holds it).
-xmpp_stanza_t* adopt(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
-{
-    xmpp_stanza_add_child(parent, stanza);
-    xmpp_stanza_release(stanza);
-    return stanza;
-}
-
-void addText(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const std::string& text)
-{
-    xmpp_stanza_t* content = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_text(content, text.c_str());
-    adopt(parent, content);
-}
 
 void addField(xmpp_ctx_t* ctx, xmpp_stanza_t* form, const char* var, const char* type, const std::string& value)
 {

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+using XmppStanza::adopt;
 using XmppStanza::attribute;
+using XmppStanza::element;
 
 namespace {
 
@@ -111,14 +113,10 @@ xmpp_stanza_t* XmppFileShare::slotRequest(xmpp_ctx_t* ctx, const std::string& id
         return nullptr;
     xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", id.c_str());
     xmpp_stanza_set_to(iq, service.c_str());
-    xmpp_stanza_t* request = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(request, "request");
-    xmpp_stanza_set_ns(request, kNamespace);
+    xmpp_stanza_t* request = adopt(iq, element(ctx, "request", kNamespace));
     xmpp_stanza_set_attribute(request, "filename", std::filesystem::path(localFile).filename().string().c_str());
     xmpp_stanza_set_attribute(request, "size", std::to_string(size).c_str());
     xmpp_stanza_set_attribute(request, "content-type", contentTypeOf(localFile).c_str());
-    xmpp_stanza_add_child(iq, request);
-    xmpp_stanza_release(request);
     return iq;
 }
 

@@ -4,6 +4,8 @@
 #include <strophe.h>
 
 using XmppStanza::attribute;
+using XmppStanza::addText;
+using XmppStanza::adopt;
 using XmppStanza::element;
 
 namespace {
@@ -68,16 +70,8 @@ xmpp_stanza_t* XmppRooms::presenceTo(xmpp_ctx_t* ctx, const std::string& roomId,
         xmpp_stanza_set_type(presence, "unavailable");
         return presence;
     }
-    xmpp_stanza_t* x = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(x, "x");
-    xmpp_stanza_set_ns(x, kMucNs);
-    xmpp_stanza_t* history = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(history, "history");
-    xmpp_stanza_set_attribute(history, "maxstanzas", "0");
-    xmpp_stanza_add_child(x, history);
-    xmpp_stanza_release(history);
-    xmpp_stanza_add_child(presence, x);
-    xmpp_stanza_release(x);
+    xmpp_stanza_t* x = adopt(presence, element(ctx, "x", kMucNs));
+    xmpp_stanza_set_attribute(adopt(x, element(ctx, "history")), "maxstanzas", "0");
     return presence;
 }
 
@@ -158,13 +152,7 @@ xmpp_stanza_t* XmppRooms::destroy(xmpp_ctx_t* ctx, const std::string& roomId, co
 {
     xmpp_stanza_t* destroy = element(ctx, "destroy");
     if (!reason.empty()) {
-        xmpp_stanza_t* why = element(ctx, "reason");
-        xmpp_stanza_t* text = xmpp_stanza_new(ctx);
-        xmpp_stanza_set_text(text, reason.c_str());
-        xmpp_stanza_add_child(why, text);
-        xmpp_stanza_release(text);
-        xmpp_stanza_add_child(destroy, why);
-        xmpp_stanza_release(why);
+        addText(ctx, adopt(destroy, element(ctx, "reason")), reason);
     }
     return moderation(ctx, roomId, kMucOwnerNs, destroy, std::move(done));
 }
@@ -186,11 +174,7 @@ xmpp_stanza_t* XmppRooms::moderation(xmpp_ctx_t* ctx, const std::string& roomId,
     std::string id = kModerationIdPrefix + std::to_string(nextModeration_++);
     xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", id.c_str());
     xmpp_stanza_set_to(iq, jidOf(roomId).c_str());
-    xmpp_stanza_t* query = element(ctx, "query", ns);
-    xmpp_stanza_add_child(query, item);
-    xmpp_stanza_release(item);
-    xmpp_stanza_add_child(iq, query);
-    xmpp_stanza_release(query);
+    adopt(adopt(iq, element(ctx, "query", ns)), item);
     moderations_[id] = {std::move(done), Clock::now() + kAnswerTimeout};
     return iq;
 }

@@ -25,4 +25,19 @@ inline xmpp_stanza_t* element(xmpp_ctx_t* ctx, const char* name, const char* ns 
     return stanza;
 }
 
+// Adds `stanza` to `parent` and returns it, still usable: the parent holds it from now on.
+inline xmpp_stanza_t* adopt(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
+{
+    xmpp_stanza_add_child(parent, stanza);
+    xmpp_stanza_release(stanza);
+    return stanza;
+}
+
+inline void addText(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const std::string& text)
+{
+    xmpp_stanza_t* content = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_text(content, text.c_str());
+    adopt(parent, content);
+}
+
 }  // namespace XmppStanza

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 
 using XmppStanza::attribute;
+using XmppStanza::addText;
+using XmppStanza::adopt;
 using XmppStanza::element;
 
 namespace {
@@ -57,19 +59,9 @@ xmpp_stanza_t* child(xmpp_stanza_t* stanza, const char* name, const char* ns)
     return xmpp_stanza_get_child_by_name_and_ns(stanza, name, ns);
 }
 
-void addChild(xmpp_stanza_t* parent, xmpp_stanza_t* stanza)
-{
-    xmpp_stanza_add_child(parent, stanza);
-    xmpp_stanza_release(stanza);
-}
-
 void addTextChild(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns, const std::string& text)
 {
-    xmpp_stanza_t* holder = element(ctx, name, ns);
-    xmpp_stanza_t* content = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_text(content, text.c_str());
-    addChild(holder, content);
-    addChild(parent, holder);
+    addText(ctx, adopt(parent, element(ctx, name, ns)), text);
 }
 
 // "2026-12-12T09:00:00Z" or with a fraction of a second, as XEP-0082 writes it; 0 when unreadable.
@@ -526,15 +518,15 @@ void XmppTransport::transmit(Outgoing& outgoing)
     xmpp_stanza_t* meta = element(ctx_, "meta", kMessageNs);
     int64_t timestamp = message.timestampMs() ? message.timestampMs() : nowMs();
     xmpp_stanza_set_attribute(meta, "ts", std::to_string(timestamp).c_str());
-    addChild(stanza, meta);
+    adopt(stanza, meta);
     if (message.firstBody()->bodyType() != ImMessageBodyType::Text)
         addTextChild(ctx_, stanza, "bodies", kMessageNs, bodiesJson(message));
     Value extension = message.extension();
     if (extension.type() == Value::Type::Dictionary)
         addTextChild(ctx_, stanza, "ext", kMessageNs, extension.toJson());
     if (!room) {  // receipts and markers are for two
-        addChild(stanza, element(ctx_, "request", kReceiptsNs));
-        addChild(stanza, element(ctx_, "markable", kMarkersNs));
+        adopt(stanza, element(ctx_, "request", kReceiptsNs));
+        adopt(stanza, element(ctx_, "markable", kMarkersNs));
     }
     sendCounted(stanza);
     outgoing.sequence = outbound_;
@@ -621,9 +613,9 @@ void XmppTransport::sendMarker(const std::string& to, const char* name, const ch
     xmpp_stanza_t* stanza = xmpp_message_new(ctx_, "chat", jidOf(to).c_str(), id.c_str());
     xmpp_stanza_t* marker = element(ctx_, name, ns);
     xmpp_stanza_set_attribute(marker, "id", messageId.c_str());
-    addChild(stanza, marker);
+    adopt(stanza, marker);
     // The catch-up reads messages only; a marker for an account that is away still waits in offline storage.
-    addChild(stanza, element(ctx_, "no-store", kHintsNs));
+    adopt(stanza, element(ctx_, "no-store", kHintsNs));
     sendCounted(stanza);
 }
 
