@@ -41,6 +41,15 @@ void setThumbnail(WeChatMediaMessage& message, Data bytes)
     message.thumbData = std::move(bytes);
 }
 
+// Without WeChat the user is told, and nothing is shared.
+bool installedForSharing()
+{
+    if (WeChatClient::shared().isInstalled())
+        return true;
+    showAlert("您还没有安装微信，请先安装微信后再分享");
+    return false;
+}
+
 bool sendLink(const std::string& url, const std::string& title, const std::string& description,
               WeChatMediaMessage message, int32_t scene)
 {
@@ -59,10 +68,8 @@ bool sendLink(const std::string& url, const std::string& title, const std::strin
 bool WXHandle::sendLinkURLTitle(const std::string& url, const std::string& title, const std::string& description,
                                 const std::string& imageUrl, int32_t scene)
 {
-    if (!WeChatClient::shared().isInstalled()) {
-        showAlert("您还没有安装微信，请先安装微信后再分享");
+    if (!installedForSharing())
         return false;
-    }
     WeChatMediaMessage message;
     std::optional<Data> picture = DataDownload::contentsOfUrl(imageUrl, thumbnailTimeoutSeconds, kMaxThumbnailDownload);
     if (picture)
@@ -73,6 +80,8 @@ bool WXHandle::sendLinkURLTitle(const std::string& url, const std::string& title
 bool WXHandle::sendLinkURLTagName(const std::string& url, const std::string&, const std::string& title,
                                   const std::string& description, const Bitmap& thumbImage, int32_t scene)
 {
+    if (!installedForSharing())
+        return false;
     WeChatMediaMessage message;
     if (std::optional<Data> jpeg = ImageCodec::encodeJpeg(thumbImage, 0.75))
         setThumbnail(message, std::move(*jpeg));

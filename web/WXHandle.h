@@ -30,7 +30,8 @@ public:
     // the user, when WeChat is not installed; else WeChat's answer.
     static bool sendLinkURLTitle(const std::string& url, const std::string& title, const std::string& description,
                                  const std::string& imageUrl, int32_t scene);
-    // The same with a thumbnail picture the caller has; the tag name is not used.
+    // The same with a thumbnail picture the caller has (and the same alert without WeChat); the tag
+    // name is not used.
     static bool sendLinkURLTagName(const std::string& url, const std::string& tagName, const std::string& title,
                                    const std::string& description, const Bitmap& thumbImage, int32_t scene);
     // Plain text, handed over without an installation check.

@@ -1,9 +1,11 @@
+#include "platform/media/ImageCodec.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "support/NotificationLog.h"
+#include "support/Pictures.h"
 #include "web/SharelinkManager.h"
 #include "web/WXHandle.h"
 
@@ -112,6 +114,33 @@ TEST_F(SharelinkManagerTest, TextAndLoginRequestsGoToWeChat)
     EXPECT_EQ(WeChatClient::shared().calls().size(), calls + 1);
     ASSERT_NE(shownAlert(), nullptr);
     EXPECT_EQ(shownAlert()->message(), "您还没有安装微信，请先安装微信");
+}
+
+TEST_F(SharelinkManagerTest, ALinkWithTheCallersThumbnailNeedsWeChatLikeTheSheetsShares)
+{
+    Bitmap thumb = photoBitmap(80, 60, 8);
+    EXPECT_TRUE(WXHandle::sendLinkURLTagName("http://s/p/2", "tag", "标题", "描述", thumb, WeChatSceneTimeline));
+    auto request = WeChatClient::shared().lastShareRequest();
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(request->textOnly);
+    EXPECT_EQ(request->scene, WeChatSceneTimeline);
+    EXPECT_EQ(request->message.title, "标题");
+    EXPECT_EQ(request->message.description, "描述");
+    EXPECT_EQ(request->message.mediaObject.webpageUrl, "http://s/p/2");
+    std::optional<Bitmap> sent = ImageCodec::decode(request->message.thumbData);
+    ASSERT_TRUE(sent.has_value()) << "the thumbnail travels as a picture";
+    EXPECT_EQ(sent->width, 80);
+    EXPECT_EQ(sent->height, 60);
+    EXPECT_EQ(shownAlert(), nullptr);
+
+    WeChatClient::shared().setInstalled(false);
+    size_t calls = WeChatClient::shared().calls().size();
+    EXPECT_FALSE(WXHandle::sendLinkURLTagName("http://s/p/3", "tag", "t", "d", thumb, WeChatSceneSession));
+    EXPECT_EQ(WeChatClient::shared().calls().size(), calls) << "nothing is handed to WeChat";
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), "");
+    EXPECT_EQ(shownAlert()->message(), "您还没有安装微信，请先安装微信后再分享");
+    EXPECT_EQ(shownAlert()->buttonTitleAtIndex(0), "确定");
 }
 
 }  // namespace
