@@ -1,5 +1,6 @@
 #include "chat/cells/ChatTextBubbleView.h"
 
+#include "chat/base/MessageModelManager.h"
 #include "platform/ui/TextLayout.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ void ChatTextBubbleView::setModel(std::shared_ptr<MessageModel> model)
     if (!this->model())
         return;
     const std::string& content = this->model()->content();
+    dictionaryWithJsonString(content);
     urlMatches_ = detector_.matchesInString(content);
     NSAttributedString text(content);
     NSTextAttributes paragraph;
@@ -49,9 +51,14 @@ void ChatTextBubbleView::setModel(std::shared_ptr<MessageModel> model)
         if (detail != std::string::npos)
             text.addAttributes(coloured, {utf16Length(content.substr(0, detail)), utf16Length(kDetailText)});
     }
-    textLabel_->setAttributedText(std::move(text));
-    if (this->model()->isSender())
+    if (this->model()->isSender()) {
+        // White over the whole text, the "详情" of a link message included; only the links stand out.
+        NSTextAttributes white;
+        white.foregroundColor = UIColor::whiteColor();
+        text.addAttributes(white, {0, text.length()});
         textLabel_->setTextColor(UIColor::whiteColor());
+    }
+    textLabel_->setAttributedText(std::move(text));
     highlightLinksWithIndex(kNoCharacter);
 }
 
@@ -102,6 +109,11 @@ long ChatTextBubbleView::characterIndexAtPoint(CGPoint point) const
     TextLayout layout = layoutOf(textLabel_->text(), label.width());
     auto index = layout.characterIndexAtPoint({point.x - label.minX(), point.y - label.minY()});
     return index ? *index : kNoCharacter;
+}
+
+Value ChatTextBubbleView::dictionaryWithJsonString(const std::string& text) const
+{
+    return MessageModelManager().dictionaryWithJsonString3(text);
 }
 
 void ChatTextBubbleView::bubbleViewPressed(UITapGestureRecognizer* recognizer)

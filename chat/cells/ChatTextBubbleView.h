@@ -45,6 +45,8 @@ public:
     static bool isIndex(long index, NSRange range);
     // The UTF-16 index of the character under `point` (in the bubble), or kNoCharacter.
     long characterIndexAtPoint(CGPoint point) const;
+    // The JSON text read into a value; nil for no text or text that is not JSON.
+    Value dictionaryWithJsonString(const std::string& text) const;
 
 private:
     NSDataDetector detector_;

@@ -83,6 +83,14 @@ TEST_F(ChatTextBubbleViewTest, LinksAreBlueAndUnderlinedAndTheFirstDetailIsColou
     EXPECT_EQ(detail.attributesAtIndex(4).foregroundColor, std::nullopt);
     EXPECT_TRUE(linkMessage->urlMatches().empty());
     EXPECT_NE(linkMessage->textLabel()->textColor(), UIColor::whiteColor());
+
+    // An own link message is white throughout, its "详情" too; only its links stand out.
+    auto ownModel = makeTextModel("见 x.com 行程详情", true);
+    ownModel->setTalkUrl("http://t.cn/a");
+    const auto& ownDetail = *show(ownModel)->textLabel()->attributedText();
+    for (long index : {0L, 10L, 11L})  // "见", "详", "情"
+        EXPECT_EQ(ownDetail.attributesAtIndex(index).foregroundColor, UIColor::whiteColor()) << index;
+    EXPECT_EQ(ownDetail.attributesAtIndex(2).foregroundColor, UIColor::blueColor());
 }
 
 TEST_F(ChatTextBubbleViewTest, ATapFindsTheLinkUnderTheFinger)
