@@ -112,11 +112,9 @@ void fetchThumbnail(ChatViewController& screen, const std::shared_ptr<MessageMod
 void ChatMediaHandler::attach(ChatViewController& screen)
 {
     std::weak_ptr<ChatViewController> weak = weakScreen(screen);
-    // The more panel's roads live as long as the screen: its tap handler keeps them.
-    auto picker = std::make_shared<ChatPhotoPicker>(weak);
     if (auto* moreView = dynamic_cast<ChatBarMoreView*>(screen.chatToolBar()->moreView().get()))
-        moreView->setDelegate(picker);
-    screen.setBubbleTapHandler([weak, picker](const std::string& event, const std::shared_ptr<MessageModel>& model) {
+        moreView->setDelegate(screen.photoPicker());
+    screen.setBubbleTapHandler([weak](const std::string& event, const std::shared_ptr<MessageModel>& model) {
         auto strong = weak.lock();
         if (!strong || !model)
             return;

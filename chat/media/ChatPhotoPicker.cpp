@@ -56,7 +56,7 @@ void ChatPhotoPicker::imagePickerController(UIImagePickerController& picker, con
         if (mp4 && std::filesystem::exists(*mp4, ignored)) {
             ImVideoContent video(*mp4, "video.mp4");
             screen->addMessage(ChatSendHelper::sendVideo(video, screen->conversation()->peer(),
-                                                         screen->conversationType(), false, screen->ext()));
+                                                         screen->messageType(), false, screen->ext()));
         } else {
             screen->showHint(Bundle::mainBundle().localizedStringForKey("message.videoConvertFail", ""));
         }
@@ -116,5 +116,5 @@ void ChatPhotoPicker::sendLocationLatitude(double latitude, double longitude, co
     if (!screen)
         return;
     screen->addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, screen->conversation()->peer(),
-                                                            screen->conversationType(), false, Value()));
+                                                            screen->messageType(), false, Value()));
 }

@@ -6,8 +6,8 @@
 // cancelling sends nothing. The panel's location and call actions, which no button shows, are here
 // too, with the location screen's answer.
 //
-// Ownership: made by ChatMediaHandler::attach and kept by the screen's media handler for the screen's
-// life; it owns the screen's one image picker and holds the screen weakly. Main thread only.
+// Ownership: made and kept by the chat screen for its life; it owns the screen's one image picker and
+// holds the screen weakly. Main thread only.
 
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/LocationViewDelegate.h"
@@ -28,6 +28,7 @@ public:
 
     // The screen's picker, made on first use.
     const std::shared_ptr<UIImagePickerController>& imagePicker();
+    bool hasImagePicker() const { return imagePicker_ != nullptr; }
 
     // ChatBarMoreViewDelegate
     void moreViewTakePicAction(ChatBarMoreView* moreView) override;

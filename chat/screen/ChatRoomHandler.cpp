@@ -1,7 +1,5 @@
 #include "chat/screen/ChatRoomHandler.h"
 
-#include "chat/input/ChatBarMoreView.h"
-#include "chat/media/ChatPhotoPicker.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/voice/ChatDeviceManager.h"
 #include "platform/foundation/Bundle.h"
@@ -235,11 +233,7 @@ void ChatRoomHandler::didInterruptionRecordAudio(ChatViewController& screen)
 
 void ChatRoomHandler::sessionEnded(ChatViewController& screen)
 {
-    auto* moreView = dynamic_cast<ChatBarMoreView*>(screen.chatToolBar()->moreView().get());
-    auto photoPicker = moreView ? std::dynamic_pointer_cast<ChatPhotoPicker>(moreView->delegate().lock()) : nullptr;
-    if (!photoPicker)
-        return;
-    const std::shared_ptr<UIImagePickerController>& picker = photoPicker->imagePicker();
+    const std::shared_ptr<UIImagePickerController>& picker = screen.imagePicker();
     // The chat's camera asks for pictures first and movies second: any picker that takes movies may
     // be filming one.
     const std::vector<std::string>& types = picker->mediaTypes();

@@ -13,6 +13,11 @@ namespace {
 
 constexpr double kImageQuality = 0.6;
 
+ImChatType chatTypeOf(bool isChatGroup)
+{
+    return isChatGroup ? ImChat::Group : ImChat::Single;
+}
+
 } // namespace
 
 std::shared_ptr<ImMessage> ChatSendHelper::sendTextMessageWithString(const std::string& text, const std::string& to,
@@ -52,6 +57,40 @@ std::shared_ptr<ImMessage> ChatSendHelper::sendLocationLatitude(double latitude,
 {
     ImLocationContent content(latitude, longitude, address);
     return sendMessage(to, std::make_shared<ImLocationBody>(content), messageType, requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendTextMessageWithString(const std::string& text, const std::string& to,
+                                                                     bool isChatGroup, bool requireEncryption,
+                                                                     const Value& ext)
+{
+    return sendTextMessageWithString(text, to, chatTypeOf(isChatGroup), requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendImageMessageWithImage(std::shared_ptr<UIImage> image,
+                                                                     const std::string& to, bool isChatGroup,
+                                                                     bool requireEncryption, const Value& ext)
+{
+    return sendImageMessageWithImage(std::move(image), to, chatTypeOf(isChatGroup), requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendVoice(const ImVoiceContent& voice, const std::string& to,
+                                                     bool isChatGroup, bool requireEncryption, const Value& ext)
+{
+    return sendVoice(voice, to, chatTypeOf(isChatGroup), requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendVideo(const ImVideoContent& video, const std::string& to,
+                                                     bool isChatGroup, bool requireEncryption, const Value& ext)
+{
+    return sendVideo(video, to, chatTypeOf(isChatGroup), requireEncryption, ext);
+}
+
+std::shared_ptr<ImMessage> ChatSendHelper::sendLocationLatitude(double latitude, double longitude,
+                                                                const std::string& address, const std::string& to,
+                                                                bool isChatGroup, bool requireEncryption,
+                                                                const Value& ext)
+{
+    return sendLocationLatitude(latitude, longitude, address, to, chatTypeOf(isChatGroup), requireEncryption, ext);
 }
 
 std::shared_ptr<ImMessage> ChatSendHelper::sendMessage(const std::string& username,

@@ -35,6 +35,21 @@ public:
                                                            ImChatType messageType, bool requireEncryption,
                                                            const Value& ext);
 
+    // The same, for a group chat (1) when `isChatGroup` is set and a single chat (0) otherwise.
+    static std::shared_ptr<ImMessage> sendTextMessageWithString(const std::string& text, const std::string& to,
+                                                                bool isChatGroup, bool requireEncryption,
+                                                                const Value& ext);
+    static std::shared_ptr<ImMessage> sendImageMessageWithImage(std::shared_ptr<UIImage> image, const std::string& to,
+                                                                bool isChatGroup, bool requireEncryption,
+                                                                const Value& ext);
+    static std::shared_ptr<ImMessage> sendVoice(const ImVoiceContent& voice, const std::string& to, bool isChatGroup,
+                                                bool requireEncryption, const Value& ext);
+    static std::shared_ptr<ImMessage> sendVideo(const ImVideoContent& video, const std::string& to, bool isChatGroup,
+                                                bool requireEncryption, const Value& ext);
+    static std::shared_ptr<ImMessage> sendLocationLatitude(double latitude, double longitude,
+                                                           const std::string& address, const std::string& to,
+                                                           bool isChatGroup, bool requireEncryption, const Value& ext);
+
     // A new message for `username` with `body`, its encryption flag, chat type and extension set in
     // that order, handed to the chat service.
     static std::shared_ptr<ImMessage> sendMessage(const std::string& username, std::shared_ptr<ImMessageBody> body,

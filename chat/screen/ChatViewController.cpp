@@ -13,6 +13,7 @@
 #include "chat/cells/ChatVideoBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
 #include "chat/input/ChatBarMoreView.h"
+#include "chat/media/ChatPhotoPicker.h"
 #include "chat/media/MessageReadManager.h"
 #include "chat/screen/ChatRoomHandler.h"
 #include "chat/screen/ChatSendHelper.h"
@@ -114,6 +115,9 @@ ChatViewController::~ChatViewController()
     chatService().removeCallListener(this);
     if (conversationType_ == ImChat::Room && !isKicked_)
         ChatRoomHandler::leaveChatroom(chatter_);
+    // A picker still up would stand over whatever screen the user went back to.
+    if (photoPicker_ && photoPicker_->hasImagePicker())
+        photoPicker_->imagePicker()->dismissViewControllerAnimated(false);
     // The queue may still hold receipts to send; it finishes them on its own thread rather than
     // making the main thread wait for them.
     if (auto queue = std::move(messageQueue_))
@@ -516,6 +520,26 @@ void ChatViewController::scrollViewToBottom(bool animated)
         table.setContentOffset({0, contentHeight - frameHeight}, animated);
 }
 
+// Media
+
+const std::shared_ptr<ChatPhotoPicker>& ChatViewController::photoPicker()
+{
+    if (!photoPicker_)
+        photoPicker_ = std::make_shared<ChatPhotoPicker>(weakSelf());
+    return photoPicker_;
+}
+
+const std::shared_ptr<UIImagePickerController>& ChatViewController::imagePicker()
+{
+    return photoPicker()->imagePicker();
+}
+
+void ChatViewController::hideImagePicker()
+{
+    imagePicker()->dismissViewControllerAnimated(true);
+    setIsInvisible(false);
+}
+
 // Visibility and navigation
 
 void ChatViewController::setIsInvisible(bool invisible)
@@ -552,15 +576,20 @@ void ChatViewController::didBecomeActive()
 
 // Sending
 
+ImChatType ChatViewController::messageType() const
+{
+    return conversationType_ < 3 ? conversationType_ : ImChat::Single;
+}
+
 void ChatViewController::sendTextMessage(const std::string& text)
 {
-    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->peer(), conversationType_, false, ext_));
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->peer(), messageType(), false, ext_));
 }
 
 void ChatViewController::sendImageMessage(std::shared_ptr<UIImage> image)
 {
-    addMessage(ChatSendHelper::sendImageMessageWithImage(std::move(image), conversation_->peer(), conversationType_,
-                                                         false, ext_));
+    addMessage(ChatSendHelper::sendImageMessageWithImage(std::move(image), conversation_->peer(), messageType(), false,
+                                                         ext_));
 }
 
 // Receipts and read marks
@@ -760,6 +789,13 @@ void ChatViewController::deleteMenuAction()
     table.beginUpdates();
     table.deleteRowsAtIndexPaths(gone, UITableViewRowAnimation::Fade);
     table.endUpdates();
+}
+
+// JSON
+
+Value ChatViewController::dictionaryWithJsonString(const std::string& text) const
+{
+    return MessageModelManager().dictionaryWithJsonString3(text);
 }
 
 // Router events
@@ -1195,5 +1231,5 @@ void ChatViewController::didFinishRecoingVoiceAction(UIView*)
 
 void ChatViewController::sendAudioMessage(const ImVoiceContent& voice)
 {
-    addMessage(ChatSendHelper::sendVoice(voice, conversation_->peer(), conversationType_, false, ext_));
+    addMessage(ChatSendHelper::sendVoice(voice, conversation_->peer(), messageType(), false, ext_));
 }

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+class ChatPhotoPicker;
+class UIImagePickerController;
 class UserInfoModel;
 
 // One row of the chat table: a time row (its text) or a message row (its view model).
@@ -130,6 +132,12 @@ public:
     void reloadData();
     void scrollViewToBottom(bool animated);
 
+    // The media roads of the more panel and the image picker, each made on first use.
+    const std::shared_ptr<ChatPhotoPicker>& photoPicker();
+    const std::shared_ptr<UIImagePickerController>& imagePicker();
+    // Takes the image picker away, animated, and counts the screen as visible again.
+    void hideImagePicker();
+
     // Visibility and navigation
     void setIsInvisible(bool invisible);
     void back();
@@ -138,6 +146,9 @@ public:
     void setupBarButtonItem();
 
     // Sending
+    // The chat type messages leave with: the conversation's, for the three kinds there are (single,
+    // group, room); a single chat for any other.
+    ImChatType messageType() const;
     void sendTextMessage(const std::string& text);
     void sendImageMessage(std::shared_ptr<UIImage> image);
 
@@ -158,6 +169,9 @@ public:
     void copyMenuAction();
     void deleteMenuAction();
     std::optional<NSIndexPath> longPressIndexPath() const { return longPressIndexPath_; }
+
+    // The JSON text read into a value; nil for no text or text that is not JSON.
+    Value dictionaryWithJsonString(const std::string& text) const;
 
     // Router events from the chat views. The taps on image, video, location and voice bubbles go to
     // the bubble-tap handler (the chat's media and voice handlers), with the event name and the row's
@@ -276,6 +290,7 @@ private:
     std::shared_ptr<MessageToolBar> chatToolBar_;
     std::shared_ptr<UILongPressGestureRecognizer> longPress_;
     BubbleTapHandler bubbleTapHandler_;
+    std::shared_ptr<ChatPhotoPicker> photoPicker_;
     bool isPlayingAudio_ = false;
     bool isKicked_ = false;
     std::shared_ptr<int> observer_ = std::make_shared<int>(0);  // notification observations

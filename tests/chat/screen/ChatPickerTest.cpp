@@ -98,4 +98,33 @@ TEST_F(ChatPickerTest, CancellingSendsNothing)
     EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(ChatPickerTest, HidingThePickerUncoversTheScreenAndReleasingTheScreenTakesThePickerAway)
+{
+    chat->hideImagePicker();  // no picker up yet: the screen only counts as visible
+    EXPECT_FALSE(chat->isInvisible());
+
+    moreView().photoButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(shownPicker());
+    chat->hideImagePicker();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_TRUE(navigation->lastPresentationAnimated());
+    EXPECT_FALSE(chat->isInvisible());
+    settle();
+    EXPECT_TRUE(sent().empty());
+
+    // The screen goes while its picker is up (the navigation was taken back under it): the picker
+    // goes with it, at once, rather than stay over the screen below.
+    moreView().takePicButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    std::weak_ptr<ChatViewController> gone = chat;
+    settle();
+    navigation->popViewControllerAnimated(false);
+    chat.reset();
+    ASSERT_TRUE(spinUntil([&] { return gone.expired(); }));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(picker->presentingViewController(), nullptr);
+    EXPECT_FALSE(navigation->lastPresentationAnimated());
+}
+
 }  // namespace

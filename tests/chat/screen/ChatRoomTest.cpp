@@ -4,6 +4,7 @@
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/ChatPhotoPicker.h"
 #include "chat/screen/ChatRoomHandler.h"
+#include "chat/screen/ChatSendHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -223,6 +224,57 @@ TEST_F(ChatRoomTest, TheSingleChatShowsOccupantHintsAndIgnoresGroupAndRoomEvents
     EXPECT_FALSE(chat->isKicked());
     release();
     EXPECT_EQ(callsNamed("leaveChatroom"), 0u);
+}
+
+TEST_F(ChatRoomTest, MessagesLeaveWithTheConversationsTypeAndAnyOtherTypeAsASingleChat)
+{
+    struct Case {
+        ImChatType conversation;
+        ImChatType sent;
+    };
+    const Case cases[] = {{ImChat::Single, ImChat::Single}, {ImChat::Group, ImChat::Group},
+                          {ImChat::Room, ImChat::Room},     {3, ImChat::Single},
+                          {42, ImChat::Single}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conversation);
+        openOn("t" + std::to_string(c.conversation), c.conversation);
+        EXPECT_EQ(chat->messageType(), c.sent);
+        size_t before = server.sentMessages().size();
+        chat->sendTextMessage("你好");
+        settle();
+        ASSERT_EQ(server.sentMessages().size(), before + 1);
+        EXPECT_EQ(server.sentMessages().back()->chatType(), c.sent);
+        release();
+    }
+
+    // The send helper's twins take a group flag in place of the type: a group chat or a single chat.
+    auto photo = UIImage::imageWithContentsOfFile(std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg");
+    ASSERT_TRUE(photo);
+    using Send = std::function<std::shared_ptr<ImMessage>(bool group)>;
+    const std::pair<const char*, Send> sends[] = {
+        {"text", [](bool group) { return ChatSendHelper::sendTextMessageWithString("hi", "g1", group, false, Value()); }},
+        {"image", [&](bool group) { return ChatSendHelper::sendImageMessageWithImage(photo, "g1", group, false, Value()); }},
+        {"voice", [](bool group) {
+             return ChatSendHelper::sendVoice(ImVoiceContent("v.amr", "audio", 2), "g1", group, false, Value());
+         }},
+        {"video", [](bool group) {
+             return ChatSendHelper::sendVideo(ImVideoContent("v.mp4", "video.mp4"), "g1", group, false, Value());
+         }},
+        {"location", [](bool group) {
+             return ChatSendHelper::sendLocationLatitude(39.9, 116.4, "天安门", "g1", group, false, Value());
+         }},
+    };
+    for (const auto& [kind, send] : sends) {
+        for (bool group : {true, false}) {
+            std::shared_ptr<ImMessage> message = send(group);
+            ASSERT_TRUE(message) << kind;
+            EXPECT_EQ(message->chatType(), group ? ImChat::Group : ImChat::Single) << kind;
+            EXPECT_EQ(message->receiver(), "g1") << kind;
+            EXPECT_EQ(message->bodies().size(), 1u) << kind;
+        }
+    }
+    server.flush();
+    RunLoop::main().runUntilIdle();
 }
 
 TEST_F(ChatRoomTest, AGroupTakesItsNewNameAndClosesWhenLeft)

@@ -1,5 +1,6 @@
 #include "chat/screen/ChatScreenFixture.h"
 
+#include "chat/cells/ChatTextBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
 #include "chat/screen/NSDateCategory.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -46,6 +47,22 @@ TEST_F(ChatViewControllerTest, TheTravelTypeRuleAndTheExtension)
                                            {"queueName", c.queueName}});
         EXPECT_EQ(screen->ext(), Value::dictionary({{"ext", Value::dictionary({{"weichat", weichat}})}}))
             << c.travelType.description();
+    }
+}
+
+TEST_F(ChatViewControllerTest, TheScreenAndTheTextBubbleReadJsonTextsOrGiveNothing)
+{
+    auto screen = ChatViewController::initWithChatter(concierge, ImChat::Single);
+    ChatTextBubbleView bubble;
+    const std::pair<std::string, Value> cases[] = {
+        {R"({"content":"看看","url":"http://t.cn/a"})", Value::dictionary({{"content", "看看"}, {"url", "http://t.cn/a"}})},
+        {"", Value()},
+        {"{\"content\":", Value()},
+        {"not json", Value()},
+    };
+    for (const auto& [text, read] : cases) {
+        EXPECT_EQ(screen->dictionaryWithJsonString(text), read) << text;
+        EXPECT_EQ(bubble.dictionaryWithJsonString(text), read) << text;
     }
 }
 
