@@ -1,6 +1,6 @@
 // Arbitrary message stamps through the time-row text: any double, in milliseconds or seconds, on
-// both clocks and in a zone east and one west of UTC. No stamp may crash, overflow or give an
-// empty text.
+// both clocks and in a zone east and two west of UTC, one of them with days whose midnight a change of
+// clocks skips. No stamp may crash, overflow or give an empty text.
 
 #include "chat/screen/NSDateCategory.h"
 #include "platform/foundation/Clock.h"
@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double stamp;
     std::memcpy(&stamp, data, sizeof stamp);
     uint8_t setting = data[sizeof stamp];
-    Clock::setTimeZone(setting & 1 ? "Asia/Shanghai" : "America/New_York");
-    Clock::setLocale(setting & 2 ? "zh_CN" : "en_GB");
+    const char* const zones[] = { "Asia/Shanghai", "America/New_York", "America/Havana" };
+    Clock::setTimeZone(zones[setting % 3]);
+    Clock::setLocale(setting & 4 ? "en_US" : "en_GB");
     Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(stamp);
     if (NSDateCategory::formattedTime(date).empty())
         std::abort();

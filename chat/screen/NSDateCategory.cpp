@@ -2,7 +2,7 @@
 
 #include "chat/screen/NSDateFormatterCategory.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/CivilTime.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 
@@ -28,11 +28,6 @@ const char* const fullDatePattern = "yyyy-MM-dd HH:mm";
 Date now()
 {
     return Date { Clock::now() };
-}
-
-CivilTime localTime(Date date)
-{
-    return CivilTime::fromSeconds(date.secondsSince1970 + Clock::utcOffsetAt(date.secondsSince1970));
 }
 
 // `seconds` / `unit` cut toward zero, held inside the 64-bit range for dates far out of any calendar.
@@ -99,30 +94,6 @@ std::string filledNumber(int textNumber, double value)
     return filled(localized(textNumber), std::to_string(wholeUnits(value, 1)));
 }
 
-// Days from the local day of `from` to that of `to`.
-int64_t calendarDays(Date from, Date to)
-{
-    return DateFormatter::daysBetween(from, to);
-}
-
-int weekOfYear(const CivilTime& t)
-{
-    int64_t dayOfYear = CivilTime::daysFromCivil(t.year, t.month, t.day) - CivilTime::daysFromCivil(t.year, 1, 1);
-    int firstWeekday = (t.weekday - 1 - int(dayOfYear % 7) + 7 * 53) % 7;  // 0 Sunday, of 1 January
-    return int((dayOfYear + firstWeekday) / 7) + 1;
-}
-
-// Local seconds of `t` moved by `months` months, the day held inside the month it lands in.
-int64_t localSecondsAfterMonths(CivilTime t, int64_t months)
-{
-    int64_t monthIndex = t.month - 1 + months;
-    int64_t yearShift = monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-    t.year += yearShift;
-    t.month = int(monthIndex - yearShift * 12) + 1;
-    t.day = std::min(t.day, CivilTime::daysInMonth(t.year, t.month));
-    return t.toSeconds();
-}
-
 }  // namespace
 
 // ---- Stamps ------------------------------------------------------------------------------------
@@ -141,7 +112,7 @@ double NSDateCategory::timeIntervalSince1970InMilliSecond(Date date)
 
 std::string NSDateCategory::formattedTime(Date date)
 {
-    Date midnight = DateFormatter::startOfDay(now());
+    Date midnight = Calendar::startOfDay(now());
     int64_t hours = hoursAfterDate(date, midnight);
     bool twelveHour = DateFormatter::localeUses12HourClock();
     std::string pattern;
@@ -194,7 +165,7 @@ std::string NSDateCategory::formattedDateDescription(Date date)
         return filled(localized(2), std::to_string(elapsed / 60));
     if (elapsed <= 21599)
         return filled(localized(3), std::to_string(elapsed / 3600));
-    int64_t days = calendarDays(date, now());
+    int64_t days = Calendar::calendarDaysBetween(date, now());
     if (days == 0)
         return filled(localized(14), formatted(date, "HH:mm"));
     if (days == 1)
@@ -204,7 +175,7 @@ std::string NSDateCategory::formattedDateDescription(Date date)
 
 std::string NSDateCategory::minuteDescription(Date date)
 {
-    int64_t days = calendarDays(date, now());
+    int64_t days = Calendar::calendarDaysBetween(date, now());
     if (days == 0)
         return formatted(date, "ah:mm");
     if (days == 1)
@@ -320,14 +291,14 @@ Date NSDateCategory::dateBySubtractingMinutes(Date date, int64_t minutes)
 
 Date NSDateCategory::dateAtStartOfDay(Date date)
 {
-    return DateFormatter::startOfDay(date);
+    return Calendar::startOfDay(date);
 }
 
 // ---- Comparisons -------------------------------------------------------------------------------
 
 bool NSDateCategory::isEqualToDateIgnoringTime(Date date, Date other)
 {
-    return DateFormatter::isSameDay(date, other);
+    return Calendar::isSameDay(date, other);
 }
 
 bool NSDateCategory::isToday(Date date)
@@ -369,7 +340,7 @@ bool NSDateCategory::isLastWeek(Date date)
 
 bool NSDateCategory::isSameMonthAsDate(Date date, Date other)
 {
-    CivilTime a = localTime(date), b = localTime(other);
+    Calendar::Components a = Calendar::components(date), b = Calendar::components(other);
     return a.year == b.year && a.month == b.month;
 }
 
@@ -433,31 +404,12 @@ bool NSDateCategory::isTypicallyWorkday(Date date)
 
 NSDateCategory::Offset NSDateCategory::componentsWithOffsetFromDate(Date date, Date other)
 {
-    if (date < other) {
-        Offset back = componentsWithOffsetFromDate(other, date);
-        return { -back.year, -back.month, -back.day, -back.hour, -back.minute, -back.second };
-    }
-    CivilTime from = localTime(other), to = localTime(date);
-    int64_t target = to.toSeconds();
-    int64_t months = (to.year - from.year) * 12 + (to.month - from.month);
-    if (localSecondsAfterMonths(from, months) > target)
-        --months;
-    int64_t rest = target - localSecondsAfterMonths(from, months);
-    Offset offset;
-    offset.year = months / 12;
-    offset.month = months % 12;
-    offset.day = rest / 86400;
-    offset.hour = rest % 86400 / 3600;
-    offset.minute = rest % 3600 / 60;
-    offset.second = rest % 60;
-    return offset;
+    return Calendar::offset(other, date);
 }
 
 int64_t NSDateCategory::distanceInDaysToDate(Date date, Date other)
 {
-    int64_t from = localTime(date).toSeconds();
-    int64_t to = localTime(other).toSeconds();
-    return (to - from) / 86400;
+    return Calendar::elapsedDays(date, other);
 }
 
 // ---- Components --------------------------------------------------------------------------------
@@ -469,45 +421,45 @@ int NSDateCategory::nearestHour()
 
 int NSDateCategory::hour(Date date)
 {
-    return localTime(date).hour;
+    return Calendar::components(date).hour;
 }
 
 int NSDateCategory::minute(Date date)
 {
-    return localTime(date).minute;
+    return Calendar::components(date).minute;
 }
 
 int NSDateCategory::seconds(Date date)
 {
-    return localTime(date).second;
+    return Calendar::components(date).second;
 }
 
 int NSDateCategory::day(Date date)
 {
-    return localTime(date).day;
+    return Calendar::components(date).day;
 }
 
 int NSDateCategory::month(Date date)
 {
-    return localTime(date).month;
+    return Calendar::components(date).month;
 }
 
 int NSDateCategory::week(Date date)
 {
-    return weekOfYear(localTime(date));
+    return Calendar::components(date).weekOfYear;
 }
 
 int NSDateCategory::weekday(Date date)
 {
-    return localTime(date).weekday;
+    return Calendar::components(date).weekday;
 }
 
 int NSDateCategory::nthWeekday(Date date)
 {
-    return (localTime(date).day - 1) / 7 + 1;
+    return Calendar::components(date).weekdayOrdinal;
 }
 
 int64_t NSDateCategory::year(Date date)
 {
-    return localTime(date).year;
+    return Calendar::components(date).year;
 }

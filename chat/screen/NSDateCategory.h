@@ -9,6 +9,7 @@
 // texts come from the bundle's string table ("NSDateCategory.text1" to "NSDateCategory.text14").
 // Class operations only, no state: safe on any thread.
 
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -88,10 +89,7 @@ public:
     // Calendar distances
     // The calendar offset from `other` to `date`, largest unit first (1 month 2 days, ...); every
     // field carries the sign of the offset.
-    struct Offset {
-        int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-        bool operator==(const Offset&) const = default;
-    };
+    using Offset = Calendar::Offset;
     static Offset componentsWithOffsetFromDate(Date date, Date other);
     // Whole days elapsed from `date` to `other` on the local clock, cut toward zero.
     static int64_t distanceInDaysToDate(Date date, Date other);

@@ -1,8 +1,8 @@
 #include "platform/foundation/Clock.h"
 
-#include "platform/foundation/ZoneInfo.h"
+#include "platform/foundation/DateContext.h"
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,9 +14,9 @@ struct ClockState {
     std::mutex mutex;
     bool manual = false;
     double manualNow = 0;
-    std::string zoneName;
-    std::shared_ptr<const ZoneInfo> zone;
+    std::string zoneName = "UTC";
     std::string locale = "zh_CN";
+    std::atomic<uint64_t> dateSettingsGeneration { 1 };
     std::function<void()> changeHandler;
 
     ClockState()
@@ -25,10 +25,8 @@ struct ClockState {
         std::string name = tz ? tz : "";
         if (!name.empty() && name.front() == ':')
             name.erase(0, 1);
-        zone = name.empty() ? nullptr : ZoneInfo::load(name);
-        zoneName = zone ? name : "UTC";
-        if (!zone)
-            zone = ZoneInfo::utc();
+        if (DateContext::isKnownZone(name))
+            zoneName = name;
     }
 };
 
@@ -115,12 +113,11 @@ std::string Clock::timeZone()
 
 bool Clock::setTimeZone(const std::string& ianaName)
 {
-    auto zone = ZoneInfo::load(ianaName);
-    if (!zone)
+    if (!DateContext::isKnownZone(ianaName))
         return false;
     std::lock_guard lock(state().mutex);
     state().zoneName = ianaName;
-    state().zone = std::move(zone);
+    ++state().dateSettingsGeneration;
     return true;
 }
 
@@ -136,21 +133,22 @@ void Clock::setLocale(const std::string& identifier)
         return;
     std::lock_guard lock(state().mutex);
     state().locale = identifier;
+    ++state().dateSettingsGeneration;
 }
 
 int Clock::utcOffsetAt(double secondsSince1970)
 {
-    std::shared_ptr<const ZoneInfo> zone;
-    {
-        std::lock_guard lock(state().mutex);
-        zone = state().zone;
-    }
-    // Far beyond any calendar the app shows; keeps the conversion to whole seconds defined.
-    constexpr double kLimit = 1e15;
-    if (std::isnan(secondsSince1970))
-        return zone->utcOffsetAt(0);
-    const double clamped = std::clamp(std::floor(secondsSince1970), -kLimit, kLimit);
-    return zone->utcOffsetAt(static_cast<int64_t>(clamped));
+    int32_t rawOffset = 0;
+    int32_t savingsOffset = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    DateContext::current().zone().getOffset(DateContext::udate(Date { secondsSince1970 }), false, rawOffset,
+                                            savingsOffset, status);
+    return U_SUCCESS(status) ? (rawOffset + savingsOffset) / 1000 : 0;
+}
+
+uint64_t Clock::dateSettingsGeneration()
+{
+    return state().dateSettingsGeneration.load();
 }
 
 void Clock::setChangeHandler(std::function<void()> handler)

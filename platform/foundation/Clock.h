@@ -8,6 +8,7 @@
 // The time zone and locale of the platform live here too, so that day texts ("yyyy-MM-dd") follow
 // what a test sets.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,8 +27,8 @@ public:
     static bool isManual();
 
     // The platform's time zone as an IANA name ("Asia/Shanghai"); default "UTC" unless TZ names one.
-    // Zones come from the system's tzdata; setting a name that is not a zone there changes nothing
-    // and returns false.
+    // Zones are those ICU knows by their IANA name; setting any other name changes nothing and
+    // returns false.
     static std::string timeZone();
     static bool setTimeZone(const std::string& ianaName);
     // The platform's locale identifier ("zh_CN"); default "zh_CN".
@@ -36,6 +37,9 @@ public:
 
     // Offset in seconds of the platform's time zone from UTC at the given moment.
     static int utcOffsetAt(double secondsSince1970);
+    // Counts the changes of the time zone and the locale, so that what was made for one setting
+    // (ICU's calendars and formatters) can tell it is out of date.
+    static uint64_t dateSettingsGeneration();
 
     // Called, without the clock's lock held, whenever the clock is set, advanced or handed back to
     // the system, so that the main run loop re-checks its delayed work. The run loop installs it;

@@ -1,24 +1,24 @@
 #pragma once
 
-// DateFormatter turns dates into texts and back with a date pattern in the notation of Foundation's
-// date formatter ("yyyy-MM-dd HH:mm", "yyyy年MM月dd日 EEEE", "ah:mm"), in the platform's time zone and
-// locale (see Clock). The zone and locale are read at each call, so one formatter follows a test
-// that changes them. A formatter holds only its pattern; it may be used from any thread, one thread
-// at a time per formatter.
+// DateFormatter turns dates into texts and back with a date pattern in the notation of Unicode
+// Technical Standard #35, as Foundation's date formatter takes it ("yyyy-MM-dd HH:mm",
+// "yyyy年MM月dd日 EEEE", "ah:mm"; text between single quotes is literal), in the platform's time
+// zone and locale and the Gregorian calendar (see Clock). ICU's SimpleDateFormat does the work; the
+// zone and locale are read at each call, so one formatter follows a test that changes them. A
+// formatter holds only its pattern and may be used from any thread: ICU's formatters behind it are
+// made once per thread, pattern, zone and locale, and reused.
 //
-// Pattern letters: y (yy: two digits; y, yyyy: the full year, padded to the count), M (M, MM: number;
-// MMM, MMMM: month name), d, H (0-23), h (1-12), k (1-24), K (0-11), m, s, a (上午/下午 for Chinese
-// locales, AM/PM otherwise) and E (E to EEE: short weekday, 周一 / Mon; EEEE: full, 星期一 / Monday;
-// EEEEE: narrow). Text between single quotes is literal ('' is a quote), as is every character that
-// is not an ASCII letter; other letters are also taken literally.
+// A pattern ICU refuses (a letter that is no field, such as "j") formats as the empty text and
+// parses nothing.
 //
 // Parsing is strict: the whole text must match the pattern, numbers must be in range for their
-// field and the day must exist in its month ("2026-02-30" gives nothing). Fields the pattern lacks
-// are taken from 1970-01-01 00:00:00 local time.
+// field and the day must exist in its month ("2026-02-30" gives nothing). A number field of two
+// letters that stands between literals also takes one digit ("2026-2-5"); abutting fields
+// ("yyyyMMdd") take exactly their width. Fields the pattern lacks are taken from 1970-01-01 00:00:00
+// local time, and a two-digit year lies within the 80 years before and the 20 after the clock's year.
 
 #include "platform/foundation/Value.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +34,8 @@ public:
     std::string stringFromDate(Date date) const;
     std::optional<Date> dateFromString(std::string_view text) const;
 
-    // Calendar helpers, in the platform's time zone.
-    // 00:00:00 local time of the day `date` falls on.
-    static Date startOfDay(Date date);
-    static bool isSameDay(Date a, Date b);
-    // Calendar days from the local day of `from` to that of `to` (negative when `to` is earlier).
-    static int64_t daysBetween(Date from, Date to);
-    // Whether the platform's locale shows times on a 12-hour clock with a day-period marker, as
-    // Foundation's best pattern for the skeleton "j" tells.
+    // Whether the platform's locale shows times on a 12-hour clock: its best pattern for the skeleton
+    // "j" has a day period ("a"), as ICU's locale data gives it.
     static bool localeUses12HourClock();
 
 private:

@@ -1,6 +1,6 @@
 #include "platform/foundation/Value.h"
 
-#include "platform/foundation/CivilTime.h"
+#include "platform/foundation/DateContext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -271,11 +271,7 @@ std::string dataText(const Data& data)
 
 std::string dateText(Date date)
 {
-    CivilTime t = CivilTime::fromSeconds(date.secondsSince1970);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d %02d:%02d:%02d +0000", static_cast<long long>(t.year),
-                  t.month, t.day, t.hour, t.minute, t.second);
-    return buffer;
+    return DateContext::utcDescription(date);
 }
 
 // Decodes one UTF-8 sequence at `i`, advancing past it; malformed input reads as U+FFFD.

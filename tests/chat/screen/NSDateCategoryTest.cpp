@@ -47,9 +47,10 @@ TEST_F(NSDateCategoryTest, TimeRowsOnA24HourClock)
         EXPECT_EQ(NSDateCategory::formattedTime(local(c.moment)), c.expected) << c.moment;
 }
 
+// en_US keeps a 12-hour clock in its locale data; the patterns come from the string table.
 TEST_F(NSDateCategoryTest, TimeRowsOnA12HourClockNameThePartOfTheDay)
 {
-    Clock::setLocale("zh_CN");
+    Clock::setLocale("en_US");
     const TimeRowCase cases[] = {
         { "2026-12-12 00:10:00", "凌晨12:10" },
         { "2026-12-12 06:59:00", "凌晨6:59" },
@@ -58,12 +59,53 @@ TEST_F(NSDateCategoryTest, TimeRowsOnA12HourClockNameThePartOfTheDay)
         { "2026-12-12 12:00:00", "下午12:00" },
         { "2026-12-12 18:00:00", "晚上6:00" },
         { "2026-12-13 00:30:00", "晚上12:30" },          // h = 24 still counts as the evening
-        { "2026-12-11 10:00:00", "昨天 上午10:00" },
+        { "2026-12-11 10:00:00", "昨天 AM10:00" },       // the day period in the locale's words
         { "2026-12-10 09:00:00", "2026-12-10 09:00" },
         { "2026-12-14 09:00:00", "2026-12-14 09:00" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(NSDateCategory::formattedTime(local(c.moment)), c.expected) << c.moment;
+}
+
+// zh_CN's best pattern for "j" is "H时": Chinese time rows show the 24-hour clock.
+TEST_F(NSDateCategoryTest, ChineseTimeRowsUseThe24HourClock)
+{
+    Clock::setLocale("zh_CN");
+    EXPECT_EQ(NSDateCategory::formattedTime(local("2026-12-12 09:00:00")), "09:00");
+    EXPECT_EQ(NSDateCategory::formattedTime(local("2026-12-12 20:15:00")), "20:15");
+    EXPECT_EQ(NSDateCategory::formattedTime(local("2026-12-11 20:15:00")), "昨天 20:15");
+}
+
+// The same wall-clock times on 8 March 2026, a day of 24 hours in Shanghai and one of 23 in Havana,
+// whose clocks skip from 00:00 to 01:00: there the day begins at 01:00.
+TEST_F(NSDateCategoryTest, TimeRowsOnADayWhoseMidnightIsSkipped)
+{
+    Clock::setLocale("en_GB");
+    struct Case {
+        const char* moment;
+        const char* shanghai;
+        const char* havana;
+    };
+    const Case cases[] = {
+        { "2026-03-08 09:05:00", "09:05", "09:05" },
+        { "2026-03-08 00:00:00", "00:00", "01:00" },  // Havana has no 00:00 that day
+        { "2026-03-07 23:30:00", "23:30", "23:30" },
+        { "2026-03-07 23:00:00", "昨天 23:00", "昨天 23:00" },
+        { "2026-03-07 22:59:00", "昨天 22:59", "昨天 22:59" },
+        { "2026-03-06 23:30:00", "昨天 23:30", "昨天 23:30" },
+        { "2026-03-06 22:59:00", "2026-03-06 22:59", "2026-03-06 22:59" },
+        { "2026-03-09 00:30:00", "00:30", "00:30" },
+        { "2026-03-09 01:00:00", "2026-03-09 01:00", "01:00" },  // 24 hours after Havana's 01:00
+        { "2026-03-09 02:00:00", "2026-03-09 02:00", "2026-03-09 02:00" },
+    };
+    for (const char* zone : { "Asia/Shanghai", "America/Havana" }) {
+        ASSERT_TRUE(Clock::setTimeZone(zone));
+        setNow("2026-03-08 09:00:00");
+        bool havana = std::string(zone) == "America/Havana";
+        for (const auto& c : cases)
+            EXPECT_EQ(NSDateCategory::formattedTime(local(c.moment)), havana ? c.havana : c.shanghai) << zone << " " << c.moment;
+        EXPECT_EQ(NSDateCategory::dateAtStartOfDay(local("2026-03-08 12:00:00")), local(havana ? "2026-03-08 01:00:00" : "2026-03-08 00:00:00")) << zone;
+    }
 }
 
 TEST_F(NSDateCategoryTest, TodayStaysTodayAcrossTheYearsEnd)
@@ -154,6 +196,9 @@ TEST_F(NSDateCategoryTest, ComparisonsAndComponentsFollowTheLocalCalendar)
     EXPECT_FALSE(NSDateCategory::isThisWeek(local("2026-12-13 09:00:00")));
     EXPECT_TRUE(NSDateCategory::isNextWeek(local("2026-12-13 09:00:00")));
     EXPECT_TRUE(NSDateCategory::isLastWeek(local("2026-12-05 09:00:00")));
+    // A week that spans the new year is one week.
+    EXPECT_TRUE(NSDateCategory::isSameWeekAsDate(local("2026-12-31 09:00:00"), local("2027-01-01 09:00:00")));
+    EXPECT_FALSE(NSDateCategory::isSameWeekAsDate(local("2026-12-26 09:00:00"), local("2026-12-27 09:00:00")));
     EXPECT_TRUE(NSDateCategory::isThisMonth(local("2026-12-01 00:00:00")));
     EXPECT_FALSE(NSDateCategory::isThisMonth(local("2025-12-12 09:00:00")));
     EXPECT_TRUE(NSDateCategory::isNextYear(local("2027-01-01 00:00:00")));

@@ -93,6 +93,10 @@ TEST_F(DateFormatterTest, ParsesStrictly)
     EXPECT_EQ(moment->secondsSince1970, saturdayNoon);
     EXPECT_FALSE(full.dateFromString("2026年12月12日 24:00:00"));
     EXPECT_FALSE(full.dateFromString("2026年12月12日 20:60:00"));
+
+    // A letter that is no field makes a pattern that formats nothing and parses nothing.
+    EXPECT_EQ(format("jj:mm", saturdayNoon), "");
+    EXPECT_FALSE(DateFormatter("jj:mm").dateFromString("20:47"));
 }
 
 TEST_F(DateFormatterTest, ParsesTextFieldsAndCompactPatterns)
@@ -135,27 +139,12 @@ TEST_F(DateFormatterTest, ParsesTextFieldsAndCompactPatterns)
     EXPECT_EQ(shown.stringFromDate(*date), "1970-01-01 20:47");
 }
 
-TEST_F(DateFormatterTest, CalendarDays)
-{
-    Date evening { saturdayNoon };                  // 20:47 local
-    Date nextMorning { saturdayNoon + 4 * 3600 };  // 00:47 the next local day, still 12 Dec in UTC
-    EXPECT_EQ(DateFormatter::startOfDay(evening).secondsSince1970, 1797033600 - 8 * 3600);
-    EXPECT_FALSE(DateFormatter::isSameDay(evening, nextMorning));
-    EXPECT_TRUE(DateFormatter::isSameDay(evening, Date { saturdayNoon - 20 * 3600 }));
-    EXPECT_EQ(DateFormatter::daysBetween(evening, nextMorning), 1);
-    EXPECT_EQ(DateFormatter::daysBetween(nextMorning, evening), -1);
-    // Across a year end and a leap day.
-    EXPECT_EQ(DateFormatter::daysBetween(Date { 1703980800 }, Date { 1709251200 }), 61);  // 2023-12-31 .. 2024-03-01
-
-    ASSERT_TRUE(Clock::setTimeZone("UTC"));
-    EXPECT_TRUE(DateFormatter::isSameDay(evening, nextMorning));
-}
-
+// The locale's data decides, not its language or region: zh_CN and zh_TW differ.
 TEST_F(DateFormatterTest, HourCycleFollowsTheLocale)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "zh_CN", true }, { "zh-Hans_CN", true }, { "zh", true }, { "en_US", true },
-        { "en_GB", false }, { "de_DE", false }, { "fr", false },
+        { "zh_CN", false }, { "zh-Hans_CN", false }, { "zh", false }, { "zh_TW", true }, { "en_US", true },
+        { "en_GB", false }, { "de_DE", false }, { "fr", false }, { "ko_KR", true },
     };
     for (const auto& [locale, twelveHour] : cases) {
         Clock::setLocale(locale);

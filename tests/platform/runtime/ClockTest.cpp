@@ -1,13 +1,10 @@
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/ZoneInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace {
@@ -110,7 +107,7 @@ TEST_F(ClockTest, UnknownOrUnsafeZoneNamesChangeNothing)
 {
     ASSERT_TRUE(Clock::setTimeZone("Asia/Shanghai"));
     for (const char* name : {"", "Mars/Olympus_Mons", "../../etc/passwd", "/etc/localtime", "Asia/../Asia/Tokyo",
-                             "Asia/", "Asia", "Asia/Shanghai\n"}) {
+                             "Asia/", "Asia", "Asia/Shanghai\n", "CST-8", "GMT+8", "Etc/Unknown"}) {
         EXPECT_FALSE(Clock::setTimeZone(name)) << name;
         EXPECT_EQ(Clock::timeZone(), "Asia/Shanghai") << name;
     }
@@ -122,7 +119,7 @@ struct OffsetCase {
     int offset;
 };
 
-TEST_F(ClockTest, OffsetsFollowTransitionsAndTheRuleBeyondThem)
+TEST_F(ClockTest, OffsetsFollowTheZonesHistoryAndRules)
 {
     const OffsetCase cases[] = {
         {"UTC", 0, 0},
@@ -134,8 +131,8 @@ TEST_F(ClockTest, OffsetsFollowTransitionsAndTheRuleBeyondThem)
         {"Europe/Berlin", 1774746000 - 1, 3600},
         {"Europe/Berlin", 1774746000, 7200},
         {"Europe/Berlin", 1774746000 - 0.5, 3600},
-        // After the file's last listed transition the zone's rule takes over (2040: second Sunday
-        // of March to first Sunday of November).
+        // Years ahead the zone's yearly rule carries on (2040: second Sunday of March to first Sunday
+        // of November).
         {"America/New_York", 2215062000 - 1, -18000},
         {"America/New_York", 2215062000, -14400},
         {"America/New_York", 2235621600 - 1, -14400},
@@ -153,66 +150,6 @@ TEST_F(ClockTest, OffsetsFollowTransitionsAndTheRuleBeyondThem)
     }
     const int farFuture = Clock::utcOffsetAt(1e300);
     EXPECT_TRUE(farFuture == -18000 || farFuture == -14400) << farFuture;
-}
-
-struct RuleCase {
-    const char* text;
-    int64_t moment;
-    int32_t offset;
-};
-
-TEST(ZoneRule, PosixRulesGiveOffsets)
-{
-    const RuleCase cases[] = {
-        {"CST-8", 0, 28800},
-        {"<+0330>-3:30", 0, 12600},
-        {"<-03>3", 0, -10800},
-        {"EST5EDT", 2224756800, -14400},  // no dates: the United States rule
-        // Israel: Friday before the last Sunday of March at 02:00, written as Thursday 26:00.
-        {"IST-2IDT,M3.4.4/26,M10.5.0", 2216073600 - 1, 7200},
-        {"IST-2IDT,M3.4.4/26,M10.5.0", 2216073600, 10800},
-        // Julian day 60 is 1 March also in leap years; zero-based day 59 is 29 February in them.
-        {"AAA0BBB,J60/0,J300/0", 2214172800 - 1, 0},
-        {"AAA0BBB,J60/0,J300/0", 2214172800, 3600},
-        {"AAA0BBB,59/0,300/0", 2214086400 - 1, 0},
-        {"AAA0BBB,59/0,300/0", 2214086400, 3600},
-        // Negative change times, as in Greenland's rule.
-        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", 2216250000 - 1, -7200},
-        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", 2216250000, -3600},
-    };
-    for (const auto& c : cases) {
-        const auto rule = ZoneInfo::Rule::parse(c.text);
-        ASSERT_TRUE(rule) << c.text;
-        EXPECT_EQ(rule->offsetAt(c.moment), c.offset) << c.text << " at " << c.moment;
-    }
-    for (const char* bad : {"", "C-8", "CST", "CST-8X", "<CST-8", "CST-8CDT,M3.2.0", "CST-8CDT,M13.2.0,M11.1.0",
-                            "CST-8CDT,M3.6.0,M11.1.0", "CST-8CDT,J0,J100", "CST-8CDT,M3.2.0,M11.1.0,", "CST-999"})
-        EXPECT_FALSE(ZoneInfo::Rule::parse(bad)) << bad;
-}
-
-TEST(ZoneFile, BrokenFilesAreRejectedWithoutCrashing)
-{
-    std::ifstream file("/usr/share/zoneinfo/America/New_York", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 1000u);
-    ASSERT_TRUE(ZoneInfo::parse(bytes));
-
-    EXPECT_FALSE(ZoneInfo::parse(""));
-    EXPECT_FALSE(ZoneInfo::parse("not a zone file at all, just some text that is long enough"));
-    // Every truncation of the 64-bit block is refused rather than read past its end.
-    const size_t v1End = bytes.find("TZif", 4);
-    ASSERT_NE(v1End, std::string::npos);
-    const size_t footerStart = bytes.rfind('\n', bytes.size() - 2);
-    for (size_t length = 0; length < footerStart; ++length)
-        EXPECT_FALSE(ZoneInfo::parse(std::string_view(bytes).substr(0, length))) << length;
-
-    // A transition that names a type the file does not have.
-    std::string badType = bytes;
-    const uint32_t timeCount = uint8_t(bytes[v1End + 32]) << 24 | uint8_t(bytes[v1End + 33]) << 16 |
-                               uint8_t(bytes[v1End + 34]) << 8 | uint8_t(bytes[v1End + 35]);
-    ASSERT_GT(timeCount, 0u);
-    badType[v1End + 44 + timeCount * 8] = char(200);
-    EXPECT_FALSE(ZoneInfo::parse(badType));
 }
 
 }  // namespace
