@@ -1218,15 +1218,22 @@ void ChatViewController::didFinishRecoingVoiceAction(UIView*)
                     return;
                 }
                 screen->showHudInView(screen->view().get(), localized("media.timeShort"));
-                screen->chatToolBar()->recordButton()->setEnabled(false);
+                screen->setRecordButtonEnabled(false);
                 MainQueue::postAfter(1.0, [weak] {
                     if (auto screen = weak.lock()) {
                         screen->hideHud();
-                        screen->chatToolBar()->recordButton()->setEnabled(true);
+                        screen->setRecordButtonEnabled(true);
                     }
                 });
             });
         });
+}
+
+// The bar builds no hold-to-talk button unless it offers recording.
+void ChatViewController::setRecordButtonEnabled(bool enabled)
+{
+    if (const std::shared_ptr<UIButton>& button = chatToolBar()->recordButton())
+        button->setEnabled(enabled);
 }
 
 void ChatViewController::sendAudioMessage(const ImVoiceContent& voice)

@@ -256,6 +256,9 @@ private:
     void replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model);
     void resendFromCell(const Value& cellValue);
 
+    // Recording
+    void setRecordButtonEnabled(bool enabled);
+
     // Set-up
     void registerBecomeActive();
     void observeNotifications();

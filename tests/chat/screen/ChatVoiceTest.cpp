@@ -271,4 +271,32 @@ TEST_F(ChatVoiceTest, CanRecordFollowsThePersonsAnswer)
     EXPECT_TRUE(chat->canRecord()) << "the answer comes after the question returns";
 }
 
+// The bar builds no hold-to-talk button, so the handlers meet every error of the device without one.
+TEST_F(ChatVoiceTest, EveryRecordingErrorShowsTheShortHintForASecond)
+{
+    open();
+    ASSERT_FALSE(chat->chatToolBar()->recordButton());
+    struct Case {
+        const char* what;
+        double recordedSeconds;  // below 0: nothing records
+    };
+    for (const Case& c : {Case{"a stop with nothing recording (-103)", -1}, Case{"a stop 0.4 s in (-100)", 0.4}}) {
+        SCOPED_TRACE(c.what);
+        if (c.recordedSeconds >= 0) {
+            chat->didStartRecordingVoiceAction(nullptr);
+            ASSERT_TRUE(device.isRecording());
+            chat->didStartRecordingVoiceAction(nullptr);  // -102, which the screen drops
+            advance(c.recordedSeconds);
+        }
+        chat->didFinishRecoingVoiceAction(nullptr);
+        RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(user.sees("录音时间太短")) << user.screenText();
+        advance(1.0);
+        EXPECT_FALSE(user.sees("录音时间太短")) << user.screenText();
+        ASSERT_TRUE(spinUntil([&] { return !device.isRecording(); }));
+    }
+    chat->didCancelRecordingVoiceAction(nullptr);
+    EXPECT_EQ(chat->dataSource().size(), 0u) << "nothing was sent";
+}
+
 } // namespace
