@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int frames = convertWavFileToAmrFile(wavPath, amrPath, channels, bits);
 
     std::ifstream in(amrPath, std::ios::binary);
+    if (frames == 0) {
+        if (in)
+            std::abort();  // nothing converted leaves no file
+        return 0;
+    }
     std::string amr((std::istreambuf_iterator<char>(in)), {});
     if (amr.size() != 6 + 32 * size_t(frames) || amr.compare(0, 6, "#!AMR\n") != 0)
         std::abort();

@@ -83,7 +83,8 @@ bool readFrame(FILE* amr, uint8_t* frame)
 
 // Moves past the RIFF header, the format chunk and every chunk before the first "data" chunk, whose
 // header it reads too. The format chunk is skipped by its declared size, whatever that is (16, 18,
-// 20 or 40 bytes), so the walk stays in step with the file.
+// 20 or 40 bytes), and every chunk of odd size by the pad byte RIFF puts after it (ffmpeg's LIST
+// chunk often has one), so the walk stays in step with the file.
 bool seekToWavSamples(FILE* wav)
 {
     uint8_t riff[12];
@@ -97,7 +98,7 @@ bool seekToWavSamples(FILE* wav)
         formatChunk = false;
         uint32_t size = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 |
                         uint32_t(chunk[7]) << 24;
-        if (std::fseek(wav, long(size), SEEK_CUR) != 0)
+        if (std::fseek(wav, long(size) + long(size & 1), SEEK_CUR) != 0)
             return false;
     }
     return false;
@@ -185,20 +186,23 @@ int convertWavFileToAmrFile(const std::string& wavPath, const std::string& amrPa
         return 0;
     std::fwrite(kAmrMagic, 1, kAmrMagicSize, amr.file());
 
+    if (!seekToWavSamples(wav.get()))
+        return 0;
+    Encoder encoder(Encoder_Interface_init(0));
+    if (!encoder)
+        return 0;
     int frames = 0;
-    if (seekToWavSamples(wav.get())) {
-        Encoder encoder(Encoder_Interface_init(0));
-        if (!encoder)
+    int16_t samples[kVoiceSamplesPerFrame];
+    uint8_t frame[64];
+    while (uint32_t(frames) < kMaxWavFrames && readMonoBlock(wav.get(), channels, bitsPerSample, samples)) {
+        int length = Encoder_Interface_Encode(encoder.get(), MR122, samples, frame, 0);
+        if (length <= 0 || std::fwrite(frame, 1, size_t(length), amr.file()) != size_t(length))
             return 0;
-        int16_t samples[kVoiceSamplesPerFrame];
-        uint8_t frame[64];
-        while (readMonoBlock(wav.get(), channels, bitsPerSample, samples)) {
-            int length = Encoder_Interface_Encode(encoder.get(), MR122, samples, frame, 0);
-            if (length <= 0 || std::fwrite(frame, 1, size_t(length), amr.file()) != size_t(length))
-                return 0;
-            ++frames;
-        }
+        ++frames;
     }
+    // An AMR file of the magic alone is no voice message.
+    if (frames == 0)
+        return 0;
     return amr.commit() ? frames : 0;
 }
 

@@ -15,8 +15,9 @@
 
 constexpr int kVoiceSamplesPerFrame = 160;  // 20 ms at 8000 Hz
 constexpr int kWavHeaderSize = 48;
-// A received file is converted for at most 30 minutes. Empty frames take one byte each, so without a
-// bound a small file could fill the disk with silence while the main thread waits for it.
+// Either way a file is converted for at most 30 minutes. Empty frames take one byte each, so without a
+// bound a small AMR file could fill the disk with silence while the main thread waits for it; a WAV
+// file's samples run to its end, which a sparse file can put gigabytes away.
 constexpr uint32_t kMaxWavFrames = 30 * 60 * 50;
 
 // Decodes the AMR-NB file at `amrPath` into a WAV file at `wavPath` (48-byte header, 320 bytes a
@@ -33,11 +34,12 @@ int convertAmrFileToWavFile(const std::string& amrPath, const std::string& wavPa
 // Encodes the samples of the WAV file at `wavPath` into an AMR-NB file at `amrPath`, one frame of type
 // 7 per 160 samples; a trailing block of fewer samples is dropped. The layout comes from the caller,
 // not from the file: 1 or 2 channels (two are mixed to one), 8 bits (unsigned) or 16. The samples are
-// taken as 8000 Hz, from just after the first "data" chunk's header to the end of the file.
+// taken as 8000 Hz, from just after the first "data" chunk's header (chunks are walked with their
+// pad bytes) to the end of the file, at most kMaxWavFrames frames of them.
 //
-// Answers the number of frames written; 0 when nothing was converted. The AMR file is made unless the
-// WAV file cannot be opened, the layout is not one of the above or writing fails; a WAV file without
-// a "data" chunk gives an AMR file that holds only the magic.
+// Answers the number of frames written; 0 when nothing was converted, and then no AMR file is made:
+// the WAV file cannot be opened, the layout is not one of the above, writing fails, or the file has
+// no "data" chunk or not one whole frame of samples.
 int convertWavFileToAmrFile(const std::string& wavPath, const std::string& amrPath, int channels,
                             int bitsPerSample);
 

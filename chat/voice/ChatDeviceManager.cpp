@@ -247,15 +247,15 @@ void ChatDeviceManager::asyncStopRecordingWithCompletion(RecordCompletion comple
     AudioRecorderUtil::asyncStopRecordingWithCompletion([this, completion, recorded](std::optional<std::string> path) {
         if (!completion)
             return;
-        std::optional<std::string> amrPath;
-        if (path) {
-            amrPath = withExtension(*path, "amr");
-            if (convertWAV(*path, *amrPath)) {
-                std::error_code ignored;
-                std::filesystem::remove(*path, ignored);
-            }
+        std::optional<std::string> amrPath = path ? std::optional(withExtension(*path, "amr")) : std::nullopt;
+        if (amrPath && convertWAV(*path, *amrPath)) {
+            std::error_code ignored;
+            std::filesystem::remove(*path, ignored);
+            completion(amrPath, int(recorded), std::nullopt);
+        } else {
+            // A path to no file would be sent as a voice message that can only fail; the WAV stays.
+            completion(std::nullopt, 0, VoiceError::make(VoiceErrorConversionFailed, "error.initRecorderFail"));
         }
-        completion(amrPath, int(recorded), std::nullopt);
         setupAudioSessionCategory(VoiceSessionModeAmbient, false);
     });
 }
@@ -274,8 +274,8 @@ bool ChatDeviceManager::convertWAV(const std::string& wavPath, const std::string
 {
     if (!fileExists(wavPath))
         return false;
-    VoiceConverter::wavToAmr(wavPath, amrPath);
-    return fileExists(amrPath);
+    // A file that was there before (or a folder of that name) is no sign of this conversion.
+    return VoiceConverter::wavToAmr(wavPath, amrPath) == 0 && fileExists(amrPath);
 }
 
 bool ChatDeviceManager::emCheckMicrophoneAvailability()

@@ -76,12 +76,13 @@ public:
     static double recordMinDuration() { return 1.0; }
     // Records into "<home>/Library/appdata/chatbuffer/<fileName>" with the extension "wav".
     void asyncStartRecordingWithFileName(const std::string& fileName, Completion completion);
-    // Stops: the AMR file's path and the whole seconds recorded, or -103 (nothing records) or -100
-    // (shorter than recordMinDuration; the recorder then runs a second more).
+    // Stops: the AMR file's path and the whole seconds recorded, or -103 (nothing records), -100
+    // (shorter than recordMinDuration; the recorder then runs a second more) or -101 (the recording
+    // did not become an AMR file; its WAV file stays).
     void asyncStopRecordingWithCompletion(RecordCompletion completion);
     void cancelCurrentRecording();
     bool isRecording() const;
-    // Whether the AMR file exists after converting the WAV file (false at once without one).
+    // Whether the WAV file became the AMR file (false at once without a WAV file).
     bool convertWAV(const std::string& wavPath, const std::string& amrPath);
     bool emCheckMicrophoneAvailability();
     // The recorder's peak level from 0 to 1 while it records, else 0.

@@ -130,9 +130,11 @@ TEST_F(AmrWavConversionTest, WavLayoutsAroundTheSamples)
     const Samples samples = speechSamples();
     const Bytes expected = referenceEncode(samples);
     const Bytes list = "LIST" + le(10, 4) + Bytes("INFOISFT\0\0", 10);
+    // A chunk of odd size is followed by a pad byte that its size does not count.
+    const Bytes oddList = "LIST" + le(9, 4) + Bytes("INFOISFT\0", 9) + Bytes(1, '\0');
     for (uint32_t formatSize : {16, 18, 20, 40}) {
-        for (const Bytes& before : {Bytes(), list}) {
-            SCOPED_TRACE(testing::Message() << "format " << formatSize << ", other chunk " << !before.empty());
+        for (const Bytes& before : {Bytes(), list, oddList}) {
+            SCOPED_TRACE(testing::Message() << "format " << formatSize << ", other chunk of " << before.size() << " bytes");
             writeBytes(file("in.wav"), wavFile(sampleBytes(samples), formatSize, before));
             EXPECT_EQ(convertWavFileToAmrFile(file("in.wav"), file("out.amr"), 1, 16), 125);
             EXPECT_TRUE(sameContent(readBytes(file("out.amr")), expected));
@@ -147,9 +149,23 @@ TEST_F(AmrWavConversionTest, WholeFramesOfTwentyMillisecondsAreEncoded)
         SCOPED_TRACE(count);
         Samples samples(speech.begin(), speech.begin() + long(count));
         writeBytes(file("in.wav"), wavFile(sampleBytes(samples)));
+        std::filesystem::remove(file("out.amr"));
         EXPECT_EQ(convertWavFileToAmrFile(file("in.wav"), file("out.amr"), 1, 16), frames);
-        EXPECT_EQ(readBytes(file("out.amr")).size(), 6 + 32 * size_t(frames));
+        if (frames == 0)
+            EXPECT_FALSE(exists("out.amr")) << "the magic alone is no voice message";
+        else
+            EXPECT_EQ(readBytes(file("out.amr")).size(), 6 + 32 * size_t(frames));
     }
+}
+
+// The samples run to the end of the file: a sparse one must not keep the recorder's thread for minutes.
+TEST_F(AmrWavConversionTest, EncodingStopsAtThirtyMinutes)
+{
+    const uint32_t thirtyMinutes = 30 * 60 * 50;
+    writeBytes(file("sparse.wav"), wavFile({}));
+    std::filesystem::resize_file(file("sparse.wav"), uintmax_t(2) << 30);
+    EXPECT_EQ(convertWavFileToAmrFile(file("sparse.wav"), file("sparse.amr"), 1, 16), int(thirtyMinutes));
+    EXPECT_EQ(std::filesystem::file_size(file("sparse.amr")), 6 + 32 * uintmax_t(thirtyMinutes));
 }
 
 TEST_F(AmrWavConversionTest, StereoAndEightBitInputAreReducedToSixteenBitMono)
@@ -186,11 +202,11 @@ TEST_F(AmrWavConversionTest, WavInputThatCannotBeEncoded)
     noData.replace(noData.find("data"), 4, "junk");
     writeBytes(file("nodata.wav"), noData);
     EXPECT_EQ(convertWavFileToAmrFile(file("nodata.wav"), file("nodata.amr"), 1, 16), 0);
-    EXPECT_EQ(readBytes(file("nodata.amr")), "#!AMR\n");
+    EXPECT_FALSE(exists("nodata.amr"));
 
     writeBytes(file("short.wav"), "RIFF");
     EXPECT_EQ(convertWavFileToAmrFile(file("short.wav"), file("short.amr"), 1, 16), 0);
-    EXPECT_EQ(readBytes(file("short.amr")), "#!AMR\n");
+    EXPECT_FALSE(exists("short.amr"));
 }
 
 TEST_F(AmrWavConversionTest, RoundTripKeepsTheDurationWithinOneFrame)

@@ -107,6 +107,21 @@ TEST_F(VoiceRecordingTest, ThreadOfTheRecorderGivesFiftyFramesForOneSecond)
     EXPECT_TRUE(sameContent(amr, referenceEncode(spoken))) << "the microphone's speech, encoded";
 }
 
+// The stop must not hand over a path where no AMR file is: the chat would send a message that fails.
+TEST_F(VoiceRecordingTest, ThreadOfTheRecorderReportsARecordingThatDidNotBecomeAnAmrFile)
+{
+    start("blocked");
+    std::filesystem::create_directories(recording("blocked.amr"));  // the AMR file cannot be put there
+    Clock::advance(1.5);
+    StopReport report;
+    device.asyncStopRecordingWithCompletion(report.add());
+    ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
+    EXPECT_EQ(report.code, -101);
+    EXPECT_FALSE(report.path);
+    EXPECT_TRUE(std::filesystem::exists(recording("blocked.wav"))) << "the recording is kept";
+    ASSERT_TRUE(spinUntil([&] { return !session.isActive(); }));
+}
+
 TEST_F(VoiceRecordingTest, TooShortStopReportsAtOnceAndStopsTheRecorderASecondLater)
 {
     start("short");
