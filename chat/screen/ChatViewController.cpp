@@ -908,7 +908,8 @@ void ChatViewController::scrollViewDidScroll(UIScrollView* scrollView)
 
 void ChatViewController::scrollViewWillBeginDragging(UIScrollView*)
 {
-    view()->endEditing(true);
+    // The bar's own endEditing also closes an open panel; the view's would only take the keyboard.
+    keyBoardHidden();
 }
 
 void ChatViewController::scrollViewDidEndDragging(UIScrollView* scrollView, bool)

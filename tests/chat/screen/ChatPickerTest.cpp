@@ -127,4 +127,20 @@ TEST_F(ChatPickerTest, HidingThePickerUncoversTheScreenAndReleasingTheScreenTake
     EXPECT_FALSE(navigation->lastPresentationAnimated());
 }
 
+TEST_F(ChatPickerTest, DraggingTheListClosesAnOpenPanel)
+{
+    MessageToolBar& bar = *chat->chatToolBar();
+    for (const auto& button : {bar.moreButton(), bar.faceButton()}) {
+        SCOPED_TRACE(button->tag());
+        ASSERT_TRUE(user.tap(button.get()));
+        ASSERT_TRUE(bar.activityButtomView());
+        user.scroll(chat->tableView().get(), {0, 20});
+        EXPECT_FALSE(bar.activityButtomView());
+        EXPECT_FALSE(button->isSelected());
+        EXPECT_EQ(bar.frame().size.height, MessageToolBar::defaultHeight());
+        EXPECT_EQ(chat->tableView()->frame().size.height + bar.frame().size.height, chat->view()->bounds().size.height)
+            << "the list takes the room back";
+    }
+}
+
 }  // namespace
