@@ -127,6 +127,7 @@ struct AppApiServer::Impl {
     std::vector<Received> received;
     std::string pagesFolder;
     std::map<std::string, PageFiller> fillers;
+    std::map<std::string, PageChooser> choosers;
     std::vector<PageRequest> pageRequests;
     struct Fixed {
         std::string prefix;
@@ -162,26 +163,38 @@ struct AppApiServer::Impl {
         Value query = Value::Dictionary{};
         for (const auto& [key, value] : request.params)
             query.set(key, value);
-        PageFiller filler;
+        PageChooser chooser;
         {
             std::lock_guard lock(mutex);
             pageRequests.push_back({request.method, request.path, query, request.body});
-            auto found = fillers.find(pagePath(folder, *file));
-            if (found != fillers.end())
-                filler = found->second;
+            auto found = choosers.find(pagePath(folder, *file));
+            if (found != choosers.end())
+                chooser = found->second;
         }
-        if (!filler) {
-            response.set_content(readFile(*file), contentTypeOf(*file));
-            return true;
-        }
-        Value fields = filler(query);
-        if (!fields.isDictionary()) {
+        if (chooser)
+            file = pageFile(folder, chooser(query));
+        Value fields = file ? fieldsOf(pagePath(folder, *file), query) : Value();
+        if (!file || !fields.isDictionary()) {
             response.status = 404;
             response.set_content(kNotFoundPage, "text/html; charset=utf-8");
             return true;
         }
         response.set_content(filledPage(readFile(*file), fields), contentTypeOf(*file));
         return true;
+    }
+
+    // What the filler of the page at `path` answers for `query`; an empty dictionary when it has none.
+    Value fieldsOf(const std::string& path, const Value& query)
+    {
+        PageFiller filler;
+        {
+            std::lock_guard lock(mutex);
+            auto found = fillers.find(path);
+            if (found == fillers.end())
+                return Value::Dictionary{};
+            filler = found->second;
+        }
+        return filler(query);
     }
 
     Reply answer(const std::string& path, const std::map<std::string, std::string>& parameters)
@@ -289,6 +302,12 @@ void AppApiServer::fillPage(const std::string& path, PageFiller filler)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->fillers[path] = std::move(filler);
+}
+
+void AppApiServer::choosePage(const std::string& path, PageChooser chooser)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->choosers[path] = std::move(chooser);
 }
 
 std::string AppApiServer::filledPage(const std::string& page, const Value& fields)

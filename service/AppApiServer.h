@@ -76,6 +76,11 @@ public:
     // The filler runs on the server's threads.
     using PageFiller = std::function<Value(const Value& query)>;
     void fillPage(const std::string& path, PageFiller filler);
+    // Answers requests of the page file `path` with the page file that `chooser` names for the
+    // decoded query ("/Ucenter/member.html"), filled by that page's filler; the request keeps its
+    // own address. A name that is no page of the folder is answered 404. Runs on the server's threads.
+    using PageChooser = std::function<std::string(const Value& query)>;
+    void choosePage(const std::string& path, PageChooser chooser);
     // `page` with its placeholders replaced by the texts of `fields` (see fillPage).
     static std::string filledPage(const std::string& page, const Value& fields);
     std::vector<PageRequest> pageRequests() const;

@@ -32,6 +32,18 @@ std::optional<int64_t> pageParameter(const Value& query)
     return page;
 }
 
+// The mobile number of each traveller by ticket: the accounts of the login page
+// (service/web/User/login.html), which hands the ticket to the app.
+std::string mobileOfTicket(const std::string& ticket)
+{
+    static const std::map<std::string, std::string> mobiles = {
+        {"tk-1001", "13800000001"},
+        {"tk-1002", "13800000002"},
+    };
+    auto found = mobiles.find(ticket);
+    return found == mobiles.end() ? std::string() : found->second;
+}
+
 Reply badParameter(const std::string& name)
 {
     Reply reply;
@@ -160,6 +172,13 @@ TravelService::TravelService(AppApiServer& server)
     server.fillPage(articlePagePath, [&server, state = state_](const Value& query) {
         return withSharePicture(state->catalogue.article(query["id"].asString(), server.host()), server.host(),
                                 SharePictures::smallPath);
+    });
+    server.choosePage(userCentrePagePath, [](const Value& query) {
+        return mobileOfTicket(query["app_ticket"].asString()).empty() ? userCentrePagePath : travellerCentrePagePath;
+    });
+    server.fillPage(travellerCentrePagePath, [](const Value& query) {
+        std::string mobile = mobileOfTicket(query["app_ticket"].asString());
+        return mobile.empty() ? Value() : Value::dictionary({{"mobile", mobile}});
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The travel catalogue's app-API paths on a local AppApiServer: the home page and its further article
-// pages, the home content hash, the online check, the booking conditions and the product search; and
-// the product and article pages of the mobile web site, filled from the catalogue by their "id".
+// pages, the home content hash, the online check, the booking conditions and the product search; the
+// product and article pages of the mobile web site, filled from the catalogue by their "id"; and the
+// user centre, which shows the traveller whose "app_ticket" it gets (a guest's page without one).
 //
 // A test or the console can change what the service says while it runs: the content hash and the
 // version offer (through catalogue()), and any path can be made to answer an error envelope until it
@@ -26,6 +27,9 @@ public:
     // Pages of the mobile web site, "?id=<product or article id>".
     static constexpr const char* productPagePath = "/Product/index.html";
     static constexpr const char* articlePagePath = "/Article/index.html";
+    // The user centre; a traveller's own version of it, which answers 404 without a known ticket.
+    static constexpr const char* userCentrePagePath = "/Ucenter/index.html";
+    static constexpr const char* travellerCentrePagePath = "/Ucenter/member.html";
 
     // A parameter that the path can't read ("page" "abc").
     static constexpr int badParameterCode = 1003;

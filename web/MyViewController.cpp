@@ -21,6 +21,15 @@ MyViewController::MyViewController()
     setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), "/Ucenter/index.html", Value()));
 }
 
+void MyViewController::reloadUserCentre()
+{
+    // Signed afresh: the user centre shows whoever the ticket of this moment names, not the login
+    // there was when the tab was made.
+    setPageUrl(CommonFunction::formatLoadableUrl(AppConfig::mobileWebHost(), "/Ucenter/index.html", Value()));
+    setIsFirstLoad(true);
+    reloadSourceUrl();
+}
+
 void MyViewController::viewDidLoad()
 {
     WebViewController::viewDidLoad();
@@ -39,15 +48,12 @@ void MyViewController::openNewPageWithUrl(const std::string& address)
     // Logging in or out on the new page changes what the user centre shows: it loads again, as its
     // own first load so that it stays in the tab.
     auto self = sharedAs<MyViewController>();
-    Block reloadUserCentre = [self] {
-        self->setIsFirstLoad(true);
-        self->reloadSourceUrl();
-    };
+    Block reload = [self] { self->reloadUserCentre(); };
     auto page = std::make_shared<WebViewController>();
     page->setPageUrl(address);
     page->setHidesBottomBarWhenPushed(true);
-    page->setLoginSuccessBlock(reloadUserCentre);
-    page->setLogoutBlock(reloadUserCentre);
+    page->setLoginSuccessBlock(reload);
+    page->setLogoutBlock(reload);
     navigation->pushViewController(page, true);
 }
 
@@ -55,6 +61,10 @@ void MyViewController::reloadPage()
 {
     if (isFirstLoad() || !webview() || webview()->isLoading())
         return;
-    setIsFirstLoad(true);
-    reloadSourceUrl();
+    reloadUserCentre();
+}
+
+void MyViewController::didLogout()
+{
+    reloadUserCentre();
 }

@@ -2,10 +2,11 @@
 
 // The tab "我的": the user centre page. Its first page stays in the tab; every link the page follows
 // opens in a new page screen pushed over the tab, and when that screen's page logs in or out, the
-// screen closes and the user centre loads again. The tab shell calls reloadPage whenever the tab is
-// selected.
+// screen closes and the user centre loads again; so it does when the user centre itself logs out.
+// The tab shell calls reloadPage whenever the tab is selected.
 //
-// The user centre's address is signed once, when the screen is made, and reused for every reload.
+// Every reload signs the user centre's address afresh, so that it carries the ticket of the user
+// logged in then (none after a log-out).
 //
 // Main thread, ownership as for WebViewController.
 
@@ -21,4 +22,10 @@ public:
     void openNewPageWithUrl(const std::string& address) override;
     // Loads the user centre again, unless its first page is still to come or a load is under way.
     void reloadPage();
+
+protected:
+    void didLogout() override;
+
+private:
+    void reloadUserCentre();
 };

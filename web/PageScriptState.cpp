@@ -2,6 +2,8 @@
 
 #include "web/ShareInfoModel.h"
 
+#include <utility>
+
 void PageScriptState::setPageAddress(std::string address)
 {
     std::lock_guard lock(mutex_);
@@ -53,15 +55,40 @@ void PageScriptState::setShareInfo(std::shared_ptr<ShareInfoModel> shareInfo)
     shareInfo_ = std::move(shareInfo);
 }
 
-bool PageScriptState::admitMainQueueWork()
+bool PageScriptState::enqueue(const std::string& setting, Work work)
 {
-    if (queued_.fetch_add(1) < kMaximumQueued)
-        return true;
-    --queued_;
-    return false;
+    std::unique_lock lock(workMutex_);
+    if (setting.empty()) {
+        room_.wait_for(lock, kLongestWait, [this] { return closed_ || essentialWaiting_ < kMaximumEssential; });
+        ++essentialWaiting_;
+    } else {
+        std::erase_if(waiting_, [&setting](const Waiting& entry) { return entry.setting == setting; });
+    }
+    waiting_.push_back({setting, std::move(work)});
+    return !std::exchange(takerPosted_, true);
 }
 
-void PageScriptState::mainQueueWorkRan()
+std::vector<PageScriptState::Work> PageScriptState::takeWaitingWork()
 {
-    --queued_;
+    std::vector<Work> taken;
+    {
+        std::lock_guard lock(workMutex_);
+        taken.reserve(waiting_.size());
+        for (Waiting& entry : waiting_)
+            taken.push_back(std::move(entry.work));
+        waiting_.clear();
+        essentialWaiting_ = 0;
+        takerPosted_ = false;
+    }
+    room_.notify_all();
+    return taken;
+}
+
+void PageScriptState::close()
+{
+    {
+        std::lock_guard lock(workMutex_);
+        closed_ = true;
+    }
+    room_.notify_all();
 }

@@ -13,11 +13,15 @@
 
 #include "platform/foundation/Value.h"
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class ShareInfoModel;
 
@@ -45,21 +49,43 @@ public:
     // A copy of every rule, keyed by address.
     Value backActionDictionary() const;
 
-    // Work that the bridge hands to the main queue. A page that calls in a loop must not grow that
-    // queue without bound: admitMainQueueWork() refuses (the call is dropped) while kMaximumQueued
-    // pieces of work are posted and not yet run; each admitted piece ends with mainQueueWorkRan().
-    static constexpr int kMaximumQueued = 64;
-    bool admitMainQueueWork();
-    void mainQueueWorkRan();
+    // Work that the bridge hands to the main thread, waiting here in the order of the calls until
+    // the main thread takes it. A page that calls in a loop must neither grow this without bound
+    // nor lose what changes state:
+    // - work with a `setting` key (a title, the bar's button, the page type: only the newest value
+    //   counts) takes the place of the waiting work of the same key, at the end of the line;
+    // - work without one (the user handed over, the log-out, a payment) always waits its turn; while
+    //   kMaximumEssential such pieces wait, the calling script thread waits for the main thread,
+    //   at most kLongestWait per call, or until the screen is gone.
+    // Returns true when no task to take the line is posted yet: the caller then posts one.
+    static constexpr size_t kMaximumEssential = 64;
+    static constexpr std::chrono::seconds kLongestWait{1};
+    using Work = std::function<void()>;
+    bool enqueue(const std::string& setting, Work work);
+    // Main thread: everything waiting, in order; the line is empty afterwards.
+    std::vector<Work> takeWaitingWork();
+    // The screen is going: no script waits for room any more.
+    void close();
 
     // Share record
     std::shared_ptr<ShareInfoModel> shareInfo() const;
     void setShareInfo(std::shared_ptr<ShareInfoModel> shareInfo);
 
 private:
+    struct Waiting {
+        std::string setting;
+        Work work;
+    };
+
     mutable std::mutex mutex_;
     std::string pageAddress_;
     Value backActions_ = Value::Dictionary{};
     std::shared_ptr<ShareInfoModel> shareInfo_;
-    std::atomic<int> queued_{0};
+
+    std::mutex workMutex_;
+    std::condition_variable room_;
+    std::deque<Waiting> waiting_;
+    size_t essentialWaiting_ = 0;
+    bool takerPosted_ = false;
+    bool closed_ = false;
 };

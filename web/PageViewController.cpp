@@ -252,8 +252,14 @@ void PageViewController::rightButtonClick(UIControl*)
         doJavaScriptFunction(rightNavigationButtonFunc_);
         return;
     }
-    if (!rightNavigationButtonLink_.empty() && pageView())
-        pageView()->loadRequest(URLRequest(CommonFunction::formatLoadableUrl(rightNavigationButtonLink_, "", Value())));
+    if (rightNavigationButtonLink_.empty() || !pageView())
+        return;
+    // The signed parameters carry the login ticket: a link to any other site loads as the page gave it.
+    if (!isServiceSite(rightNavigationButtonLink_)) {
+        pageView()->loadRequest(URLRequest(rightNavigationButtonLink_));
+        return;
+    }
+    pageView()->loadRequest(URLRequest(CommonFunction::formatLoadableUrl(rightNavigationButtonLink_, "", Value())));
 }
 
 
@@ -378,31 +384,38 @@ void PageViewController::errorViewClick()
 
 // Script bridge
 
-void PageViewController::onMainQueue(std::function<void(PageViewController&)> work)
+void PageViewController::onMainQueue(const std::string& setting, std::function<void(PageViewController&)> work)
 {
     if (isMainThread()) {
         auto self = sharedAs<PageViewController>();  // the work may close the screen
         work(*self);
         return;
     }
-    // A page calling in a loop would otherwise grow the main queue without bound; past the bound
-    // its calls are dropped (they return nothing to the page either way).
-    std::shared_ptr<PageScriptState> state = scriptState_;
-    if (!state->admitMainQueueWork())
-        return;
     // Only a weak reference is made here, on the script thread; the screen is locked on the main
     // thread, where it may also be let go.
     std::weak_ptr<UIResponder> weak = weak_from_this();
-    MainQueue::post([weak, state, work = std::move(work)] {
-        state->mainQueueWorkRan();
+    std::shared_ptr<PageScriptState> state = scriptState_;
+    bool postTaker = state->enqueue(setting, [weak, work = std::move(work)] {
         if (auto self = std::static_pointer_cast<PageViewController>(weak.lock()))
             work(*self);
     });
+    // One task on the main queue takes all the work waiting, however fast the page calls.
+    if (postTaker) {
+        MainQueue::post([state] {
+            for (const PageScriptState::Work& waiting : state->takeWaitingWork())
+                waiting();
+        });
+    }
+}
+
+void PageViewController::stopBridgeWaits()
+{
+    scriptState_->close();
 }
 
 void PageViewController::setTopbarTitle(const std::string& title)
 {
-    onMainQueue([title](PageViewController& self) { self.setNavigationItemTitle(title); });
+    onMainQueue("title", [title](PageViewController& self) { self.setNavigationItemTitle(title); });
 }
 
 void PageViewController::setBack(int64_t type, const std::string& currentUrl, const std::string& targetUrl,
@@ -433,7 +446,7 @@ void PageViewController::shareFriendTitle(const std::string& title, const std::s
     record->setImageUrl(image);
     record->setLinkUrl(copylink);
     scriptState_->setShareInfo(record);
-    onMainQueue([record](PageViewController& self) {
+    onMainQueue("shareSheet", [record](PageViewController& self) {
         self.setShareInfo(record);
         self.showShareView();
     });
@@ -449,7 +462,7 @@ void PageViewController::share(const std::string& navTitle, const std::string& u
     record->setImageUrl(image);
     record->setLinkUrl(url);
     scriptState_->setShareInfo(record);
-    onMainQueue([record, navTitle](PageViewController& self) {
+    onMainQueue("shareButton", [record, navTitle](PageViewController& self) {
         self.setShareInfo(record);
         self.setNavigationItemTitle(navTitle);
         auto button = std::make_shared<UIButton>(CGRectMake(0, 0, 25, 20));
@@ -472,20 +485,27 @@ void PageViewController::closeAndRun(const Block& block)
 
 void PageViewController::setUserInfo(const Value& user)
 {
-    onMainQueue([user](PageViewController& self) {
+    onMainQueue("", [user](PageViewController& self) {
         auto model = UserInfoModel::initWithCustomData(user);
         if (model->imAccount().empty()) {
             CommonFunction::printLog("set userinfo fail");
             return;
         }
-        StorageCenter& store = StorageCenter::sharedInstance();
-        store.setUserObject(model->userId(), "userid");
-        store.setUserObject(model->userName(), "username");
-        store.setUserObject(model->phone(), "phone");
-        store.setUserObject(model->imAccount(), "imAccount");
-        store.setUserObject(model->imPassword(), "imPassword");
-        store.setUserObject(model->ticket().value_or(""), "appTicket");
-        store.setUserObject(model->token().value_or(""), "token");
+        // One write: a kill half-way through must not leave one user's id beside another's ticket.
+        bool stored = StorageCenter::sharedInstance().setUserObjects(Value::dictionary({
+            {"userid", model->userId()},
+            {"username", model->userName()},
+            {"phone", model->phone()},
+            {"imAccount", model->imAccount()},
+            {"imPassword", model->imPassword()},
+            {"appTicket", model->ticket().value_or("")},
+            {"token", model->token().value_or("")},
+        }));
+        // Not stored, nobody is logged in: the page stays, as for a record without an account.
+        if (!stored) {
+            CommonFunction::printLog("set userinfo fail");
+            return;
+        }
         if (self.loginSuccessBlock_)
             self.closeAndRun(self.loginSuccessBlock_);
     });
@@ -493,7 +513,7 @@ void PageViewController::setUserInfo(const Value& user)
 
 void PageViewController::logout()
 {
-    onMainQueue([](PageViewController& self) {
+    onMainQueue("", [](PageViewController& self) {
         CommonFunction::logout();
         CommonFunction::printLog("logout success");
         self.didLogout();
@@ -502,15 +522,17 @@ void PageViewController::logout()
 
 void PageViewController::pay(const Value& payInfo, const std::string& type)
 {
-    onMainQueue([payInfo, type](PageViewController& self) { self.startPayment(payInfo, type); });
+    onMainQueue("", [payInfo, type](PageViewController& self) { self.startPayment(payInfo, type); });
 }
 
 void PageViewController::setNavRight(const std::string& show, const std::string& content,
                                     const std::string& actionType, const std::string& actionContent)
 {
-    onMainQueue([show, content, actionType, actionContent](PageViewController& self) {
-        if (show != "1")
-            return;
+    if (show != "1")
+        return;
+    // The button's title, and the link or the script, are each the newest the page set.
+    std::string setting = actionType == "1" ? "navRightLink" : actionType == "2" ? "navRightScript" : "navRight";
+    onMainQueue(setting, [content, actionType, actionContent](PageViewController& self) {
         self.setRightBarButoonText(content);
         if (actionType == "1")
             self.rightNavigationButtonLink_ = actionContent;
@@ -521,7 +543,9 @@ void PageViewController::setNavRight(const std::string& show, const std::string&
 
 void PageViewController::setPageType(const std::string& type)
 {
-    onMainQueue([type](PageViewController& self) {
+    if (type != "articleDetail" && type != "productDetail")
+        return;
+    onMainQueue("pageType:" + type, [type](PageViewController& self) {
         if (type == "articleDetail")
             self.pageViewType_ = PageViewTypeArticle;
         else if (type == "productDetail")

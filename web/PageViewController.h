@@ -126,8 +126,9 @@ public:
     std::string getValueForKey(const std::string& key, const Value& from, const std::string& defaultValue) const;
 
     // The bridge operations. setBack and the share record take effect before the call returns;
-    // everything else runs on the main thread: at once when called there, else later on the main
-    // queue (a page calling in a loop has its calls beyond a bound dropped).
+    // everything else runs on the main thread: at once when called there, else later, in the order
+    // of the calls (a page calling in a loop has its repeated settings collapse to the newest, and
+    // waits for the main thread when it hands over users, logs out or pays faster than that runs).
     void setTopbarTitle(const std::string& title) override;
     void setBack(int64_t type, const std::string& currentUrl, const std::string& targetUrl,
                  const std::string& alertMsg) override;
@@ -176,6 +177,10 @@ protected:
     // load or refused a navigation; `logLine` and the error go to the log.
     void pageLoadFailed(const NSError& error, const std::string& logLine);
 
+    // A script waiting for the main thread to take its bridge calls waits no more: for the web
+    // view's owner to call before it lets the view (and its script thread) go.
+    void stopBridgeWaits();
+
     // Pops this screen when it is on top of its navigation stack.
     void popThisScreen();
     // Closes the screen when it is on top (never another screen in its place), then runs `block`
@@ -184,8 +189,9 @@ protected:
 
 private:
     // Runs `work` on the main thread: now when called there, else on the main queue if the screen
-    // is still there then.
-    void onMainQueue(std::function<void(PageViewController&)> work);
+    // is still there then. `setting` names what the work sets when only its newest value counts
+    // (PageScriptState::enqueue); empty for work that must run every time.
+    void onMainQueue(const std::string& setting, std::function<void(PageViewController&)> work);
     void showBackConfirmation(const std::string& message);
     void replaceWithPage(const std::string& address);
 

@@ -4,6 +4,12 @@
 #include "app/base/CommonFunction.h"
 #include "app/store/StorageCenter.h"
 
+WebViewController::~WebViewController()
+{
+    // The web view stops its script thread as it goes, which must not wait for us.
+    stopBridgeWaits();
+}
+
 void WebViewController::viewDidLoad()
 {
     preparePageScreen();

@@ -22,6 +22,7 @@ class ScriptContext;
 class WebViewController : public PageViewController, public UIWebViewDelegate {
 public:
     WebViewController() = default;
+    ~WebViewController() override;
 
     void viewDidLoad() override;
 

@@ -57,12 +57,21 @@ bool StorageCenter::setObject(const Value& value, const std::string& key, int32_
 
 bool StorageCenter::setUserObject(const Value& value, const std::string& key)
 {
-    // An archive that fails would otherwise be written as nil, which deletes the stored value.
-    Value archive = KeyedArchiver::archivedDataWithRootObject(value);
-    if (!archive)
+    return setUserObjects(Value::dictionary({{key, value}}));
+}
+
+bool StorageCenter::setUserObjects(const Value& values)
+{
+    if (!values.isDictionary())
         return false;
     Value scope = userScope();
-    scope.set(key, archive);
+    for (const auto& [key, value] : values.asDictionary()) {
+        // An archive that fails would otherwise be written as nil, which deletes the stored value.
+        Value archive = KeyedArchiver::archivedDataWithRootObject(value);
+        if (!archive)
+            return false;
+        scope.set(key, archive);
+    }
     return commit(kUserInfoKey, scope);
 }
 

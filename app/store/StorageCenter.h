@@ -30,6 +30,9 @@ public:
     // Writing. A type other than 1 or 2, or a value that can't be archived, stores nothing: false.
     bool setObject(const Value& value, const std::string& key, int32_t type);
     bool setUserObject(const Value& value, const std::string& key);
+    // Several user keys in one write and one flush (a dictionary of key to value): a restart finds
+    // all of them or none. Nothing is stored when one value can't be archived.
+    bool setUserObjects(const Value& values);
     bool setAppObject(const Value& value, const std::string& key);
 
     // Reading: nil when absent. Stored data that is not an archive is returned as it stands.

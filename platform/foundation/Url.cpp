@@ -240,6 +240,11 @@ int Url::effectivePort() const
     return -1;
 }
 
+bool Url::hasSameOrigin(const Url& other) const
+{
+    return scheme_ == other.scheme_ && host_ == other.host_ && effectivePort() == other.effectivePort();
+}
+
 std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
 {
     auto keeps = [allowed](char c) {

@@ -35,6 +35,8 @@ public:
     const std::string& absoluteString() const { return text_; }
 
     bool operator==(const Url& other) const { return text_ == other.text_; }
+    // Whether both name the same server: the same scheme, host and effective port.
+    bool hasSameOrigin(const Url& other) const;
 
     // Percent-encoding. Bytes outside the set are written as "%XX" (upper-case hex); text is taken
     // as UTF-8 bytes.

@@ -24,8 +24,8 @@
 struct HttpError {
     // Negative codes are transport errors, Foundation's where it has one (-1000 a bad URL, -1001 a
     // time-out, -1002 an unsupported scheme, -1003 an unknown host, -1004 no connection, -1007 too
-    // many redirects, -1103 a body over the size limit), else curl's code negated; positive codes are HTTP statuses; 3840 is a body
-    // that is not JSON.
+    // many redirects, -1010 a redirect to another server, -1103 a body over the size limit), else
+    // curl's code negated; positive codes are HTTP statuses; 3840 is a body that is not JSON.
     long code = 0;
     std::string text;
     std::string description() const;  // what printLog shows
@@ -71,7 +71,9 @@ public:
         std::string url;
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
-        bool followRedirects = true;  // GET after a 303, and after a 301 or 302 to a POST
+        // Followed only to the same scheme, host and port (another server fails the request with
+        // -1010); GET after a 303, and after a 301 or 302 to a POST.
+        bool followRedirects = true;
         BodyKind kind = BodyKind::Page;
     };
     void send(const Request& request, Completion completion);

@@ -247,6 +247,12 @@ bool HttpTransfer::prepareRedirect()
         error_ = HttpError{-1007, "too many HTTP redirects"};
         return false;
     }
+    // The request may carry what only its own server is to see (the app's signed parameters with
+    // the login ticket, cookies): it goes no further than that server.
+    if (!target->hasSameOrigin(*url_)) {
+        error_ = HttpError{-1010, "redirect to another server refused: " + target->absoluteString()};
+        return false;
+    }
     bool becomesGet = (response_.status == 303 && request_.method != "HEAD") ||
                       ((response_.status == 301 || response_.status == 302) && request_.method == "POST");
     if (becomesGet) {

@@ -76,3 +76,31 @@ TEST(LocalServiceTest, ProductAndArticlePagesShowTheEntryOfTheirId)
     for (const char* path : {"/Product/index.html?id=99999", "/Product/index.html", "/Article/index.html?id=1x"})
         EXPECT_EQ(fetch(service.webHost() + path).status, 404) << path;
 }
+
+// The user centre shows the traveller of a known ticket; the traveller's page is not to be had without one.
+TEST(LocalServiceTest, UserCentreShowsTheTravellerOfItsTicket)
+{
+    LocalService service;
+    ASSERT_TRUE(service.start());
+    struct Case {
+        std::string path;
+        int status;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {"/Ucenter/index.html", 200, {"登录 / 注册", "账户设置"}, {"退出登录", "13800000001"}},
+        {"/Ucenter/index.html?app_ticket=tk-unknown", 200, {"登录 / 注册"}, {"退出登录"}},
+        {"/Ucenter/index.html?platform=ios&app_ticket=tk-1001", 200, {"13800000001", "账户设置", "退出登录"}, {"登录 / 注册"}},
+        {"/Ucenter/index?app_ticket=tk-1002", 200, {"13800000002", "退出登录"}, {"登录 / 注册"}},
+        {"/Ucenter/member.html", 404, {"页面不存在"}, {"退出登录"}},
+    };
+    for (const Case& c : cases) {
+        HttpClient::Response page = fetch(service.webHost() + c.path);
+        EXPECT_EQ(page.status, c.status) << c.path;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(page.body.find(text), std::string::npos) << c.path << " shows " << text;
+        for (const std::string& text : c.notShown)
+            EXPECT_EQ(page.body.find(text), std::string::npos) << c.path << " does not show " << text;
+    }
+}

@@ -5,6 +5,8 @@
 #include "PageTestFixture.h"
 
 #include "app/store/StorageCenter.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "web/PageScriptState.h"
 
 #include "../platform/net/LocalServer.h"
@@ -177,7 +179,45 @@ TEST_F(HostilePageTest, BridgeCallsInALoopDoNotGrowTheMainQueue)
         const std::string& title = screen->title();
         return !title.empty() && std::isdigit(static_cast<unsigned char>(title[0])) && std::stol(title) >= 20000;
     }));
-    EXPECT_LE(longest, 2u * PageScriptState::kMaximumQueued);
+    EXPECT_LE(longest, 16u) << "one task takes whatever the page called meanwhile";
+}
+
+// A page that floods the bar and then hands over users: every hand-over runs, in order, and the
+// bar ends with the newest title.
+TEST_F(HostilePageTest, HandOversAfterAFloodOfTitlesAllRunInOrder)
+{
+    page("/flood-login.html", R"(<title>Flood</title><script>
+        var timer = setInterval(function () {
+            if (!window.cvapi)
+                return;
+            clearInterval(timer);
+            for (var i = 0; i < 300; i++)
+                cvapi.setTopbarTitle('t' + i);
+            for (var user = 0; user < 200; user++) {
+                cvapi.setUserInfo({user_id: user, ticket: 'tk-' + user, im_account: 'im'});
+                cvapi.setNavRightContentActionTypeActionContent('1', 'b' + user, '1', 'http://x/' + user);
+            }
+            cvapi.setTopbarTitle('done');
+        }, 10);</script>)");
+    auto screen = std::make_shared<WebViewController>();
+    screen->setPageUrl(own("/flood-login.html"));
+    std::vector<std::string> handedOver;
+    screen->setLoginSuccessBlock([&handedOver] {
+        handedOver.push_back(StorageCenter::sharedInstance().getObjectForKey("userid").asString());
+    });
+    // A screen over it: each hand-over runs the continuation, and none closes another screen.
+    navigation->setViewControllers({root, screen, std::make_shared<UIViewController>()});
+    screen->view();
+    ASSERT_TRUE(spinUntil([&] { return screen->title() == "done"; }));
+    ASSERT_EQ(handedOver.size(), 200u);
+    for (size_t user = 0; user < handedOver.size(); ++user)
+        ASSERT_EQ(handedOver[user], std::to_string(user));
+    EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("appTicket"), Value("tk-199"));
+    EXPECT_EQ(screen->rightNavigationButtonLink(), "http://x/199");
+    auto item = screen->navigationItem().rightBarButtonItem();
+    auto* button = item ? dynamic_cast<UIButton*>(item->customView().get()) : nullptr;
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "b199");
 }
 
 // The login ticket and the bridge belong to the service's own hosts: a foreign host that names the

@@ -1,6 +1,7 @@
 #include "PageTestFixture.h"
 
 #include "app/store/StorageCenter.h"
+#include "platform/web/ScriptContext.h"
 #include "web/MyViewController.h"
 
 namespace {
@@ -29,6 +30,20 @@ protected:
         if (tab->viewControllers().size() != 2)
             return nullptr;
         return std::dynamic_pointer_cast<WebViewController>(tab->topViewController());
+    }
+
+    // The mobile number the user centre shows, "guest" when it shows nobody.
+    std::string shownUser()
+    {
+        return my->jsContext() ? my->jsContext()->evaluateScriptToText(
+                                     "document.getElementById('user') ? document.getElementById('user').innerText : 'guest'")
+                               : "";
+    }
+
+    std::string linkText(const std::string& id)
+    {
+        return my->jsContext()->evaluateScriptToText("document.getElementById('" + id + "') ? document.getElementById('" +
+                                                     id + "').innerText : ''");
     }
 
     std::shared_ptr<MyViewController> my;
@@ -68,6 +83,7 @@ TEST_F(MyViewControllerTest, ReloadPageWaitsForTheFirstPageAndForTheLoadInHand)
     ASSERT_TRUE(userCentreShown());
     EXPECT_EQ(requestsFor("/Ucenter/index.html").size(), 1u) << "no reload before the first page";
 
+    StorageCenter::sharedInstance().setUserObject("tk-1001", "appTicket");
     my->reloadPage();
     EXPECT_TRUE(my->webview()->isLoading());
     my->reloadPage();  // a load is under way
@@ -75,7 +91,8 @@ TEST_F(MyViewControllerTest, ReloadPageWaitsForTheFirstPageAndForTheLoadInHand)
     drain();
     auto requests = requestsFor("/Ucenter/index.html");
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].query["sign"], requests[0].query["sign"]) << "the address is signed once";
+    EXPECT_FALSE(requests[0].query.contains("app_ticket"));
+    EXPECT_EQ(requests[1].query["app_ticket"], Value("tk-1001")) << "each reload is signed with the login of its time";
     EXPECT_EQ(tab->viewControllers().size(), 1u) << "the reload counts as the first load and stays";
     EXPECT_FALSE(my->isFirstLoad());
 }
@@ -96,6 +113,8 @@ TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCe
              ASSERT_TRUE(page.webview()->typeText("password", "secret"));
              ASSERT_TRUE(page.webview()->tapElement("submit"));
          }},
+        {"log-out from the account page the logged-in user centre opens", "account", "账户设置",
+         [](WebViewController& page) { ASSERT_TRUE(page.webview()->tapElement("logout")); }},
     };
     ASSERT_TRUE(userCentreShown());
     size_t loads = 1;
@@ -112,8 +131,33 @@ TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCe
         ASSERT_TRUE(spinUntil([&] { return requestsFor("/Ucenter/index.html").size() == loads; }));
         ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && !my->isFirstLoad(); }));
         EXPECT_EQ(tab->viewControllers().size(), 1u) << "the user centre reloads in the tab";
+        if (c.link == "login") {
+            EXPECT_EQ(StorageCenter::sharedInstance().getUserObjectForKey("imAccount"), Value("corvel_u1001"));
+        }
+        EXPECT_EQ(shownUser(), c.link == "login" ? "13800000001" : "guest");
     }
-    EXPECT_EQ(StorageCenter::sharedInstance().getUserObjectForKey("imAccount"), Value("corvel_u1001"));
+}
+
+// The user centre shows who is logged in: the guest's links before, the user's mobile number with
+// the account settings and the log-out after; its own log-out shows the guest's page again.
+TEST_F(MyViewControllerTest, UserCentreShowsTheUserLoggedInAndLogsOut)
+{
+    ASSERT_TRUE(userCentreShown());
+    EXPECT_EQ(shownUser(), "guest");
+    EXPECT_EQ(linkText("login"), "登录 / 注册");
+
+    StorageCenter::sharedInstance().setUserObjects(Value::dictionary({{"appTicket", "tk-1001"}, {"userid", "1001"}}));
+    my->reloadPage();
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && shownUser() == "13800000001"; }));
+    EXPECT_EQ(linkText("login"), "");
+    EXPECT_EQ(linkText("account"), "账户设置");
+    EXPECT_EQ(linkText("logout"), "退出登录");
+
+    ASSERT_TRUE(my->webview()->tapElement("logout"));
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && shownUser() == "guest"; }));
+    EXPECT_TRUE(StorageCenter::sharedInstance().getUserObjectForKey("userid").isNil());
+    EXPECT_EQ(tab->viewControllers().size(), 1u);
+    EXPECT_EQ(linkText("login"), "登录 / 注册");
 }
 
 } // namespace

@@ -1,12 +1,48 @@
 #include "PageTestFixture.h"
 
 #include "app/store/StorageCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
 #include "web/ShareInfoModel.h"
 #include "web/ShareView.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
+
+// Counts the store files written into place in the store's folder (each flush renames one there).
+class StoreWrites {
+public:
+    StoreWrites()
+        : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        std::string folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
+        std::filesystem::create_directories(folder);
+        inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+    }
+    ~StoreWrites() { ::close(fd_); }
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                ++writes_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes_;
+    }
+
+private:
+    int fd_;
+    int writes_ = 0;
+};
 
 class ScriptBridgeTest : public PageTest {
 protected:
@@ -88,6 +124,54 @@ TEST_F(ScriptBridgeTest, LoginPageHandsOverTheUser)
         navigation->setViewControllers({root});
         drain();
     }
+}
+
+// The user record changes as one: a restart finds the old user or the new one, never a mix.
+TEST_F(ScriptBridgeTest, HandedOverUserIsStoredInOneWriteOrNotAtAll)
+{
+    int continued = 0;
+    auto page = openLogin([&] { ++continued; });
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);  // the page is not closed
+    const Value first = Value::dictionary({{"user_id", "1001"}, {"login_name", "a"}, {"mobile", "13800000001"},
+                                           {"ticket", "tk-1001"}, {"token", "tok-1001"},
+                                           {"im_account", "im-a"}, {"im_password", "pa"}});
+    const Value second = Value::dictionary({{"user_id", "1002"}, {"login_name", "b"}, {"mobile", "13800000002"},
+                                            {"ticket", "tk-1002"}, {"token", "tok-1002"},
+                                            {"im_account", "im-b"}, {"im_password", "pb"}});
+    auto storedUser = [&] {
+        Value user = Value::Dictionary{};
+        for (const char* key : {"userid", "username", "phone", "appTicket", "token", "imAccount", "imPassword"})
+            user.set(key, store.getUserObjectForKey(key));
+        return user;
+    };
+
+    StoreWrites writes;
+    page->setUserInfo(first);
+    EXPECT_EQ(writes.count(), 1) << "seven keys, one flush";
+    EXPECT_EQ(continued, 1);
+    const Value firstStored = storedUser();
+    EXPECT_EQ(firstStored["userid"], Value("1001"));
+    EXPECT_EQ(firstStored["imPassword"], Value("pa"));
+
+    // Every flush fails (a file where the store's folder should be): nothing of the second user is
+    // kept, and the hand-over is not taken for a log-in.
+    std::filesystem::path folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
+    std::filesystem::rename(folder, folder.string() + ".away");
+    std::ofstream(folder) << "file";
+    page->setUserInfo(second);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(storedUser(), firstStored);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder.string() + ".away", folder);
+    dataFolder.restart();
+    EXPECT_EQ(storedUser(), firstStored);
+
+    page->setUserInfo(second);
+    EXPECT_EQ(continued, 2);
+    dataFolder.restart();
+    EXPECT_EQ(storedUser()["userid"], Value("1002"));
+    EXPECT_EQ(storedUser()["appTicket"], Value("tk-1002"));
+    EXPECT_EQ(storedUser()["imPassword"], Value("pb"));
 }
 
 TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)

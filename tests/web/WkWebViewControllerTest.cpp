@@ -12,6 +12,7 @@
 #include "../platform/net/LocalServer.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -178,6 +179,37 @@ TEST_F(WkWebViewControllerTest, RightButtonScriptDocumentTitleAndOrderPageGoThro
     ASSERT_TRUE(order && order != screen);
     EXPECT_NE(order->pageUrl().find("/Order/index"), std::string::npos);
     EXPECT_EQ(screen->webview()->title(), "ran");  // the paying page stays as it was
+}
+
+// The signed parameters carry the login ticket: the right button's link takes them to the service's
+// own hosts only, on either web view.
+TEST_F(WkWebViewControllerTest, RightButtonLinkToAnotherSiteGoesWithoutTheSignedParameters)
+{
+    StorageCenter::sharedInstance().setUserObject("tk-1001", "appTicket");
+    LocalServer foreign;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    foreign.server.Get("/navlink", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seen.push_back(request.target);
+        response.set_content("<title>Foreign</title>", "text/html");
+    });
+    foreign.start();
+    const std::string link = "http://127.0.0.1:" + std::to_string(foreign.port()) + "/navlink?x=1";
+
+    std::vector<std::shared_ptr<PageViewController>> screens = {openWk(own("/plain.html?platform=1")),
+                                                                open(own("/plain.html?platform=1"))};
+    for (const auto& screen : screens) {
+        screen->setNavRight("1", "RL", "1", link);
+        screen->rightButtonClick(nullptr);
+        ASSERT_TRUE(spinUntil([&] {
+            std::lock_guard lock(mutex);
+            return !seen.empty();
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, std::vector<std::string>{"/navlink?x=1"});
+        seen.clear();
+    }
 }
 
 TEST_F(WkWebViewControllerTest, ForeignPagesReachNoOperation)

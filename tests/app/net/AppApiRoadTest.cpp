@@ -5,7 +5,9 @@
 #include "app/base/AppConfig.h"
 #include "app/base/CommonFunction.h"
 #include "app/net/HttpRequest.h"
+#include "app/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/LocalServer.h"
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -163,4 +166,65 @@ TEST_F(AppApiRoadTest, SeveralRequestsInFlightEachGetTheirOwnReplyThreads)
         EXPECT_EQ((*models[page]->reply)["data"]["page"], Value(std::to_string(page)));
     }
     EXPECT_EQ(api.server().received().size(), 8u);
+}
+
+// An API host that answers with a redirect: the signed query (the login ticket in it) is followed
+// only to the same server; any other is a failure of the request, and the other server sees nothing.
+TEST_F(AppApiRoadTest, RedirectsAreFollowedOnlyToTheSameServer)
+{
+    ASSERT_TRUE(StorageCenter::sharedInstance().setUserObject("tk-1001", "appTicket"));
+    LocalServer front;
+    std::mutex mutex;
+    std::string target;
+    std::vector<std::string> seenHosts;
+    front.server.Get("/api/echo.json", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seenHosts.push_back(request.get_header_value("Host"));
+        std::string query = request.target.substr(request.target.find('?'));
+        response.set_redirect(target + query, 302);
+    });
+    front.server.Get("/api/moved.json", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seenHosts.push_back(request.get_header_value("Host"));
+        Value data = Value::dictionary({{"ticket", request.get_param_value("app_ticket")}});
+        response.set_content(AppApiServer::envelope({0, "", data, {}}), "application/json");
+    });
+    front.start();
+    std::string port = std::to_string(front.port());
+    AppConfig::setAppApiHost("127.0.0.1:" + port);
+
+    struct Case {
+        std::string name;
+        std::string target;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"same server", "/api/moved.json", true},
+        {"same server, written out", "http://127.0.0.1:" + port + "/api/moved.json", true},
+        {"other port", "http://" + api.server().host() + "/api/echo.json", false},
+        {"other host name", "http://localhost:" + port + "/api/moved.json", false},
+        {"http to https", "https://127.0.0.1:" + port + "/api/moved.json", false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(mutex);
+            target = c.target;
+            seenHosts.clear();
+        }
+        auto model = std::make_shared<EchoModel>();
+        model->load(AppBaseModel::getType, Value());
+        ASSERT_TRUE(spinUntil([&] { return model->reply || model->error; })) << c.name;
+        std::lock_guard lock(mutex);
+        if (c.followed) {
+            ASSERT_TRUE(model->reply) << c.name << ": " << model->error->description();
+            EXPECT_EQ((*model->reply)["data"]["ticket"], Value("tk-1001")) << c.name;
+            EXPECT_EQ(seenHosts.size(), 2u) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(model->error) << c.name;
+        EXPECT_EQ(model->error->code, -1010) << c.name << ": " << model->error->description();
+        EXPECT_EQ(seenHosts, std::vector<std::string>{"127.0.0.1:" + port}) << c.name;
+    }
+    EXPECT_TRUE(api.server().received().empty()) << "the other server never saw the ticket";
+    EXPECT_EQ(failures.size(), 3u);
 }

@@ -117,3 +117,25 @@ TEST(UrlTest, PercentDecodesLeavingBrokenEscapes)
     const std::string every = "k=\xE4\xB8\xAD &+%";
     EXPECT_EQ(Url::percentDecode(Url::percentEncode(every, Url::CharacterSet::QueryValue)), every);
 }
+
+TEST(UrlTest, SameOriginIsSchemeHostAndPort)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://a.com/x?q", "http://A.com:80/y#f", true},
+        {"https://a.com/", "https://a.com:443/z", true},
+        {"http://a.com:8080/", "http://a.com:8081/", false},
+        {"http://a.com/", "http://b.a.com/", false},
+        {"https://a.com/", "http://a.com/", false},
+        {"http://a.com:443/", "https://a.com/", false},
+        {"http://127.0.0.1:8080/", "http://localhost:8080/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Url::parse(c.a)->hasSameOrigin(*Url::parse(c.b)), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(Url::parse(c.b)->hasSameOrigin(*Url::parse(c.a)), c.same) << c.b << " " << c.a;
+    }
+}
