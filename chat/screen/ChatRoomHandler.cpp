@@ -49,10 +49,10 @@ std::weak_ptr<ChatViewController> weakScreen(ChatViewController& screen)
     return std::static_pointer_cast<ChatViewController>(screen.shared_from_this());
 }
 
-// Room hints sit above the input bar.
+// Room hints sit above the input bar, one at a time: the newest replaces the one showing.
 void showRoomHint(ChatViewController& screen, const std::string& hint)
 {
-    screen.showHintYOffset(hint, 50 - screen.chatToolBar()->frame().size.height);
+    screen.showReplacingHintYOffset(hint, 50 - screen.chatToolBar()->frame().size.height);
 }
 
 // Pops back to the screen, then the screen itself. Popping only the top would close whatever was

@@ -4,8 +4,9 @@
 // session. No entry road opens the screen on a room or a group, yet it serves both:
 // - a room: joined at set-up behind a "joining" overlay, remembered per account in the user-defaults
 //   store (room id to room name, under "OnceJoinedChatrooms_<account>"); occupants coming and going
-//   show a hint; a screen the service takes out of its room closes and does not leave the room again
-//   at release, any other room screen leaves its room (and drops the room's conversation) at release;
+//   show a hint, one at a time (the newest replaces the one showing); a screen the service takes out
+//   of its room closes and does not leave the room again at release, any other room screen leaves its
+//   room (and drops the room's conversation) at release;
 // - a group: the screen closes when this account leaves the group or another screen posts
 //   "ExitGroup", and takes the group's new name;
 // - calls: "callOutWithChatter" and "callControllerClose" cover and uncover the screen, a call's

@@ -46,6 +46,16 @@ void UIViewControllerHUD::showHintYOffset(const std::string& hint, double yOffse
         overlay->setYOffset(overlay->yOffset() + yOffset);
 }
 
+void UIViewControllerHUD::showReplacingHintYOffset(const std::string& hint, double yOffset)
+{
+    if (auto showing = replacingHint_.lock())
+        showing->dismiss(false);
+    auto overlay = presentHint(hint);
+    if (overlay)
+        overlay->setYOffset(overlay->yOffset() + yOffset);
+    replacingHint_ = overlay;
+}
+
 std::shared_ptr<ProgressOverlay> UIViewControllerHUD::presentHint(const std::string& hint)
 {
     auto delegate = UIApplication::sharedApplication().delegate();

@@ -5,7 +5,8 @@
 // the whole window that let touches through and go away by themselves after 2 seconds (showHint).
 //
 // Ownership: the screen holds its kept overlay (replaced by the next showHudInView); the view it is
-// added to holds it too. Hints are held only by the window until they leave it. Main thread only.
+// added to holds it too. Hints are held only by the window until they leave it (the replacing hint
+// is watched weakly). Main thread only.
 
 #include "platform/ui/ProgressOverlay.h"
 
@@ -29,9 +30,13 @@ public:
     void showHint(const std::string& hint);
     // As showHint, moved down by `yOffset` more.
     void showHintYOffset(const std::string& hint, double yOffset);
+    // As showHintYOffset, one at a time: the hint this showed last goes at once if it still stands, so
+    // a stream of them (people coming and going in a busy room) never piles up.
+    void showReplacingHintYOffset(const std::string& hint, double yOffset);
 
 private:
     static std::shared_ptr<ProgressOverlay> presentHint(const std::string& hint);
 
     std::shared_ptr<ProgressOverlay> HUD_;
+    std::weak_ptr<ProgressOverlay> replacingHint_;
 };

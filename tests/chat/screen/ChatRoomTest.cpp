@@ -216,8 +216,8 @@ TEST_F(ChatRoomTest, TheSingleChatShowsOccupantHintsAndIgnoresGroupAndRoomEvents
     server.removeFromChatroom({concierge, ""}, ImChatroomRemovalReason::Kicked);
     NotificationCenter::defaultCenter().post(ChatRoomHandler::exitGroupNotification);
     settle();
-    std::vector<std::pair<std::string, double>> expected{{"alice加入了聊天室r9", roomHintOffset()},
-                                                         {"bob%@离开了聊天室r9", roomHintOffset()}};
+    // One room hint at a time: the newest replaced alice's.
+    std::vector<std::pair<std::string, double>> expected{{"bob%@离开了聊天室r9", roomHintOffset()}};
     EXPECT_EQ(hints(), expected);
     EXPECT_EQ(chat->title(), "管家会话");
     EXPECT_EQ(navigation->topViewController(), chat);

@@ -63,6 +63,31 @@ TEST_F(HudTest, HintsLetTouchesThroughAndSeveralCanStand)
     EXPECT_EQ(user.tapAt({187, 333 + 150}).get(), button.get());
 }
 
+TEST_F(HudTest, ReplacingHintsStandOneAtATimeEachForItsTwoSeconds)
+{
+    hud.showReplacingHintYOffset("alice加入了聊天室r9", -10);
+    hud.showHint("已复制");  // a plain hint is no replacing one: it stays
+    Clock::advance(1.5);
+    RunLoop::main().runUntilIdle();
+    hud.showReplacingHintYOffset("bob离开了聊天室r9", -10);
+    auto shown = hints();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->titleText(), "已复制");
+    EXPECT_EQ(shown[1]->titleText(), "bob离开了聊天室r9");
+    EXPECT_EQ(shown[1]->yOffset(), 140);
+
+    // The first one's time runs out: the hint that replaced it keeps its own two seconds.
+    Clock::advance(0.6);
+    RunLoop::main().runUntilIdle();
+    shown = hints();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->titleText(), "bob离开了聊天室r9");
+    Clock::advance(1.5);
+    ASSERT_TRUE(RunLoop::main().spinUntil([&] { return hints().empty(); }, std::chrono::seconds(5)));
+    hud.showReplacingHintYOffset("carol加入了聊天室r9", 0);  // the last one is gone: nothing to replace
+    EXPECT_EQ(hints().size(), 1u);
+}
+
 TEST_F(HudTest, TheKeptOverlayIsHiddenButStillHeld)
 {
     hud.hideHud();  // nothing kept yet: nothing happens
