@@ -219,6 +219,8 @@ void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegat
     if (type == "error") {
         if (!room.joined)
             finishJoin(roomId, ImError{ImError::ChatroomNotFound, "the chat room service refused to let us into " + roomId});
+        else if (room.rejoining)
+            forgetRefusedRejoin(roomId);
         return;
     }
     bool unavailable = type == "unavailable";
@@ -274,6 +276,19 @@ void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId
     if ((destroyed || removed) && delegate)
         delegate->transportRemovedFromChatroom(ImChatroom{roomId, ""}, destroyed ? ImChatroomRemovalReason::Destroyed
                                                                                  : ImChatroomRemovalReason::Kicked);
+}
+
+// The room would not take us back after a new connection: we are not in it, so a later join asks
+// again rather than answering "already in", and a leave under way is done.
+void XmppRooms::forgetRefusedRejoin(const std::string& roomId)
+{
+    auto found = rooms_.find(roomId);
+    if (found == rooms_.end())
+        return;
+    ImTransport::Done leaveDone = std::move(found->second.leaveDone);
+    rooms_.erase(found);
+    if (leaveDone)
+        leaveDone(std::nullopt);
 }
 
 void XmppRooms::finishJoin(const std::string& roomId, std::optional<ImError> error)

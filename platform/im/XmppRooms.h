@@ -5,7 +5,8 @@
 // lobby@conference.<domain>, and the account takes its own name as its nickname there. It makes
 // the presences that join and leave, reads the room's presences (join and leave answers, others
 // coming and going, being kicked, the room destroyed) and the room's messages' addresses.
-// A join asks for no history: the room's messages reach the app from the join on. A moderator
+// A join asks for no history: the room's messages reach the app from the join on. After a new
+// connection every room is joined again; a room that refuses that counts as left. A moderator
 // (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
 // owner can end the room; the app never does either, the local service's concierge does.
 //
@@ -82,6 +83,7 @@ private:
     void onOwnPresence(_xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
                        ImTransportDelegate* delegate);
     void finishJoin(const std::string& roomId, std::optional<ImError> error);
+    void forgetRefusedRejoin(const std::string& roomId);
     _xmpp_stanza_t* moderation(_xmpp_ctx_t* ctx, const std::string& roomId, const char* ns, _xmpp_stanza_t* item,
                                ImTransport::Done done);
     struct Moderation {

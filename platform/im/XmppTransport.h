@@ -30,7 +30,8 @@
 //                                    elements, no receipts or markers; others' presences give
 //                                    occupants joining and leaving; our own unavailable presence
 //                                    with status 307/301/321/322 is a kick, with <destroy/> the
-//                                    room's end; after a reconnection every room is joined again;
+//                                    room's end; after a reconnection every room is joined again
+//                                    (one that refuses that, an error presence, counts as left);
 //                                    a room that refuses a message after the server acknowledged it
 //                                    (ejabberd's rooms answer on their own) leaves it delivered
 //   already logged in                ImError::AlreadyLoggedIn (1009)

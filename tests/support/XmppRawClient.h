@@ -36,6 +36,7 @@ public:
     void send(const std::string& xml) { xmpp_send_raw_string(conn_, "%s", xml.c_str()); }
     // Whether a stanza holding `text` has come in (everything received is kept as XML).
     bool received(const std::string& text) const { return received_.find(text) != std::string::npos; }
+    const std::string& receivedText() const { return received_; }
 
     // Runs the client until `condition` holds, at most a minute (the server may be slow under load).
     bool runUntil(const std::function<bool()>& condition)

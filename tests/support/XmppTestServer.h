@@ -42,6 +42,9 @@ public:
     }
     // Kills the server at once, as a crash would.
     void kill() { prosody_ ? prosody_->kill() : ejabberd_->kill(); }
+    // Stops the server in order, as its operator would: what it keeps is on disk (ejabberd writes its
+    // database lazily, so a kill can lose the last changes).
+    void stop() { prosody_ ? prosody_->stop() : ejabberd_->stop(); }
     std::string host() const { return prosody_ ? prosody_->host() : ejabberd_->host(); }
     int port() const { return prosody_ ? prosody_->port() : ejabberd_->port(); }
 

@@ -57,6 +57,17 @@ std::optional<ImError> leave(XmppParty& party, const std::string& roomId)
     return answerTo([&](ImTransport::Done done) { party.transport->leaveChatroom(roomId, done); });
 }
 
+// Whether the iq answer with `id` in `xml` is a result (not an error), whatever the attributes' order.
+bool isResult(const std::string& xml, const std::string& id)
+{
+    size_t at = xml.find("id=\"" + id + "\"");
+    size_t start = xml.rfind('<', at);
+    size_t end = xml.find('>', at);
+    if (at == std::string::npos || start == std::string::npos || end == std::string::npos)
+        return false;
+    return xml.substr(start, end - start).find("type=\"result\"") != std::string::npos;
+}
+
 int codeOf(const std::optional<ImError>& error)
 {
     return error ? error->code : 0;
@@ -227,6 +238,42 @@ TEST_P(XmppRoomsThreadTest, RejoinedAfterAReconnectionTheOccupantsFoundThereAreN
     ASSERT_TRUE(waitForServer([&] { return !alice.delegate.received().empty() && !bob.delegate.received().empty(); }));
     EXPECT_EQ(hints(), 2u) << "alice heard " << alice.delegate.occupants().size() << ", bob "
                            << bob.delegate.occupants().size();
+}
+
+// A room that will not take the account back after a reconnection (its owner gave it a password
+// meanwhile) is a room the account is no longer in: the next join asks the room again rather than
+// answering that the account is already there.
+TEST_P(XmppRoomsThreadTest, ARoomThatRefusesTheRejoinCountsAsLeft)
+{
+    XmppParty alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    {
+        XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+        ASSERT_TRUE(owner.waitForConnection());
+        owner.send("<presence to='vault@conference.localhost/owner'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        ASSERT_TRUE(owner.runUntil([&] { return owner.received("code=\"110\""); }));
+        ASSERT_EQ(join(alice, "vault"), std::nullopt);
+        // Kept over the server's restart, and closed to whoever comes without the password; who is
+        // in stays in.
+        owner.send("<iq type='set' id='lock' to='vault@conference.localhost'>"
+                   "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>"
+                   "<field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig</value></field>"
+                   "<field var='muc#roomconfig_persistentroom'><value>1</value></field>"
+                   "<field var='muc#roomconfig_passwordprotectedroom'><value>1</value></field>"
+                   "<field var='muc#roomconfig_roomsecret'><value>sesame</value></field>"
+                   "</x></query></iq>");
+        ASSERT_TRUE(owner.runUntil([&] { return owner.received("id=\"lock\""); }));
+        ASSERT_TRUE(isResult(owner.receivedText(), "lock")) << owner.receivedText();
+    }
+    EXPECT_EQ(codeOf(join(alice, "vault")), ImError::AlreadyInChatroom);
+
+    server.stop();
+    ASSERT_EQ(server.start(), std::nullopt);
+    // Until the account is back and refused, a join finds it in the room (or not logged in).
+    bool askedAgain = spinUntil([&] { return codeOf(join(alice, "vault")) == ImError::ChatroomNotFound; },
+                                std::chrono::seconds(90));
+    EXPECT_TRUE(askedAgain) << "still taken as in the room: " << codeOf(join(alice, "vault"));
+    EXPECT_TRUE(alice.delegate.removals().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, XmppRoomsThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),
