@@ -1,10 +1,12 @@
 #include "chat/cells/ChatImageBubbleView.h"
 
+#include "platform/media/PhotoAlbum.h"
 #include "platform/net/RemoteImageLoader.h"
 
 namespace {
 
 constexpr double kPictureSide = 120;
+constexpr double kSavePressSeconds = 0.2;
 
 // The picture's size, with an unknown side making both 120.
 CGSize pictureSize(const std::shared_ptr<MessageModel>& model)
@@ -21,6 +23,10 @@ ChatImageBubbleView::ChatImageBubbleView(CGRect frame) : ChatBaseBubbleView(fram
 {
     imageView_ = std::make_shared<UIImageView>();
     addSubview(imageView_);
+    // The recogniser belongs to the bubble alone, so it never outlives it.
+    saveImagePress_ = std::make_shared<UILongPressGestureRecognizer>(
+        [this](UIGestureRecognizer* recognizer) { tapSaveImageToIphone(recognizer); });
+    saveImagePress_->setMinimumPressDuration(kSavePressSeconds);
 }
 
 void ChatImageBubbleView::setModel(std::shared_ptr<MessageModel> model)
@@ -63,4 +69,22 @@ void ChatImageBubbleView::layoutSubviews()
 void ChatImageBubbleView::bubbleViewPressed(UITapGestureRecognizer*)
 {
     routeEvent(kRouterEventImageBubbleTapEventName);
+}
+
+void ChatImageBubbleView::tapSaveImageToIphone(UIGestureRecognizer* recognizer)
+{
+    if (!recognizer || recognizer->state() != UIGestureRecognizerState::Began)
+        return;
+    pictureToSave_ = imageView_->image();
+    auto delegate = std::static_pointer_cast<UIAlertViewDelegate>(sharedAs<ChatImageBubbleView>());
+    auto alert = std::make_shared<UIAlertView>("", "", delegate, "", std::vector<std::string>{saveTitle, cancelTitle});
+    alert->show();
+}
+
+void ChatImageBubbleView::alertViewClickedButtonAtIndex(UIAlertView* alertView, long buttonIndex)
+{
+    std::shared_ptr<UIImage> picture = std::move(pictureToSave_);
+    if (!alertView || alertView->buttonTitleAtIndex(buttonIndex) != saveTitle)
+        return;
+    PhotoAlbum::saveImage(picture, {});
 }

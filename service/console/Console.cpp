@@ -270,6 +270,13 @@ void Console::addOutsideCommands()
         "tap a chat message's picture, movie, place or voice (row S R, or the newest row showing TEXT, "
         "e.g. [video])",
         media(ConsoleMedia::tapBubble));
+    add("press-picture", "S R | TEXT",
+        "hold a chat message's picture for 0.2 s (row S R, or the newest row showing TEXT): the app makes "
+        "this press but puts it on no view (holding a row shows the chat's menu), so only this command "
+        "reaches it; the alert offers 保存图片到手机相册 (into the photo album, see `album`) or 取消",
+        media(ConsoleMedia::pressPicture));
+    add("album", "", "list the pictures saved in the phone's photo album (the folder Photos of the data folder)",
+        [](const std::string&) { return Answer{true, ConsoleMedia::album()}; });
     add("pick", "photo FILE | camera FILE | cancel",
         "choose FILE (a picture, or a movie for the camera) in the image picker on the screen, or close it",
         media(ConsoleMedia::pick));

@@ -1,6 +1,8 @@
 #include "service/console/ConsoleMedia.h"
 
+#include "chat/cells/ChatImageBubbleView.h"
 #include "chat/cells/ChatViewBaseCell.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIImagePickerController.h"
 #include "platform/ui/UIWindow.h"
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -76,6 +79,26 @@ ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& te
     return nullptr;
 }
 
+// The bubble of the chat message that `arguments` names ("S R", or a text its row shows), scrolled
+// into sight; null with the problem for the person.
+ChatBaseBubbleView* chatBubbleFor(const std::string& arguments, std::string& problem)
+{
+    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
+    if (!table) {
+        problem = "there is no list on the screen";
+        return nullptr;
+    }
+    std::optional<NSIndexPath> path = rowNumbers(arguments);
+    ChatViewBaseCell* cell = path ? chatRowAt(*table, *path) : newestChatRowShowing(*table, arguments);
+    if (!cell || !cell->messageModel()) {
+        problem = "no chat message " + std::string(path ? "is row " : "shows ") + arguments;
+        return nullptr;
+    }
+    if (!cell->bubbleView())
+        problem = "the message of row " + arguments + " has no bubble";
+    return cell->bubbleView().get();
+}
+
 }  // namespace
 
 std::string ConsoleMedia::receiveImage(ConciergeEnd& concierge, const std::string& traveller, const std::string& path)
@@ -128,19 +151,44 @@ std::string ConsoleMedia::pick(const std::string& arguments)
     return picker->pickFile(path);
 }
 
+
 std::string ConsoleMedia::tapBubble(const std::string& arguments)
 {
-    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
-    if (!table)
-        return "there is no list on the screen";
-    std::optional<NSIndexPath> path = rowNumbers(arguments);
-    ChatViewBaseCell* cell = path ? chatRowAt(*table, *path) : newestChatRowShowing(*table, arguments);
-    if (!cell || !cell->messageModel())
-        return "no chat message " + std::string(path ? "is row " : "shows ") + arguments;
-    const std::shared_ptr<ChatBaseBubbleView>& bubble = cell->bubbleView();
+    std::string problem;
+    ChatBaseBubbleView* bubble = chatBubbleFor(arguments, problem);
     if (!bubble)
-        return "the message of row " + arguments + " has no bubble to tap";
-    if (!SimulatedUser().tap(bubble.get()))
+        return problem;
+    if (!SimulatedUser().tap(bubble))
         return "the message's bubble is covered by something else";
     return {};
+}
+
+std::string ConsoleMedia::pressPicture(const std::string& arguments)
+{
+    std::string problem;
+    ChatBaseBubbleView* bubble = chatBubbleFor(arguments, problem);
+    if (!bubble)
+        return problem;
+    auto* picture = dynamic_cast<ChatImageBubbleView*>(bubble);
+    if (!picture)
+        return "the message of row " + arguments + " shows no picture";
+    // The app puts this press on no view: it is fired where a finger would hold the picture.
+    CGPoint middle = picture->convertPointToView(picture->bounds().center(), nullptr);
+    picture->saveImagePress()->recognize(UIGestureRecognizerState::Began, middle);
+    picture->saveImagePress()->recognize(UIGestureRecognizerState::Ended, middle);
+    return {};
+}
+
+std::string ConsoleMedia::album()
+{
+    std::optional<std::vector<std::string>> photos = PhotoAlbum::photos();
+    if (!photos)
+        return "the photo album (" + PhotoAlbum::folder() + ") cannot be read\n";
+    std::string text = "photo album " + PhotoAlbum::folder() + ": ";
+    if (photos->empty())
+        return text + "empty\n";
+    text += std::to_string(photos->size()) + (photos->size() == 1 ? " picture\n" : " pictures\n");
+    for (const std::string& path : *photos)
+        text += "  " + std::filesystem::path(path).filename().string() + "\n";
+    return text;
 }

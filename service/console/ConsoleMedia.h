@@ -1,8 +1,9 @@
 #pragma once
 
 // The chat media commands of `corvel`: the concierge (the end given) sends a picture, a movie or a place, the
-// traveller picks a photo or a camera shot in the image picker that the chat put on the screen, and
-// taps a message's picture, movie, place or voice to open what shows it.
+// traveller picks a photo or a camera shot in the image picker that the chat put on the screen,
+// taps a message's picture, movie, place or voice to open what shows it, and holds a picture to
+// save it to the photo album.
 //
 // Class operations only; main thread.
 
@@ -25,6 +26,11 @@ public:
     // row "S R" of the chat's list, or the newest row whose line shows the text ("[video]", an
     // address, "7'").
     static std::string tapBubble(const std::string& arguments);
+    // Holds the picture of a chat message (named as for tapBubble) for its save offer: the press the
+    // picture's bubble makes but the app puts on no view.
+    static std::string pressPicture(const std::string& arguments);
+    // The pictures saved in the photo album, for the person to read.
+    static std::string album();
 
     ConsoleMedia() = delete;
 };

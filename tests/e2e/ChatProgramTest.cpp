@@ -189,6 +189,9 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
                                         "tap 完成\n"
                                         "bubble 天安门广场\n"
                                         "back\n"
+                                        "press-picture [image]\n"
+                                        "alert 保存图片到手机相册\n"
+                                        "album\n"
                                         "quit\n",
                                         {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -216,6 +219,12 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
         EXPECT_NE(answer.find("bar: \"管家会话\""), std::string::npos) << command << "\n" << answer;
     }
     EXPECT_EQ(closed, 3u);
+
+    // Held, the picture offers to go to the photo album, and goes there.
+    std::string offer = run.answerTo("press-picture [image]");
+    EXPECT_NE(offer.find("alert:\n  保存图片到手机相册\n  取消"), std::string::npos) << offer;
+    std::string album = run.answerTo("album");
+    EXPECT_NE(album.find(": 1 picture\n  IMG_0001.jpg"), std::string::npos) << album;
 }
 
 // Without prosody, or with the chat on another server, corvel still runs: it says why the chat or the

@@ -6,7 +6,14 @@
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/cells/ChatVideoBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/ui/ResponderObject.h"
+#include "platform/ui/UIAlertView.h"
+#include "support/Pictures.h"
+#include "support/TempDataFolder.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -300,4 +307,69 @@ TEST_F(ChatViewCellTest, PictureBubblesShowTheirOwnPictureElseTheThumbnail)
         ASSERT_TRUE(bubble);
         EXPECT_EQ(bubble->imageView()->image()->name(), c.shown);
     }
+}
+
+TEST_F(ChatViewCellTest, APictureIsSavedToTheAlbumFromItsOwnPressOnly)
+{
+    TempDataFolder dataFolder;
+    Data first = jpegPhoto(40, 30, 8, 0.8);
+    Data second = pngPicture(photoBitmap(30, 40, 0));
+    auto model = makeModel(ImMessageBodyType::Image, true);
+    model->setImage(UIImage::imageWithData(first, "first.jpg"));
+    auto cell = show(model);
+    auto* bubble = dynamic_cast<ChatImageBubbleView*>(cell->bubbleView().get());
+    ASSERT_TRUE(bubble);
+    auto alertShown = [&]() -> UIAlertView* {
+        for (const auto& view : window->subviews()) {
+            if (auto* alert = dynamic_cast<UIAlertView*>(view.get()))
+                return alert;
+        }
+        return nullptr;
+    };
+
+    // The press is made, 0.2 s long, but put on no view: holding the picture does not reach it.
+    const auto& press = bubble->saveImagePress();
+    EXPECT_EQ(press->minimumPressDuration(), 0.2);
+    EXPECT_EQ(press->view(), nullptr);
+    user.longPress(bubble, 1.0);
+    EXPECT_EQ(alertShown(), nullptr);
+
+    CGPoint middle = bubble->convertPointToView(bubble->bounds().center(), nullptr);
+    press->recognize(UIGestureRecognizerState::Changed, middle);
+    press->recognize(UIGestureRecognizerState::Ended, middle);
+    EXPECT_EQ(alertShown(), nullptr) << "only the press's beginning asks";
+    press->recognize(UIGestureRecognizerState::Began, middle);
+    UIAlertView* alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->message(), "");
+    ASSERT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "保存图片到手机相册");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "取消");
+    ASSERT_TRUE(user.chooseAlertAction("取消"));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(PhotoAlbum::photos(), std::vector<std::string>{});
+
+    // The picture pressed is the one saved, even when the reused row shows another by the choice.
+    press->recognize(UIGestureRecognizerState::Began, middle);
+    auto next = makeModel(ImMessageBodyType::Image, true);
+    next->setImage(UIImage::imageWithData(second, "second.png"));
+    cell->setMessageModel(next);
+    ASSERT_TRUE(user.chooseAlertAction("保存图片到手机相册"));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(alertShown(), nullptr);
+    auto photos = PhotoAlbum::photos();
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->size(), 1u);
+    std::ifstream saved(photos->front(), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(saved), {}), first.bytes);
+
+    // A placeholder is no picture: nothing is saved, and nothing is said.
+    auto missing = makeModel(ImMessageBodyType::Image, true);
+    cell->setMessageModel(missing);
+    press->recognize(UIGestureRecognizerState::Began, middle);
+    ASSERT_TRUE(user.chooseAlertAction("保存图片到手机相册"));
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(PhotoAlbum::photos()->size(), 1u);
+    EXPECT_EQ(alertShown(), nullptr);
 }

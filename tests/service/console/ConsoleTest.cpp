@@ -261,7 +261,8 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
                               "alipay URL", "message TEXT", "message-image [FILE]", "message-video [FILE]", "message-location [LAT LON ADDRESS]",
                               "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit",
-                              "message-voice [FILE]", "link TEXT", "bubble S R | TEXT"})
+                              "message-voice [FILE]", "link TEXT", "bubble S R | TEXT", "press-picture S R | TEXT",
+                              "album"})
         EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
 }
 
@@ -511,6 +512,7 @@ TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
         {"message-video /nowhere/a.mov", "/nowhere/a.mov is not a movie"},
         {"bubble 0 0", "no chat message is row 0 0"},
         {"bubble [video]", "no chat message shows [video]"},
+        {"press-picture 0 0", "no chat message is row 0 0"},
     };
     for (const Case& c : cases) {
         Console::Answer answer = console.execute(c.line);
