@@ -1,7 +1,7 @@
 // The message history: a page of 20 from the newest end and from the middle of one conversation of
-// 1k, 100k and 1M messages, through ImConversation::loadEarlier, against a bare prepared SQLite query
-// on the same table in the same run; and storing an incoming message durably, one transaction per
-// message.
+// 1k, 100k and 1M messages (there, before a shown row's time and arrival, as the chat pages), through
+// ImConversation::loadEarlier, against a bare prepared SQLite query on the same table in the same
+// run; and storing an incoming message durably, one transaction per message.
 
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImHistoryStore.h"
@@ -69,9 +69,10 @@ std::string historyOf(int64_t count)
     return built[count] = path;
 }
 
-int64_t beforeFor(int64_t count, bool middle)
+// A message of the conversation half way through the history (every tenth is another's).
+std::string middleId(int64_t count)
 {
-    return middle ? kFirstTime + (count / 2) * 3000 : kNewest;
+    return "m" + std::to_string(count / 2 / 10 * 10);
 }
 
 void BM_PageOurs(benchmark::State& state)
@@ -80,9 +81,10 @@ void BM_PageOurs(benchmark::State& state)
     bool middle = state.range(1) != 0;
     auto store = ImHistoryStore::open(historyOf(count)).store;
     ImConversation conversation(kPeer, 0, store, std::string());
-    int64_t before = beforeFor(count, middle);
+    // From the middle, the cursor is a shown row's (time, arrival), as the chat pages older.
+    std::shared_ptr<ImMessage> oldestShown = middle ? store->message(middleId(count)) : nullptr;
     for (auto _ : state) {
-        auto page = conversation.loadEarlier(20, before);
+        auto page = oldestShown ? conversation.loadEarlier(20, *oldestShown) : conversation.loadEarlier(20, kNewest);
         if (page.size() != 20)
             state.SkipWithError("short page");
         benchmark::DoNotOptimize(page);
@@ -101,13 +103,16 @@ void BM_PageBareQuery(benchmark::State& state)
     sqlite3_prepare_v3(db,
                        "SELECT id, conversation, chat_type, sender, receiver, group_sender, timestamp_ms, encrypted,"
                        " delivery, read_locally, read_acknowledged, deliver_acknowledged, extension, bodies, body_text"
-                       " FROM messages WHERE conversation = ?1 AND timestamp_ms < ?2"
+                       " FROM messages WHERE conversation = ?1 AND (timestamp_ms, seq) < (?2, ?3)"
                        " ORDER BY timestamp_ms DESC, seq DESC LIMIT 20",
                        -1, SQLITE_PREPARE_PERSISTENT, &page, nullptr);
-    int64_t before = beforeFor(count, middle);
+    int64_t index = count / 2 / 10 * 10;
+    int64_t beforeMs = middle ? kFirstTime + index * 3000 : kNewest;
+    int64_t beforeSeq = middle ? index + 1 : 0;  // the rows were inserted in order: seq is index + 1
     for (auto _ : state) {
         sqlite3_bind_text(page, 1, kPeer.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(page, 2, before);
+        sqlite3_bind_int64(page, 2, beforeMs);
+        sqlite3_bind_int64(page, 3, beforeSeq);
         int rows = 0;
         while (sqlite3_step(page) == SQLITE_ROW) {
             for (int column = 0; column < 15; ++column)

@@ -13,11 +13,11 @@ namespace {
 // The text the link of a text message adds to it.
 constexpr const char* detailsSuffix = "详情";
 
+// The account whose messages are the user's own: the logged-in one, or the one whose session was
+// taken over or never began, whose failed sends still show on the user's side.
 std::string loginName()
 {
-    Value login = ImClient::shared().chatService().currentLogin();
-    const Value& name = login["username"];
-    return name.isString() ? name.asString() : std::string();
+    return ImClient::shared().chatService().account();
 }
 
 const std::string& textOr(const Value& value, const std::string& fallback)

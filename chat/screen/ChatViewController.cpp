@@ -304,6 +304,9 @@ void ChatViewController::observeNotifications()
                 return;
             screen->conversation_->deleteAllMessages();
             screen->messages_.clear();
+            screen->shownIds_.clear();
+            screen->unsettled_.clear();
+            ++screen->listGeneration_;
             screen->dataSource_.clear();
             screen->noteNewest(nullptr);
             screen->clearChatTagDate();
@@ -385,11 +388,18 @@ void ChatViewController::setMessageExt()
 
 void ChatViewController::loadMoreMessagesFrom(int64_t before, int64_t count, bool append)
 {
-    onQueue([before, count, append](ChatViewController& screen) {
-        MessageList loaded = screen.conversation_->loadEarlier(count, before);
+    loadPage(before, nullptr, count, append);
+}
+
+void ChatViewController::loadPage(int64_t before, std::shared_ptr<ImMessage> oldest, int64_t count, bool append)
+{
+    if (!append)
+        ++fullLoadsInFlight_;
+    onQueue([before, oldest = std::move(oldest), count, append](ChatViewController& screen) {
+        MessageList loaded = oldest ? screen.conversation_->loadEarlier(count, *oldest)
+                                    : screen.conversation_->loadEarlier(count, before);
         if (loaded.empty()) {
-            if (append)
-                screen.onMain([](ChatViewController& screen) { screen.olderPageInFlight_ = false; });
+            screen.onMain([append](ChatViewController& screen) { screen.pageEnded(append); });
             return;
         }
         RowList rows = screen.formatMessages(loaded);
@@ -404,15 +414,50 @@ void ChatViewController::loadMoreMessagesFrom(int64_t before, int64_t count, boo
     });
 }
 
-void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool append)
+void ChatViewController::pageEnded(bool append)
 {
     if (append)
         olderPageInFlight_ = false;
+    else if (fullLoadsInFlight_ > 0)
+        --fullLoadsInFlight_;
+}
+
+void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool append)
+{
+    pageEnded(append);
     size_t oldCount = 0;
     if (!append) {
+        // What arrived while the page was read is shown once: from the page when the page has it,
+        // else after it. Rows still on their way for it are dropped (a new list generation).
+        std::unordered_set<std::string> inPage;
+        for (const auto& message : loaded)
+            inPage.insert(message->id());
+        MessageList extras;
+        for (const auto& message : unsettled_) {
+            if (!inPage.contains(message->id()) && shownIds_.contains(message->id()))
+                extras.push_back(message);
+        }
+        unsettled_.clear();
+        ++listGeneration_;
+        RowList extraRows = formatMessages(extras);
+        rows.insert(rows.end(), extraRows.begin(), extraRows.end());
+        loaded.insert(loaded.end(), extras.begin(), extras.end());
         messages_ = loaded;
         dataSource_ = std::move(rows);
+        shownIds_ = std::move(inPage);
+        for (const auto& message : extras)
+            shownIds_.insert(message->id());
     } else {
+        // An older page may hold a message shown already (one that arrived with an older time):
+        // it stays where it is.
+        size_t before = loaded.size();
+        std::erase_if(loaded, [this](const auto& message) { return shownIds_.contains(message->id()); });
+        if (loaded.empty())
+            return;
+        if (loaded.size() != before)
+            rows = rowsOfOlderPage(loaded);
+        for (const auto& message : loaded)
+            shownIds_.insert(message->id());
         messages_.insert(messages_.begin(), loaded.begin(), loaded.end());
         // A time text that headed the list and recurs in the new page is shown once, in the page.
         if (!dataSource_.empty() && dataSource_.front().isTimeRow()) {
@@ -431,6 +476,16 @@ void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool appen
     if (row >= 0)
         tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0), UITableViewScrollPosition::Top, false);
     acknowledgeLoaded(loaded);
+}
+
+ChatViewController::RowList ChatViewController::rowsOfOlderPage(const MessageList& loaded)
+{
+    clearChatTagDate();
+    RowList rows = formatMessages(loaded);
+    std::lock_guard lock(tagMutex_);
+    int64_t newest = newestShownMs_.value_or(loaded.back()->timestampMs());
+    chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(newest));
+    return rows;
 }
 
 void ChatViewController::acknowledgeLoaded(const MessageList& loaded)
@@ -478,16 +533,23 @@ std::shared_ptr<MessageModel> ChatViewController::modelForMessage(const std::sha
 
 void ChatViewController::addMessage(const std::shared_ptr<ImMessage>& message)
 {
-    if (!message)
+    // The screen shows a message once, whatever the order of pages and arrivals.
+    if (!message || !shownIds_.insert(message->id()).second)
         return;
     messages_.push_back(message);
+    unsettled_.push_back(message);
     noteNewest(message);
-    messageQueue().async([weak = weakSelf(), message] {
+    messageQueue().async([weak = weakSelf(), message, generation = listGeneration_] {
         auto screen = weak.lock();
         if (!screen)
             return;
         RowList rows = screen->formatMessage(message);
-        screen->onMain([rows = std::move(rows)](ChatViewController& screen) {
+        screen->onMain([rows = std::move(rows), message, generation](ChatViewController& screen) {
+            if (generation != screen.listGeneration_)
+                return;  // a page rebuilt the list since, with this message in it
+            // No page can rebuild the list without it now.
+            if (screen.fullLoadsInFlight_ == 0)
+                std::erase(screen.unsettled_, message);
             screen.dataSource_.insert(screen.dataSource_.end(), rows.begin(), rows.end());
             screen.tableView()->reloadData();
             long last = long(screen.dataSource_.size()) - 1;
@@ -651,7 +713,8 @@ void ChatViewController::markMessagesAsRead(MessageList messages)
 void ChatViewController::downloadMessageAttachments(const std::shared_ptr<ImMessage>& message)
 {
     auto body = message->firstBody();
-    if (!body)
+    // The user's own files are on this device; a failed send has nothing on the server yet.
+    if (!body || message->sender() == chatService().account())
         return;
     auto due = [](ImDownloadStatus status) {
         return status == ImDownloadStatus::Failed || status == ImDownloadStatus::NotStarted;
@@ -776,6 +839,8 @@ void ChatViewController::deleteMenuAction()
     if (message) {
         conversation_->deleteMessage(message->id());
         std::erase(messages_, message);
+        std::erase(unsettled_, message);
+        shownIds_.erase(message->id());
         noteNewest(messages_.empty() ? nullptr : messages_.back());
     }
     // A time row never stays without a message under it.
@@ -926,7 +991,9 @@ void ChatViewController::onRefresh(SlimeRefreshView* refreshView)
     if (!messages_.empty() && !olderPageInFlight_) {
         clearChatTagDate();
         olderPageInFlight_ = true;
-        loadMoreMessagesFrom(messages_.front()->timestampMs(), pageSize, true);
+        // The cursor is the oldest row's (time, arrival): a page border inside a millisecond
+        // misses none of its messages.
+        loadPage(messages_.front()->timestampMs(), messages_.front(), pageSize, true);
     }
     if (refreshView)
         refreshView->finish();

@@ -40,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class ChatPhotoPicker;
@@ -245,7 +246,11 @@ private:
     void onMain(std::function<void(ChatViewController&)> task);
 
     // Paging
+    // A paging step before `oldest` (its time and arrival) when given, else before `before`.
+    void loadPage(int64_t before, std::shared_ptr<ImMessage> oldest, int64_t count, bool append);
+    void pageEnded(bool append);
     void pageLoaded(MessageList loaded, RowList rows, bool append);
+    RowList rowsOfOlderPage(const MessageList& loaded);
     void acknowledgeLoaded(const MessageList& loaded);
     MessageList messagesToAck(const MessageList& candidates) const;
     void noteNewest(const std::shared_ptr<ImMessage>& message);
@@ -278,6 +283,14 @@ private:
     bool isScrollToBottom_ = false;
     std::optional<NSIndexPath> longPressIndexPath_;
     bool olderPageInFlight_ = false;
+    // The ids of `messages_`: a message is shown once.
+    std::unordered_set<std::string> shownIds_;
+    // Messages added since the last full page that a full page being read may not hold; it shows
+    // them after its own. Each full page begins a new generation of the list, and rows built for
+    // an older one are not added.
+    MessageList unsettled_;
+    int fullLoadsInFlight_ = 0;
+    uint64_t listGeneration_ = 0;
 
     // Main thread writes, the queue reads
     std::atomic<bool> isInvisible_ = false;

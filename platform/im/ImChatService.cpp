@@ -20,6 +20,8 @@ namespace {
 
 // The JPEG quality of a sent picture whose options say none, and of every thumbnail.
 constexpr double kDefaultJpegQuality = 0.6;
+// How far ahead of this device's clock a received message's time may be.
+constexpr int64_t kClockSkewMs = 60 * 1000;
 
 int64_t nowMs()
 {
@@ -200,8 +202,9 @@ void ImChatService::loginAsync(const std::string& account, const std::string& pa
                 return;
             loggingIn_ = false;
         }
-        if (!error)
-            openSession(account);
+        // A log-in that failed still opens the account's history: the chat shows it, and what the
+        // person sends is kept there, failed, for a retry.
+        openSession(account, !error);
         post([account, error, completion] {
             if (!completion)
                 return;
@@ -213,23 +216,30 @@ void ImChatService::loginAsync(const std::string& account, const std::string& pa
     });
 }
 
-void ImChatService::openSession(const std::string& account)
+void ImChatService::openSession(const std::string& account, bool loggedIn)
 {
-    Session session;
-    session.account = account;
-    session.folder = DataFolder::path() + "/im/" + ImAttachmentFiles::safeName(account);
-    std::error_code ignored;
-    std::filesystem::create_directories(session.filesFolder(), ignored);
-    ImHistoryStore::Opened opened = ImHistoryStore::open(session.folder + "/history.sqlite");
-    session.history = opened.store;
-    std::vector<ImHistoryStore::ConversationRecord> records = session.history->conversations();
-
-    std::lock_guard lock(mutex_);
-    session_ = session;
-    historyError_ = opened.error;
-    conversations_.clear();
-    for (const auto& record : records)
-        conversations_[record.peer] = session.conversation(record.peer, record.type);
+    std::optional<Session> kept = history();
+    if (!kept || kept->account != account) {
+        Session session;
+        session.account = account;
+        session.folder = DataFolder::path() + "/im/" + ImAttachmentFiles::safeName(account);
+        std::error_code ignored;
+        std::filesystem::create_directories(session.filesFolder(), ignored);
+        ImHistoryStore::Opened opened = ImHistoryStore::open(session.folder + "/history.sqlite");
+        session.history = opened.store;
+        std::vector<ImHistoryStore::ConversationRecord> records = session.history->conversations();
+        std::lock_guard lock(mutex_);
+        kept_ = session;
+        historyError_ = opened.error;
+        conversations_.clear();
+        for (const auto& record : records)
+            conversations_[record.peer] = session.conversation(record.peer, record.type);
+        kept = session;
+    }
+    if (loggedIn) {
+        std::lock_guard lock(mutex_);
+        session_ = kept;
+    }
 }
 
 void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
@@ -246,6 +256,7 @@ void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
                 return;
             if (!error) {
                 session_.reset();
+                kept_.reset();
                 historyError_.reset();
                 conversations_.clear();
                 inFlight_.clear();
@@ -262,6 +273,18 @@ std::optional<ImChatService::Session> ImChatService::session() const
 {
     std::lock_guard lock(mutex_);
     return session_;
+}
+
+std::optional<ImChatService::Session> ImChatService::history() const
+{
+    std::lock_guard lock(mutex_);
+    return kept_;
+}
+
+std::string ImChatService::account() const
+{
+    std::optional<Session> kept = history();
+    return kept ? kept->account : std::string();
 }
 
 bool ImChatService::isLoggedIn() const
@@ -287,7 +310,7 @@ std::optional<ImError> ImChatService::historyError() const
 
 std::shared_ptr<ImConversation> ImChatService::openConversation(const std::string& peer, ImChatType type)
 {
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!current)
         return std::make_shared<ImConversation>(peer, type, nullptr, std::string());
     {
@@ -304,7 +327,7 @@ std::shared_ptr<ImConversation> ImChatService::openConversation(const std::strin
 
 bool ImChatService::deleteConversation(const std::string& peer, bool deleteMessages, bool)
 {
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!current)
         return false;
     bool deleted = current->history->deleteConversation(peer);
@@ -329,7 +352,7 @@ std::vector<std::shared_ptr<ImConversation>> ImChatService::conversations() cons
 
 void ImChatService::reloadLocalData()
 {
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!current)
         return;
     std::vector<ImHistoryStore::ConversationRecord> records = current->history->conversations();
@@ -373,12 +396,15 @@ std::shared_ptr<ImMessage> ImChatService::sendAsync(std::shared_ptr<ImMessage> m
         state.readLocally = true;
     });
 
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!current) {
         failUnsent(message, {ImError::NotLoggedIn, "not logged in"});
         return message;
     }
+    // The user's own, in a room or group too, where the member who wrote it decides its side.
     message->setSender(current->account);
+    if (message->chatType() != ImChat::Single)
+        message->setGroupSender(current->account);
     startSend(message, *current);
     return message;
 }
@@ -395,7 +421,7 @@ std::shared_ptr<ImMessage> ImChatService::resendAsync(std::shared_ptr<ImMessage>
     if (message->id().empty())
         message->setId(newMessageId());
     message->setDelivery(ImDeliveryState::Delivering);
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!current) {
         failUnsent(message, {ImError::NotLoggedIn, "not logged in"});
         return message;
@@ -416,6 +442,8 @@ void ImChatService::failUnsent(const std::shared_ptr<ImMessage>& message, const 
     });
 }
 
+// `session` is the account's history; without a log-in the message is kept, failed, with its
+// files, so that a retry sends it once a session is back, after a restart too.
 void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const Session& session)
 {
     std::optional<ImError> problem;
@@ -423,6 +451,8 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         problem = ImError{ImError::InvalidMessage, "a message needs a receiver and a body"};
     if (!problem)
         problem = prepareAttachments(*message, session);
+    if (!problem && !isLoggedIn())
+        problem = ImError{ImError::NotLoggedIn, "not logged in"};
     if (problem)
         message->setDelivery(ImDeliveryState::Failed);
 
@@ -539,7 +569,7 @@ void ImChatService::uploadNext(const std::shared_ptr<ImMessage>& message, size_t
             return;
         }
         body->updateAttachment([&](ImAttachment& attachment) { attachment.remoteUrl = url; });
-        if (std::optional<Session> current = session())
+        if (std::optional<Session> current = history())
             current->history->setBodies(message->id(), message->bodies());
         uploadNext(message, bodyIndex + 1);
     });
@@ -563,7 +593,7 @@ void ImChatService::finishSend(const std::string& messageId, std::optional<ImErr
             return;  // from before a log-out or a reset
         message = found->second;
         inFlight_.erase(found);
-        current = session_;
+        current = kept_;
     }
     if (current)
         current->history->setDelivery(messageId, state);
@@ -592,13 +622,13 @@ bool ImChatService::sendReadReceipt(const std::shared_ptr<ImMessage>& message)
     if (already)
         return true;
     current->history->setReadAcknowledged(message->id());
-    transport_->sendReceipt({ImReceiptKind::Read, message->id(), message->conversationId(), current->account, nowMs()});
+    transport_->sendReceipt({ImReceiptKind::Read, message->wireId(), message->conversationId(), current->account, nowMs()});
     return true;
 }
 
 bool ImChatService::storeMessage(const std::shared_ptr<ImMessage>& message, bool)
 {
-    std::optional<Session> current = session();
+    std::optional<Session> current = history();
     if (!message || !current)
         return false;
     if (message->id().empty())
@@ -628,8 +658,11 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
         message->setConversationId(single && message->sender() != session.account ? message->sender()
                                                                                    : message->receiver());
     }
-    if (message->timestampMs() == 0)
-        message->setTimestampMs(nowMs());
+    // A time later than now, beyond a small skew, is made up: it would sort the message after
+    // everything, for good.
+    int64_t now = nowMs();
+    if (message->timestampMs() <= 0 || message->timestampMs() > now + kClockSkewMs)
+        message->setTimestampMs(now);
     message->setExtensionSaver(session.history->extensionSaver());
     // A single chat's message is acknowledged to its sender as it arrives; the mark goes to disk in
     // the same write as the message.
@@ -637,8 +670,16 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     message->setDeliverAcknowledged(acknowledge);
 
     ImHistoryStore::InsertResult result = session.history->insert(*message);
-    if (result == ImHistoryStore::InsertResult::AlreadyStored)
-        return nullptr;  // the server sent it again: it was reported the first time
+    if (result == ImHistoryStore::InsertResult::IdTaken) {
+        // Someone else's message holds the id: this one is new all the same, under an id of ours.
+        std::string wireId = message->id();
+        message->setWireId(wireId);
+        message->setId(newMessageId());
+        result = session.history->insert(*message);
+    }
+    // The server sent it again (it was reported the first time), or the user deleted it.
+    if (result == ImHistoryStore::InsertResult::AlreadyStored || result == ImHistoryStore::InsertResult::Deleted)
+        return nullptr;
     if (result == ImHistoryStore::InsertResult::Failed)
         std::fprintf(stderr, "im: message %s could not be stored; it is shown all the same\n", message->id().c_str());
     bool known;
@@ -654,7 +695,7 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     }
     if (acknowledge) {
         transport_->sendReceipt(
-            {ImReceiptKind::Delivered, message->id(), message->conversationId(), session.account, nowMs()});
+            {ImReceiptKind::Delivered, message->wireId(), message->conversationId(), session.account, nowMs()});
     }
     return message;
 }
@@ -899,12 +940,17 @@ void ImChatService::transportGroupUpdated(const ImGroup& group)
 void ImChatService::transportSessionEnded(SessionEnd why)
 {
     CountedScope handingOver(handingOver_);
+    std::vector<std::string> unfinished;
     {
+        // The history stays open: the chat still shows it and keeps what the person sends.
         std::lock_guard lock(mutex_);
         session_.reset();
-        conversations_.clear();
-        inFlight_.clear();
+        for (const auto& [id, message] : inFlight_)
+            unfinished.push_back(id);
     }
+    // A send the session ended under (an upload, say) ends too, failed, for a retry.
+    for (const std::string& id : unfinished)
+        finishSend(id, ImError{ImError::NotLoggedIn, "the session ended"});
     post([this, why] {
         notify([&](ImChatListener& listener) {
             if (why == SessionEnd::LoggedInElsewhere)
@@ -920,7 +966,22 @@ std::optional<int64_t> ImChatService::transportNewestReceived()
     std::optional<Session> current = session();
     if (!current)
         return std::nullopt;
-    return current->history->newestReceivedBy(current->account);
+    // A history written before times were checked may hold a peer's future date: it must not
+    // empty the catch-up.
+    std::optional<int64_t> newest = current->history->newestReceivedBy(current->account);
+    return newest ? std::optional<int64_t>(std::min(*newest, nowMs())) : std::nullopt;
+}
+
+std::optional<std::string> ImChatService::transportArchivePosition()
+{
+    std::optional<Session> current = session();
+    return current ? current->history->archivePosition() : std::nullopt;
+}
+
+void ImChatService::transportArchivePositionReached(const std::string& position)
+{
+    if (std::optional<Session> current = session())
+        current->history->setArchivePosition(position);
 }
 
 // Tests
@@ -932,6 +993,7 @@ void ImChatService::reset()
     std::lock_guard lock(mutex_);
     ++generation_;
     session_.reset();
+    kept_.reset();
     historyError_.reset();
     loggingIn_ = false;
     listeners_.clear();

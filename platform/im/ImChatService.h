@@ -68,13 +68,17 @@ public:
     bool isLoggedIn() const;
     // The login information of the logged-in account ({"username": account}), nil when logged out.
     Value currentLogin() const;
+    // The account whose history is open: the logged-in one, or else the last one that logged in or
+    // tried to (its session taken over, ended or never begun), until a log-out. Its messages are
+    // the user's own. Empty when there is none.
+    std::string account() const;
     // Set when the logged-in account's history could not be read at log-in: the file was kept
     // aside and the history begins empty.
     std::optional<ImError> historyError() const;
 
     // Conversations
-    // The conversation with `peer` (an account, or a group or room id), created when new. Without a
-    // logged-in account it is one without history.
+    // The conversation with `peer` (an account, or a group or room id), created when new. Without an
+    // account (see account()) it is one without history.
     std::shared_ptr<ImConversation> openConversation(const std::string& peer, ImChatType type);
     // Removes the conversation from the account's list and, with `deleteMessages`, its messages
     // and their attachment files (pictures, thumbnails, voice).
@@ -86,8 +90,10 @@ public:
     void reloadLocalData();
 
     // Messages
-    // Prepares `message` (id, sender, time, delivering state), stores it and sends it; returns it at
-    // once. Its outcome comes through ImChatListener::onMessageSent (and onSendFailure on a failure).
+    // Prepares `message` (id, sender and in a room or group its member sender, time, delivering
+    // state), stores it and sends it; returns it at once. Its outcome comes through
+    // ImChatListener::onMessageSent (and onSendFailure on a failure). Without a session it is stored
+    // all the same, failed, in the history of account(), for a retry.
     std::shared_ptr<ImMessage> sendAsync(std::shared_ptr<ImMessage> message);
     // Sends a pending or failed message again; the outcome comes as for sendAsync. A message that is
     // still on its way is left alone.
@@ -145,9 +151,13 @@ private:
     void transportGroupUpdated(const ImGroup& group) override;
     void transportSessionEnded(SessionEnd why) override;
     std::optional<int64_t> transportNewestReceived() override;
+    std::optional<std::string> transportArchivePosition() override;
+    void transportArchivePositionReached(const std::string& position) override;
 
-    std::optional<Session> session() const;
-    void openSession(const std::string& account);
+    std::optional<Session> session() const;  // the logged-in account's
+    std::optional<Session> history() const;  // the account()'s, logged in or not
+    // Opens the account's history unless it is open, and with `loggedIn` begins its session.
+    void openSession(const std::string& account, bool loggedIn);
     // Runs `task` on the main queue unless the service is reset or destroyed first.
     void post(std::function<void()> task);
     void notify(const std::function<void(ImChatListener&)>& call);  // main thread
@@ -173,6 +183,7 @@ private:
     mutable std::mutex mutex_;
     unsigned generation_ = 0;
     std::optional<Session> session_;
+    std::optional<Session> kept_;  // the history of account(); the same as session_'s while logged in
     std::optional<ImError> historyError_;
     bool loggingIn_ = false;
     std::atomic<size_t> handingOver_{0};  // transport callbacks posting an outcome now

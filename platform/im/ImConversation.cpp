@@ -3,6 +3,8 @@
 #include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImHistoryStore.h"
 
+#include <limits>
+
 ImConversation::ImConversation(std::string peer, ImChatType type, std::shared_ptr<ImHistoryStore> history,
                                std::string filesFolder)
     : peer_(std::move(peer)), type_(type), history_(std::move(history)), filesFolder_(std::move(filesFolder))
@@ -14,6 +16,14 @@ std::vector<std::shared_ptr<ImMessage>> ImConversation::loadEarlier(int64_t coun
     if (!history_)
         return {};
     return history_->page(peer_, count, beforeMs);
+}
+
+std::vector<std::shared_ptr<ImMessage>> ImConversation::loadEarlier(int64_t count, const ImMessage& oldest) const
+{
+    if (!history_)
+        return {};
+    int64_t arrival = oldest.arrival() > 0 ? oldest.arrival() : std::numeric_limits<int64_t>::max();
+    return history_->page(peer_, count, oldest.timestampMs(), arrival);
 }
 
 std::shared_ptr<ImMessage> ImConversation::lastMessage() const

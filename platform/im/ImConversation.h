@@ -36,6 +36,10 @@ public:
     // At most `count` messages strictly older than `beforeMs` (milliseconds since 1970), oldest
     // first; messages of the same millisecond in the order they arrived.
     std::vector<std::shared_ptr<ImMessage>> loadEarlier(int64_t count, int64_t beforeMs) const;
+    // The page before `oldest` in the order of (time, arrival): the cursor of an older page, which
+    // reaches every message of the millisecond `oldest` shares with others. A message that is not
+    // stored (no arrival) counts as the last of its millisecond.
+    std::vector<std::shared_ptr<ImMessage>> loadEarlier(int64_t count, const ImMessage& oldest) const;
     std::shared_ptr<ImMessage> lastMessage() const;  // null when the conversation holds none
     int64_t unreadCount() const;  // received messages not marked read on this device
 

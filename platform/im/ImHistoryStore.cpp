@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -47,7 +48,23 @@ CREATE TABLE IF NOT EXISTS conversations (
     peer TEXT PRIMARY KEY,
     chat_type INTEGER NOT NULL
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS deleted (
+    conversation TEXT NOT NULL,
+    sender TEXT NOT NULL,
+    wire_id TEXT NOT NULL,
+    PRIMARY KEY (conversation, sender, wire_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS client_state (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+) WITHOUT ROWID;
 )sql";
+
+// Added to histories written before: what the sender called a message this device gave another id.
+constexpr const char* kWireIdColumn = "ALTER TABLE messages ADD COLUMN wire_id TEXT";
+constexpr const char* kWireIdIndex =
+    "CREATE INDEX IF NOT EXISTS messages_wire_id ON messages (wire_id) WHERE wire_id IS NOT NULL";
+constexpr const char* kArchivePositionKey = "archive_position";
 
 std::string columnText(sqlite3_stmt* statement, int column)
 {
@@ -134,13 +151,20 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* listConversations = nullptr;
     sqlite3_stmt* idsByConversation = nullptr;
     sqlite3_stmt* holds = nullptr;
+    sqlite3_stmt* isDeleted = nullptr;
+    sqlite3_stmt* sameOrigin = nullptr;
+    sqlite3_stmt* rememberDeleted = nullptr;
+    sqlite3_stmt* rememberDeletedOfConversation = nullptr;
+    sqlite3_stmt* readState = nullptr;
+    sqlite3_stmt* writeState = nullptr;
 
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &newestFromOthers, &setDelivery, &setReadLocally, &setReadAcknowledged,
                 &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations,
-                &idsByConversation, &holds};
+                &idsByConversation, &holds, &isDeleted, &sameOrigin, &rememberDeleted,
+                &rememberDeletedOfConversation, &readState, &writeState};
     }
     ~Statements()
     {
@@ -210,6 +234,8 @@ int ImHistoryStore::tryOpen(const std::string& path, std::shared_ptr<ImHistorySt
     code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = opened->migrate();
     // A send under way when the last session ended never reports back: it counts as failed, so
     // that the app offers it again.
     if (code == SQLITE_OK)
@@ -247,20 +273,46 @@ int ImHistoryStore::checkOurs(std::string& message)
     return code;
 }
 
+// Histories written by earlier versions get what is new, and keep every message.
+int ImHistoryStore::migrate()
+{
+    sqlite3_stmt* probe = nullptr;
+    bool hasWireId = sqlite3_prepare_v2(db_, "SELECT wire_id FROM messages LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    int code = hasWireId ? SQLITE_OK : sqlite3_exec(db_, kWireIdColumn, nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db_, kWireIdIndex, nullptr, nullptr, nullptr);
+    return code;
+}
+
 int ImHistoryStore::prepare(std::string& message)
 {
-    std::string select = std::string("SELECT ") + kColumns + " FROM messages";
-    std::string insertInto = std::string("INSERT INTO messages (") + kColumns + ") VALUES (" + kValues + ")";
+    std::string select = std::string("SELECT ") + kColumns + ", seq, wire_id FROM messages";
+    std::string insertInto =
+        std::string("INSERT INTO messages (") + kColumns + ", wire_id) VALUES (" + kValues + ", ?16)";
     const std::vector<std::pair<sqlite3_stmt**, std::string>> sources = {
-        {&statements_->insert, insertInto + " ON CONFLICT (id) DO NOTHING"},
+        {&statements_->insert, insertInto + " ON CONFLICT (id) DO NOTHING RETURNING seq"},
         {&statements_->upsert,
          insertInto + " ON CONFLICT (id) DO UPDATE SET conversation = ?2, chat_type = ?3, sender = ?4, receiver = ?5,"
                       " group_sender = ?6, timestamp_ms = ?7, encrypted = ?8, delivery = ?9, read_locally = ?10,"
                       " read_acknowledged = ?11, deliver_acknowledged = ?12, extension = ?13, bodies = ?14,"
-                      " body_text = ?15"},
+                      " body_text = ?15, wire_id = ?16 RETURNING seq"},
         {&statements_->byId, select + " WHERE id = ?1"},
-        {&statements_->page,
-         select + " WHERE conversation = ?1 AND timestamp_ms < ?2 ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
+        // (time, arrival) below the cursor's, in the page index's own order: any number of messages
+        // of one millisecond are reachable, at a page's border too.
+        {&statements_->page, select + " WHERE conversation = ?1 AND (timestamp_ms, seq) < (?2, ?4)"
+                                      " ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
+        {&statements_->isDeleted, "SELECT 1 FROM deleted WHERE conversation = ?1 AND sender = ?2 AND wire_id = ?3"},
+        {&statements_->sameOrigin, "SELECT 1 FROM messages WHERE conversation = ?1 AND sender = ?2"
+                                   " AND ((id = ?3 AND wire_id IS NULL) OR wire_id = ?3)"},
+        {&statements_->rememberDeleted, "INSERT OR IGNORE INTO deleted (conversation, sender, wire_id)"
+                                        " SELECT conversation, sender, coalesce(wire_id, id) FROM messages WHERE id = ?1"},
+        {&statements_->rememberDeletedOfConversation,
+         "INSERT OR IGNORE INTO deleted (conversation, sender, wire_id)"
+         " SELECT conversation, sender, coalesce(wire_id, id) FROM messages WHERE conversation = ?1"},
+        {&statements_->readState, "SELECT value FROM client_state WHERE key = ?1"},
+        {&statements_->writeState,
+         "INSERT INTO client_state (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2"},
         {&statements_->unread, "SELECT count(*) FROM messages WHERE conversation = ?1 AND read_locally = 0"},
         {&statements_->newestFromOthers, "SELECT max(timestamp_ms) FROM messages WHERE sender <> ?1"},
         {&statements_->setDelivery, "UPDATE messages SET delivery = ?2 WHERE id = ?1"},
@@ -322,6 +374,9 @@ std::shared_ptr<ImMessage> ImHistoryStore::readMessage(sqlite3_stmt* statement)
         if (sqlite3_column_type(statement, 12) != SQLITE_NULL)
             state.extension = Value::fromJson(columnText(statement, 12));
     });
+    message->setArrival(sqlite3_column_int64(statement, 15));
+    if (sqlite3_column_type(statement, 16) != SQLITE_NULL)
+        message->setWireId(columnText(statement, 16));
     message->setExtensionSaver(extensionSaver());
     return message;
 }
@@ -350,7 +405,7 @@ std::shared_ptr<ImMessage> ImHistoryStore::message(const std::string& id)
 }
 
 std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& conversation, int64_t count,
-                                                              int64_t beforeMs)
+                                                              int64_t beforeMs, int64_t beforeArrival)
 {
     if (count <= 0)
         return {};
@@ -359,6 +414,7 @@ std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& 
     bindText(statement, 1, conversation);
     sqlite3_bind_int64(statement, 2, beforeMs);
     sqlite3_bind_int64(statement, 3, count);
+    sqlite3_bind_int64(statement, 4, beforeArrival);
     auto messages = readMessages(statement, count);
     // The index gives the newest first; the caller wants the page oldest first.
     std::reverse(messages.begin(), messages.end());
@@ -471,6 +527,10 @@ void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& messa
     else
         bindText(statement, 13, state.extension.toJson());
     bindBodies(statement, 14, message.bodies());
+    if (message.wireId() == message.id())
+        sqlite3_bind_null(statement, 16);
+    else
+        bindText(statement, 16, message.wireId());
 }
 
 bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
@@ -486,26 +546,72 @@ bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
     return changed || !needsRow;
 }
 
-ImHistoryStore::InsertResult ImHistoryStore::insert(const ImMessage& message)
+// Runs one lookup by (conversation, sender, wire id); mutex_ held. Nothing when it failed.
+std::optional<bool> ImHistoryStore::findOrigin(sqlite3_stmt* statement, const ImMessage& message)
+{
+    bindText(statement, 1, message.conversationId());
+    bindText(statement, 2, message.sender());
+    bindText(statement, 3, message.wireId());
+    int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+        noteFailure(code, "looking for a message");
+        return std::nullopt;
+    }
+    return code == SQLITE_ROW;
+}
+
+// Steps a statement that returns the row's seq when it wrote one; mutex_ held.
+int ImHistoryStore::stepReturningArrival(sqlite3_stmt* statement, ImMessage& message)
+{
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) {
+        message.setArrival(sqlite3_column_int64(statement, 0));
+        code = sqlite3_step(statement);
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return code;
+}
+
+ImHistoryStore::InsertResult ImHistoryStore::insert(ImMessage& message)
 {
     std::lock_guard lock(mutex_);
+    std::optional<bool> deleted = findOrigin(statements_->isDeleted, message);
+    if (!deleted)
+        return InsertResult::Failed;
+    if (*deleted)
+        return InsertResult::Deleted;
     bindMessage(statements_->insert, message);
-    int code = sqlite3_step(statements_->insert);
-    bool inserted = sqlite3_changes(db_) > 0;
-    sqlite3_reset(statements_->insert);
-    sqlite3_clear_bindings(statements_->insert);
+    int64_t before = message.arrival();
+    message.setArrival(0);
+    int code = stepReturningArrival(statements_->insert, message);
     if (code != SQLITE_DONE) {
+        message.setArrival(before);
         noteFailure(code, "storing a message");
         return InsertResult::Failed;
     }
-    return inserted ? InsertResult::Inserted : InsertResult::AlreadyStored;
+    if (message.arrival() != 0)
+        return InsertResult::Inserted;
+    message.setArrival(before);
+    // The id is held: by the same sender's same message, or by someone else's.
+    std::optional<bool> same = findOrigin(statements_->sameOrigin, message);
+    if (!same)
+        return InsertResult::Failed;
+    return *same ? InsertResult::AlreadyStored : InsertResult::IdTaken;
 }
 
-bool ImHistoryStore::save(const ImMessage& message)
+bool ImHistoryStore::save(ImMessage& message)
 {
     std::lock_guard lock(mutex_);
     bindMessage(statements_->upsert, message);
-    return runChange(statements_->upsert, false);
+    int code = stepReturningArrival(statements_->upsert, message);
+    if (code != SQLITE_DONE) {
+        noteFailure(code, "writing the history");
+        return false;
+    }
+    return true;
 }
 
 bool ImHistoryStore::setDelivery(const std::string& id, ImDeliveryState state)
@@ -568,18 +674,79 @@ bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool rea
     return runChange(statements_->setReceivedUnread, false);
 }
 
+// The row goes and its (conversation, sender, wire id) stays, in one transaction: no road that
+// brings the message again (the archive, offline storage, a resend) stores it again.
 bool ImHistoryStore::deleteMessage(const std::string& id)
 {
     std::lock_guard lock(mutex_);
-    bindText(statements_->deleteById, 1, id);
-    return runChange(statements_->deleteById, true);
+    return deleteRemembering(statements_->rememberDeleted, statements_->deleteById, id, true);
 }
 
 bool ImHistoryStore::deleteMessages(const std::string& conversation)
 {
     std::lock_guard lock(mutex_);
-    bindText(statements_->deleteByConversation, 1, conversation);
-    return runChange(statements_->deleteByConversation, false);
+    return deleteRemembering(statements_->rememberDeletedOfConversation, statements_->deleteByConversation,
+                             conversation, false);
+}
+
+bool ImHistoryStore::deleteRemembering(sqlite3_stmt* remember, sqlite3_stmt* remove, const std::string& key,
+                                       bool needsRow)
+{
+    return inTransaction([&] {
+        bindText(remember, 1, key);
+        if (!runChange(remember, false))
+            return false;
+        bindText(remove, 1, key);
+        return runChange(remove, needsRow);
+    });
+}
+
+bool ImHistoryStore::inTransaction(const std::function<bool()>& change)
+{
+    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        noteFailure(code, "writing the history");
+        return false;
+    }
+    if (!change()) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        noteFailure(code, "writing the history");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// The archive position
+
+std::optional<std::string> ImHistoryStore::archivePosition()
+{
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* statement = statements_->readState;
+    bindText(statement, 1, kArchivePositionKey);
+    std::optional<std::string> position;
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        position = columnText(statement, 0);
+    else if (code != SQLITE_DONE)
+        noteFailure(code, "reading the archive position");
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (position && position->empty())
+        position.reset();
+    return position;
+}
+
+bool ImHistoryStore::setArchivePosition(const std::string& position)
+{
+    std::lock_guard lock(mutex_);
+    bindText(statements_->writeState, 1, kArchivePositionKey);
+    bindText(statements_->writeState, 2, position);
+    return runChange(statements_->writeState, false);
 }
 
 // Conversations

@@ -20,6 +20,7 @@
 #include "platform/im/ImError.h"
 #include "platform/im/ImMessage.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,15 +46,25 @@ public:
     ImHistoryStore& operator=(const ImHistoryStore&) = delete;
 
     // Messages
-    enum class InsertResult { Inserted, AlreadyStored, Failed };
-    // Adds a message that is not stored yet (matched by id); a stored one is left as it is.
-    InsertResult insert(const ImMessage& message);
-    // Adds the message or replaces the stored one with the same id; the arrival order is kept.
-    bool save(const ImMessage& message);
+    // A message is the same as a stored one when it has the same conversation, sender and wire id:
+    // another sender's message under a known id is a different one.
+    enum class InsertResult {
+        Inserted,       // the message's arrival is set
+        AlreadyStored,  // the same message is stored: nothing changed
+        Deleted,        // the same message was deleted here: it stays deleted
+        IdTaken,        // another message holds its id: give it another (keeping its wire id) and insert again
+        Failed,
+    };
+    InsertResult insert(ImMessage& message);
+    // Adds the message or replaces the stored one with the same id; the arrival order is kept and
+    // set on the message.
+    bool save(ImMessage& message);
     std::shared_ptr<ImMessage> message(const std::string& id);
-    // At most `count` messages of `conversation` strictly older than `beforeMs`, oldest first;
-    // messages of the same millisecond in the order they were stored.
-    std::vector<std::shared_ptr<ImMessage>> page(const std::string& conversation, int64_t count, int64_t beforeMs);
+    // At most `count` messages of `conversation` before the cursor (`beforeMs`, `beforeArrival`) in
+    // the order of (time, arrival), oldest first. An arrival of 0 takes only messages strictly
+    // older than `beforeMs`.
+    std::vector<std::shared_ptr<ImMessage>> page(const std::string& conversation, int64_t count, int64_t beforeMs,
+                                                 int64_t beforeArrival = 0);
     std::shared_ptr<ImMessage> lastMessage(const std::string& conversation);
     int64_t unreadCount(const std::string& conversation);
     // The ids of every message of `conversation`; none when the history could not be read.
@@ -75,8 +86,15 @@ public:
     // conversation's peer) unread: the user's own messages never count as unread. False only when
     // the write failed.
     bool setAllReadLocally(const std::string& conversation, bool read);
+    // Deleted messages are remembered (conversation, sender, wire id), so that insert() never
+    // takes them again.
     bool deleteMessage(const std::string& id);
     bool deleteMessages(const std::string& conversation);
+
+    // The archive item after which the server's archive is read next time (the newest the history
+    // has taken in); nothing before the first catch-up.
+    std::optional<std::string> archivePosition();
+    bool setArchivePosition(const std::string& position);
 
     // Conversations
     struct ConversationRecord {
@@ -100,7 +118,14 @@ private:
     explicit ImHistoryStore(sqlite3* db);
     static int tryOpen(const std::string& path, std::shared_ptr<ImHistoryStore>& store, std::string& message);
     int checkOurs(std::string& message);  // SQLITE_OK for a new database or one with our schema
+    int migrate();
     int prepare(std::string& message);
+    // mutex_ held:
+    std::optional<bool> findOrigin(sqlite3_stmt* statement, const ImMessage& message);
+    int stepReturningArrival(sqlite3_stmt* statement, ImMessage& message);
+    bool inTransaction(const std::function<bool()>& change);
+    // Remembers, then deletes, the messages `key` names for the two statements.
+    bool deleteRemembering(sqlite3_stmt* remember, sqlite3_stmt* remove, const std::string& key, bool needsRow);
 
     std::vector<std::shared_ptr<ImMessage>> readMessages(sqlite3_stmt* statement, int64_t limit);
     std::shared_ptr<ImMessage> readMessage(sqlite3_stmt* statement);

@@ -9,6 +9,8 @@ std::shared_ptr<ImMessage> ImMessage::clone() const
 {
     auto copy = std::make_shared<ImMessage>();
     copy->id_ = id_;
+    copy->wireId_ = wireId_;
+    copy->arrival_ = arrival_;
     copy->conversationId_ = conversationId_;
     copy->sender_ = sender_;
     copy->receiver_ = receiver_;

@@ -54,6 +54,14 @@ public:
     // Identity: set before the message is shared
     const std::string& id() const { return id_; }
     void setId(std::string id) { id_ = std::move(id); }
+    // The id its sender gave it, which receipts name: id() unless this device had to give it another
+    // because a message of someone else already held that one.
+    const std::string& wireId() const { return wireId_.empty() ? id_ : wireId_; }
+    void setWireId(std::string id) { wireId_ = std::move(id); }
+    // Its place in the order the history took messages in (0 while not stored): with the time, the
+    // total order that pages follow.
+    int64_t arrival() const { return arrival_; }
+    void setArrival(int64_t arrival) { arrival_ = arrival; }
     // For a single chat the other account, for a group or room its id.
     const std::string& conversationId() const { return conversationId_; }
     void setConversationId(std::string id) { conversationId_ = std::move(id); }
@@ -102,6 +110,8 @@ public:
 
 private:
     std::string id_;
+    std::string wireId_;
+    int64_t arrival_ = 0;
     std::string conversationId_;
     std::string sender_;
     std::string receiver_;

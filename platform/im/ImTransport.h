@@ -47,6 +47,12 @@ public:
     // that the account's history holds, so that a transport fetches from the server only what came
     // since. Nothing when the history holds none.
     virtual std::optional<int64_t> transportNewestReceived() { return std::nullopt; }
+    // The position in the server's archive after which a catch-up reads (kept with the account's
+    // history); nothing before the first catch-up, when the catch-up reads by time instead.
+    virtual std::optional<std::string> transportArchivePosition() { return std::nullopt; }
+    // Everything of the archive up to `position` has been handed over (transportReceivedMessages has
+    // returned): the next catch-up begins after it.
+    virtual void transportArchivePositionReached(const std::string& position) { (void)position; }
 };
 
 class ImTransport {

@@ -1,6 +1,7 @@
 #include "platform/im/XmppArchive.h"
 #include "platform/im/XmppStanza.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <strophe.h>
@@ -27,6 +28,15 @@ void addField(xmpp_ctx_t* ctx, xmpp_stanza_t* form, const char* var, const char*
     addText(ctx, adopt(field, element(ctx, "value")), value);
 }
 
+std::string textOf(xmpp_ctx_t* ctx, xmpp_stanza_t* stanza)
+{
+    char* text = stanza ? xmpp_stanza_get_text(stanza) : nullptr;
+    std::string result = text ? text : "";
+    if (text)
+        xmpp_free(ctx, text);
+    return result;
+}
+
 std::string stampOf(int64_t ms)
 {
     std::time_t seconds = std::time_t(ms / 1000);
@@ -39,10 +49,18 @@ std::string stampOf(int64_t ms)
 
 }  // namespace
 
-xmpp_stanza_t* XmppArchive::begin(xmpp_ctx_t* ctx, std::optional<int64_t> newestHeldMs)
+xmpp_stanza_t* XmppArchive::begin(xmpp_ctx_t* ctx, std::optional<std::string> position,
+                                  std::optional<int64_t> newestHeldMs)
 {
     cancel();
+    newestHeldMs_ = newestHeldMs;
+    position_ = std::move(position);
     startMs_.reset();
+    if (position_) {
+        direction_ = Direction::Forward;
+        return query(ctx, *position_);
+    }
+    direction_ = Direction::Backward;
     if (newestHeldMs)
         startMs_ = std::max<int64_t>(0, *newestHeldMs - kClockMarginMs);
     return query(ctx, "");
@@ -52,11 +70,12 @@ void XmppArchive::cancel()
 {
     queryId_.clear();
     pages_ = 0;
+    more_ = false;
     page_.clear();
     collected_.clear();
 }
 
-xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& before)
+xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& cursor)
 {
     queryId_ = "archive-" + std::to_string(nextNumber_++);
     ++pages_;
@@ -68,12 +87,16 @@ xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& before)
     addField(ctx, form, "FORM_TYPE", "hidden", kMamNs);
     if (startMs_)
         addField(ctx, form, "start", nullptr, stampOf(*startMs_));
-    // Newest page first, so that the bound on pages keeps the newest messages.
     xmpp_stanza_t* set = adopt(query, element(ctx, "set", kRsmNs));
     addText(ctx, adopt(set, element(ctx, "max")), std::to_string(kPageSize));
-    xmpp_stanza_t* beforeElement = adopt(set, element(ctx, "before"));
-    if (!before.empty())
-        addText(ctx, beforeElement, before);
+    if (direction_ == Direction::Forward) {
+        addText(ctx, adopt(set, element(ctx, "after")), cursor);
+        return iq;
+    }
+    // Newest page first, so that the bound on pages keeps the newest messages.
+    xmpp_stanza_t* before = adopt(set, element(ctx, "before"));
+    if (!cursor.empty())
+        addText(ctx, before, cursor);
     return iq;
 }
 
@@ -108,28 +131,56 @@ bool XmppArchive::isAnswer(xmpp_stanza_t* iq) const
 
 xmpp_stanza_t* XmppArchive::next(xmpp_ctx_t* ctx, xmpp_stanza_t* iq)
 {
-    page_.insert(page_.end(), collected_.begin(), collected_.end());
-    collected_.swap(page_);
+    if (direction_ == Direction::Forward)
+        collected_.insert(collected_.end(), page_.begin(), page_.end());
+    else
+        collected_.insert(collected_.begin(), page_.begin(), page_.end());
     page_.clear();
-    xmpp_stanza_t* fin = xmpp_stanza_get_child_by_name_and_ns(iq, "fin", kMamNs);
-    xmpp_stanza_t* set = fin ? xmpp_stanza_get_child_by_name_and_ns(fin, "set", kRsmNs) : nullptr;
-    xmpp_stanza_t* first = set ? xmpp_stanza_get_child_by_name(set, "first") : nullptr;
-    char* firstId = first ? xmpp_stanza_get_text(first) : nullptr;
-    std::string before = firstId ? firstId : "";
-    if (firstId)
-        xmpp_free(ctx, firstId);
-    bool complete = attribute(fin, "complete") == "true";
-    if (attribute(iq, "type") != "result" || complete || before.empty() || pages_ >= kMostPages) {
+    if (attribute(iq, "type") != "result") {
+        // A position the server no longer knows (its archive was emptied or expired): read by time.
+        if (direction_ == Direction::Forward && attribute(iq, "type") == "error")
+            return begin(ctx, std::nullopt, newestHeldMs_);
         queryId_.clear();
         return nullptr;
     }
-    return query(ctx, before);
+    xmpp_stanza_t* fin = xmpp_stanza_get_child_by_name_and_ns(iq, "fin", kMamNs);
+    xmpp_stanza_t* set = fin ? xmpp_stanza_get_child_by_name_and_ns(fin, "set", kRsmNs) : nullptr;
+    std::string first = textOf(ctx, set ? xmpp_stanza_get_child_by_name(set, "first") : nullptr);
+    std::string last = textOf(ctx, set ? xmpp_stanza_get_child_by_name(set, "last") : nullptr);
+    bool complete = attribute(fin, "complete") == "true";
+    // Forward, each page's last item is the newest read so far; backward, the first page's is.
+    if (!last.empty() && (direction_ == Direction::Forward || !position_))
+        position_ = last;
+    std::string cursor = direction_ == Direction::Forward ? last : first;
+    if (complete || cursor.empty()) {
+        queryId_.clear();
+        return nullptr;
+    }
+    if (pages_ >= kMostPages) {
+        // A catch-up by time goes on to the start of its window; a first one, with nothing held,
+        // stays bounded.
+        more_ = direction_ == Direction::Forward || startMs_.has_value();
+        cursor_ = cursor;
+        queryId_.clear();
+        return nullptr;
+    }
+    return query(ctx, cursor);
 }
 
-std::vector<std::shared_ptr<ImMessage>> XmppArchive::takeMessages()
+xmpp_stanza_t* XmppArchive::resume(xmpp_ctx_t* ctx)
 {
-    std::vector<std::shared_ptr<ImMessage>> messages;
-    messages.swap(collected_);
     cancel();
-    return messages;
+    return query(ctx, cursor_);
+}
+
+XmppArchive::Round XmppArchive::takeRound()
+{
+    Round round;
+    round.messages.swap(collected_);
+    // Read backward, the newest item is the place to go on from only once everything older is in.
+    if (direction_ == Direction::Forward || !more_)
+        round.position = position_;
+    round.more = more_;
+    cancel();
+    return round;
 }

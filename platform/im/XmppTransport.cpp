@@ -36,6 +36,8 @@ constexpr size_t kMaxJsonBytes = 64 * 1024;
 // How many message ids the receiving side remembers to drop a message sent twice.
 constexpr size_t kRememberedIds = 4096;
 constexpr std::chrono::seconds kLongestReconnectPause{5};
+// How far ahead of the server's clock a sender's may be before its time counts as made up.
+constexpr int64_t kClockSkewMs = 60 * 1000;
 
 int64_t nowMs()
 {
@@ -386,8 +388,9 @@ void XmppTransport::onAvailable()
         sendCounted(presence);
     // After the log-in's completion: the client opens the account's history there. The archive's
     // answer comes after everything offline storage sent.
+    std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
-    sendCounted(archive_.begin(ctx_, newestHeld));
+    sendCounted(archive_.begin(ctx_, position, newestHeld));
     for (Outgoing& outgoing : unacknowledged_)
         transmit(outgoing);
 }
@@ -669,15 +672,21 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         sendCounted(next);
         return;
     }
-    // What offline storage sent and what the archive holds overlap; each id is here once.
+    // What offline storage sent and what the archive holds overlap; each message is here once.
     catchingUp_ = false;
-    std::vector<std::shared_ptr<ImMessage>> offline = archive_.takeMessages();
+    XmppArchive::Round round = archive_.takeRound();
+    std::vector<std::shared_ptr<ImMessage>> offline = std::move(round.messages);
     offline.insert(offline.end(), offline_.begin(), offline_.end());
     offline_.clear();
     std::stable_sort(offline.begin(), offline.end(),
                      [](const auto& a, const auto& b) { return a->timestampMs() < b->timestampMs(); });
     if (!offline.empty() && delegate_)
         delegate_->transportReceivedMessages(std::move(offline), true);
+    // Only now that the round's messages are stored does the next catch-up begin after them.
+    if (round.position && delegate_)
+        delegate_->transportArchivePositionReached(*round.position);
+    if (round.more)
+        sendCounted(archive_.resume(ctx_));
 }
 
 void XmppTransport::onMessage(xmpp_stanza_t* stanza)
@@ -717,7 +726,7 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
         id = "xmpp-" + std::to_string(nowMs()) + "-" + std::to_string(nextNumber_++);
     if (child(stanza, "request", kReceiptsNs))
         sendMarker(sender, "received", kReceiptsNs, id);
-    if (!remember(id))
+    if (!remember(sender, id))
         return;  // sent again after a dropped connection: already here
 
     xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);
@@ -738,7 +747,7 @@ void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& 
     std::string id = attribute(stanza, "id");
     if (sender.empty() || sender == account_ || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
-    if (remember(id))
+    if (remember(sender, id))
         archive_.add(readChat(stanza, id, sender, archiveStamp));
 }
 
@@ -751,7 +760,7 @@ void XmppTransport::onRoomMessage(xmpp_stanza_t* stanza)
     std::string speaker = slash == std::string::npos ? "" : from.substr(slash + 1);
     std::string id = attribute(stanza, "id");
     if (!rooms_.isIn(roomId) || speaker.empty() || speaker == account_ || id.empty() ||
-        !xmpp_stanza_get_child_by_name(stanza, "body") || !remember(id))
+        !xmpp_stanza_get_child_by_name(stanza, "body") || !remember(roomId + "/" + speaker, id))
         return;
     auto message = readChat(stanza, id, speaker, attribute(child(stanza, "delay", kDelayNs), "stamp"));
     message->setConversationId(roomId);
@@ -782,10 +791,15 @@ std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const 
         if (value.type() == Value::Type::Dictionary)
             message->setExtension(value);
     }
+    // The sender's time, unless it is later than the server's (or, live, ours) beyond a small skew:
+    // a peer's future date would sort its message after everything, for good.
+    int64_t arrival = serverStamp.empty() ? 0 : parseStamp(serverStamp);
+    if (arrival <= 0)
+        arrival = nowMs();
     int64_t timestamp = std::strtoll(attribute(child(stanza, "meta", kMessageNs), "ts").c_str(), nullptr, 10);
-    if (timestamp <= 0 && !serverStamp.empty())
-        timestamp = parseStamp(serverStamp);
-    message->setTimestampMs(timestamp > 0 ? timestamp : nowMs());
+    if (timestamp <= 0 || timestamp > arrival + kClockSkewMs)
+        timestamp = arrival;
+    message->setTimestampMs(timestamp);
     message->setDelivery(ImDeliveryState::Delivered);
     return message;
 }
@@ -799,11 +813,13 @@ std::string XmppTransport::nodeOf(const std::string& jid) const
     return result;
 }
 
-bool XmppTransport::remember(const std::string& messageId)
+bool XmppTransport::remember(const std::string& sender, const std::string& messageId)
 {
-    if (!recentIdSet_.insert(messageId).second)
+    // One sender's id: another sender may use the same one for a message of its own.
+    std::string key = sender + '\n' + messageId;
+    if (!recentIdSet_.insert(key).second)
         return false;
-    recentIds_.push_back(messageId);
+    recentIds_.push_back(key);
     if (recentIds_.size() > kRememberedIds) {
         recentIdSet_.erase(recentIds_.front());
         recentIds_.pop_front();

@@ -16,12 +16,18 @@
 //                                    gives ImError::ForbiddenWords, any other ImError::SendRefused
 //   delivery receipts                XEP-0184: asked for on every message, answered on arrival
 //   read receipts                    chat markers, XEP-0333 <displayed/>
-//   offline messages                 after each log-in: what the server's archive (XEP-0313, with
-//                                    result set management) holds from others since the newest
-//                                    message the history holds, less a margin for the two clocks,
-//                                    newest pages first (XmppArchive), together with what offline
-//                                    storage sends after the initial presence; one batch, oldest
-//                                    first, each id once
+//   offline messages                 after each log-in and reconnection: what the server's archive
+//                                    (XEP-0313, with result set management) holds from others after
+//                                    the archive position kept with the history (RSM `after`), or,
+//                                    for a history without one, since the newest message it holds
+//                                    less a margin for the two clocks, newest pages first
+//                                    (XmppArchive); together with what offline storage sends after
+//                                    the initial presence; one batch, oldest first, each message once;
+//                                    the position moves on once the batch is stored
+//   message time                     the sender's claim, unless later than the server's stamp (live:
+//                                    the arrival) by more than a minute, when the stamp counts
+//   duplicates                       the same sender's same id; another sender's message under a
+//                                    known id is a message of its own
 //   receipts, read marks             carry <no-store xmlns="urn:xmpp:hints"/>: the archive keeps
 //                                    messages only
 //   chat rooms                       multi-user chat (XEP-0045) on conference.<domain> (XmppRooms):
@@ -166,7 +172,7 @@ private:
     void sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId);
     void finishSend(const std::string& messageId, std::optional<ImError> error);
     void failAllOutgoing(const ImError& error);
-    bool remember(const std::string& messageId);  // false when already seen
+    bool remember(const std::string& sender, const std::string& messageId);  // false when already seen
     std::string jidOf(const std::string& account) const;
 
     const std::string host_;

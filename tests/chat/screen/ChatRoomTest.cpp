@@ -354,6 +354,24 @@ TEST_F(ChatRoomTest, GoingToTheBackgroundMarksTheChatRead)
     EXPECT_EQ(chat->conversation()->unreadCount(), 0);
 }
 
+TEST_F(ChatRoomTest, TheUsersOwnRoomMessagesShowOnTheRightWithTheirDeliveryState)
+{
+    openOn("r1", ImChat::Room);
+    server.receiveMessage(roomMessage("r1", "alice's"));
+    chat->sendTextMessage("mine");
+    settle();
+    ASSERT_NE(rowOf("alice's"), -1);
+    ASSERT_NE(rowOf("mine"), -1);
+    auto theirs = chat->dataSource()[size_t(rowOf("alice's"))].model;
+    auto mine = chat->dataSource()[size_t(rowOf("mine"))].model;
+    EXPECT_FALSE(theirs->isSender());
+    EXPECT_EQ(theirs->username(), "alice");
+    EXPECT_TRUE(mine->isSender());
+    EXPECT_EQ(mine->username(), traveller);
+    EXPECT_EQ(mine->status(), ImDeliveryState::Delivered);
+    release();
+}
+
 TEST_F(ChatRoomTest, LoggedInElsewhereOrRemovedStopsTheCameraFilmingAndKeepsTheChat)
 {
     UIImagePickerController::setTemporaryDirectory(dataFolder.path());
@@ -375,7 +393,7 @@ TEST_F(ChatRoomTest, LoggedInElsewhereOrRemovedStopsTheCameraFilmingAndKeepsTheC
         settle();
         EXPECT_FALSE(picker->isCapturingVideo());
         EXPECT_EQ(navigation->topViewController(), chat);
-        EXPECT_TRUE(hints().empty());
+        EXPECT_TRUE(hints().empty()) << (hints().empty() ? "" : hints()[0].first);
         release();
     }
     UIImagePickerController::setTemporaryDirectory({});

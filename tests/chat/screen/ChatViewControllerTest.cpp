@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 using ChatViewControllerTest = ChatScreenTest;
@@ -131,6 +133,57 @@ TEST_F(ChatViewControllerTest, AnOlderPageGoesOnTopWithItsTimeTextOnce)
     EXPECT_EQ(rows().size(), 27u) << "nothing older: nothing changes";
 }
 
+TEST_F(ChatViewControllerTest, PullingDownReachesEveryMessageOfABurstStampedInOneMillisecond)
+{
+    storeMany(7, 1);
+    for (int i = 0; i < 45; ++i)
+        stored("b" + std::to_string(i), 30);
+    open();
+    for (int pull = 0; pull < 4; ++pull) {
+        user.pullDown(chat->tableView().get(), 100);
+        settle();
+    }
+    std::vector<std::string> expected{"T"};
+    for (int i = 0; i < 7; ++i)
+        expected.push_back("m" + std::to_string(i));
+    for (int i = 0; i < 45; ++i)
+        expected.push_back("b" + std::to_string(i));
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(ChatViewControllerTest, AMessageArrivingWhileTheFirstPageLoadsShowsOnce)
+{
+    storeMany(3, 1);
+    UserInfoModel sender;
+    sender.setImAccount(traveller);
+    chat = ChatViewController::initWithChatter(concierge, sender, Value("行中"));
+    navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());
+    window->setRootViewController(navigation);
+    // The screen's queue is held: the first page is read only once the messages below are here.
+    auto release = std::make_shared<std::promise<void>>();
+    chat->messageQueue().async([gate = release->get_future().share()] { gate.wait(); });
+    navigation->pushViewController(chat, false);
+
+    auto live = std::make_shared<ImMessage>();
+    live->setSender(concierge);
+    live->setBodies({std::make_shared<ImTextBody>("stored, then shown")});
+    ScriptedImTransport::shared()->receiveMessage(live);
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 1; }));
+    // One that reached the screen after the page was read, as a message the history could not keep.
+    auto unstored = std::make_shared<ImMessage>(traveller, std::vector<std::shared_ptr<ImMessageBody>>{
+                                                              std::make_shared<ImTextBody>("shown only")});
+    unstored->setId("unstored");
+    unstored->setSender(concierge);
+    unstored->setConversationId(concierge);
+    unstored->setTimestampMs(firstStamp + 5000);
+    chat->addMessage(unstored);
+    chat->addMessage(live);
+    release->set_value();
+    settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "m0", "m1", "m2", "T", "stored, then shown", "shown only"}));
+    EXPECT_EQ(chat->messages().size(), 5u);
+}
+
 TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtension)
 {
     open(Value(""));
@@ -183,6 +236,28 @@ TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFail
     settle();
     EXPECT_EQ(chat->dataSource()[rowOf("再试")].model->status(), ImDeliveryState::Delivered);
     EXPECT_EQ(ScriptedImTransport::shared()->sentMessages().size(), 3u);
+}
+
+TEST_F(ChatViewControllerTest, AMessageSentAfterTheSessionWasTakenOverIsMineFailedAndRetried)
+{
+    open();
+    ScriptedImTransport::shared()->endSession(ImTransportDelegate::SessionEnd::LoggedInElsewhere);
+    ASSERT_TRUE(spinUntil([] { return !ImClient::shared().chatService().isLoggedIn(); }));
+    chat->sendTextMessage("被顶下线后");
+    settle();
+    long row = rowOf("被顶下线后");
+    ASSERT_NE(row, -1);
+    EXPECT_TRUE(chat->dataSource()[size_t(row)].model->isSender()) << "on the user's side";
+    EXPECT_EQ(chat->dataSource()[size_t(row)].model->status(), ImDeliveryState::Failed);
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell && cell->retryButton());
+
+    ImClient::shared().chatService().loginAsync(traveller, "secret", {});
+    ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
+    ASSERT_TRUE(user.tap(cell->retryButton().get()));
+    settle();
+    EXPECT_EQ(chat->dataSource()[size_t(rowOf("被顶下线后"))].model->status(), ImDeliveryState::Delivered);
+    EXPECT_EQ(ScriptedImTransport::shared()->sentMessages().size(), 1u);
 }
 
 TEST_F(ChatViewControllerTest, ReceivedMessagesAreAcknowledgedByKindAndVisibility)

@@ -1,3 +1,4 @@
+#include "platform/foundation/Clock.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImImageBody.h"
@@ -704,6 +705,135 @@ TEST_F(ImChatServiceTest, ChatRoomsGroupsAndTheEndOfTheSession)
     EXPECT_EQ(listener->events, (std::vector<std::string>{"join room1 carl", "leave room1 carl", "kicked room1 1",
                                                           "group left g1 0", "group updated g1", "elsewhere"}));
     EXPECT_FALSE(service().isLoggedIn());
+}
+
+TEST_F(ImChatServiceTest, ASendWithoutASessionIsKeptFailedAsTheUsersOwnAndARetryDeliversIt)
+{
+    struct Case {
+        const char* name;
+        std::string account;
+        std::function<void(const std::string& account)> loseSession;
+    };
+    const std::vector<Case> cases = {
+        {"never logged in", "anna", [&](const std::string& account) {
+             server->queueLoginError({ImError::ServerUnreachable, "server gone"});
+             EXPECT_TRUE(login(account).error);
+         }},
+        {"taken over", "bella", [&](const std::string& account) {
+             login(account);
+             server->endSession(ImTransportDelegate::SessionEnd::LoggedInElsewhere);
+             EXPECT_TRUE(spinUntil([&] { return listener->has("elsewhere"); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        startClient();
+        c.loseSession(c.account);
+        ASSERT_FALSE(service().isLoggedIn()) << c.name;
+        EXPECT_EQ(service().account(), c.account) << c.name;
+        auto message = service().sendAsync(textTo(kConcierge, "还在吗"));
+        std::string failure = "failure " + message->id() + " " + kConcierge + " " + std::to_string(ImError::NotLoggedIn);
+        ASSERT_TRUE(spinUntil([&] { return listener->has(failure); })) << c.name;
+        EXPECT_EQ(message->sender(), c.account) << c.name;
+        EXPECT_EQ(message->delivery(), ImDeliveryState::Failed) << c.name;
+        auto shown = service().openConversation(kConcierge, ImChat::Single)->lastMessage();
+        ASSERT_TRUE(shown) << c.name << ": the chat shows it from the history";
+        EXPECT_EQ(shown->id(), message->id()) << c.name;
+
+        startClient();  // a restart
+        login(c.account);
+        auto kept = service().openConversation(kConcierge, ImChat::Single)->lastMessage();
+        ASSERT_TRUE(kept) << c.name;
+        EXPECT_EQ(kept->sender(), c.account) << c.name;
+        EXPECT_EQ(kept->delivery(), ImDeliveryState::Failed) << c.name;
+        service().resendAsync(kept);
+        ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + kept->id() + " 2"); })) << c.name;
+        ASSERT_EQ(server->sentMessages().size(), 1u) << c.name;
+        EXPECT_EQ(server->sentMessages()[0]->id(), message->id()) << c.name;
+        EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->lastMessage()->delivery(),
+                  ImDeliveryState::Delivered) << c.name;
+    }
+}
+
+TEST_F(ImChatServiceTest, TheUsersRoomMessagesCarryTheUserAsTheirRoomSender)
+{
+    login("anna");
+    auto message = textTo("room1", "大家好");
+    message->setChatType(ImChat::Room);
+    service().sendAsync(message);
+    EXPECT_EQ(message->groupSender(), "anna");
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + message->id() + " 2"); }));
+    EXPECT_EQ(service().openConversation("room1", ImChat::Room)->lastMessage()->groupSender(), "anna");
+}
+
+TEST_F(ImChatServiceTest, AnotherSendersMessageUnderAKnownIdIsKeptAndTheSameSendersIsNot)
+{
+    login("anna");
+    auto own = service().sendAsync(textTo(kConcierge, "mine"));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + own->id() + " 2"); }));
+    auto fromStranger = incoming("stranger", std::make_shared<ImTextBody>("stranger's"));
+    fromStranger->setId("reused");
+    receive(fromStranger);
+
+    struct Case {
+        const char* name;
+        std::string id;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"under the user's own id", own->id(), "the concierge's"},
+        {"under an id a stranger used first", "reused", "the concierge's too"},
+    };
+    for (const Case& c : cases) {
+        auto message = incoming(kConcierge, std::make_shared<ImTextBody>(c.text));
+        message->setId(c.id);
+        auto got = receive(message);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_NE(got->id(), c.id) << c.name << ": a local id of its own";
+        EXPECT_EQ(got->wireId(), c.id) << c.name;
+        EXPECT_EQ(server->sentReceipts().back().messageId, c.id) << c.name << ": receipts name the sender's id";
+        EXPECT_TRUE(service().sendReadReceipt(got));
+        EXPECT_EQ(server->sentReceipts().back().messageId, c.id) << c.name;
+
+        auto again = incoming(kConcierge, std::make_shared<ImTextBody>(c.text));
+        again->setId(c.id);
+        server->receiveMessage(again);
+        settle();
+        EXPECT_EQ(listener->received.back(), got) << c.name << ": the same sender's same id is the same message";
+    }
+    EXPECT_EQ(textsOf(kConcierge), (std::vector<std::string>{"mine", "the concierge's", "the concierge's too"}));
+    EXPECT_EQ(textsOf("stranger"), std::vector<std::string>{"stranger's"});
+}
+
+TEST_F(ImChatServiceTest, ADeletedMessageIsNotStoredAgainByAnyRoadAndAFutureTimeCountsAsTheArrival)
+{
+    login("anna");
+    auto delivered = [](const std::string& id, const std::string& text) {
+        auto message = incoming(kConcierge, std::make_shared<ImTextBody>(text));
+        message->setId(id);
+        return message;
+    };
+    auto future = delivered("future", "来自未来");
+    future->setTimestampMs(4'102'444'800'000);  // 2100
+    auto got = receive(future);
+    ASSERT_TRUE(got);
+    EXPECT_LE(got->timestampMs(), int64_t(Clock::now() * 1000) + 60'000);
+    receive(delivered("d1", "deleted live"));
+    receive(delivered("d2", "deleted offline"));
+    auto conversation = service().openConversation(kConcierge, ImChat::Single);
+    ASSERT_TRUE(conversation->deleteMessage("d1"));
+    ASSERT_TRUE(conversation->deleteMessage("d2"));
+
+    server->receiveMessage(delivered("d1", "deleted live"));
+    settle();
+    logout();
+    server->receiveMessage(delivered("d2", "deleted offline"));
+    server->receiveMessage(delivered("new", "new"));
+    listener->received.clear();
+    login("anna");
+    ASSERT_TRUE(spinUntil([&] { return !listener->offline.empty(); }));
+    EXPECT_EQ(listener->offline.size(), 1u);
+    EXPECT_TRUE(listener->received.empty());
+    EXPECT_EQ(textsOf(kConcierge), (std::vector<std::string>{"来自未来", "new"}));
 }
 
 TEST_F(ImChatServiceTest, ResetDropsWhatIsStillQueued)

@@ -269,4 +269,112 @@ TEST_F(ImHistoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndAnEmptyHistoryBegin
     }
 }
 
+TEST_F(ImHistoryStoreTest, PagingFromTheOldestShownReachesEveryMessageOfABurstOnce)
+{
+    // A burst of messages stamped in one millisecond, between older and newer ones; pages of 20
+    // from the newest, each before the (time, arrival) of the oldest row shown so far.
+    for (int burst : {1, 19, 20, 21, 45}) {
+        auto store = ImHistoryStore::openInMemory();
+        std::vector<std::string> expected;
+        auto add = [&](const std::string& id, int64_t time) {
+            ASSERT_EQ(store->insert(*textMessage(id, "anna", time)), ImHistoryStore::InsertResult::Inserted);
+            expected.push_back(id);
+        };
+        for (int i = 0; i < 7; ++i)
+            add("before-" + std::to_string(i), 100 + i);
+        for (int i = 0; i < burst; ++i)
+            add("burst-" + std::to_string(i), 500);
+        for (int i = 0; i < 5; ++i)
+            add("after-" + std::to_string(i), 900);
+        ImConversation anna("anna", ImChat::Single, store, std::string());
+
+        std::vector<std::string> shown = idsOf(anna.loadEarlier(20, kNewest));
+        for (auto oldest = store->message(shown.front()); oldest; oldest = store->message(shown.front())) {
+            auto page = anna.loadEarlier(20, *oldest);
+            if (page.empty())
+                break;
+            std::vector<std::string> ids = idsOf(page);
+            shown.insert(shown.begin(), ids.begin(), ids.end());
+        }
+        EXPECT_EQ(shown, expected) << "a burst of " << burst;
+    }
+}
+
+TEST_F(ImHistoryStoreTest, AMessageIsTheSameOnlyFromTheSameSenderAndADeletedOneStaysDeleted)
+{
+    {
+        auto store = openStore();
+        auto own = textMessage("x", "anna", 1);
+        own->setSender("me");
+        ASSERT_EQ(store->insert(*own), ImHistoryStore::InsertResult::Inserted);
+        ASSERT_EQ(store->insert(*textMessage("gone", "anna", 2)), ImHistoryStore::InsertResult::Inserted);
+        ASSERT_EQ(store->insert(*textMessage("all-gone", "bob", 3)), ImHistoryStore::InsertResult::Inserted);
+        ImConversation anna("anna", ImChat::Single, store, std::string());
+        ASSERT_TRUE(anna.deleteMessage("gone"));
+        ASSERT_TRUE(ImConversation("bob", ImChat::Single, store, std::string()).deleteAllMessages());
+    }
+    auto store = openStore();
+    struct Case {
+        const char* name;
+        std::shared_ptr<ImMessage> message;
+        ImHistoryStore::InsertResult result;
+    };
+    const std::vector<Case> cases = {
+        {"the peer's message under the user's id", textMessage("x", "anna", 4), ImHistoryStore::InsertResult::IdTaken},
+        {"a deleted message again", textMessage("gone", "anna", 5), ImHistoryStore::InsertResult::Deleted},
+        {"a message of a deleted conversation again", textMessage("all-gone", "bob", 6),
+         ImHistoryStore::InsertResult::Deleted},
+        {"another conversation's message under a deleted id", textMessage("gone", "carl", 7),
+         ImHistoryStore::InsertResult::Inserted},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store->insert(*c.message), c.result) << c.name;
+
+    // Under an id of its own, the taken one kept as what its sender calls it, and once only.
+    auto theirs = textMessage("x", "anna", 4);
+    theirs->setWireId("x");
+    theirs->setId("local-1");
+    EXPECT_EQ(store->insert(*theirs), ImHistoryStore::InsertResult::Inserted);
+    EXPECT_EQ(store->insert(*textMessage("x", "anna", 4)), ImHistoryStore::InsertResult::AlreadyStored);
+    auto again = store->message("local-1");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->wireId(), "x");
+    EXPECT_EQ(store->message("x")->sender(), "me");
+    ASSERT_TRUE(ImConversation("anna", ImChat::Single, store, std::string()).deleteMessage("local-1"));
+    EXPECT_EQ(store->insert(*textMessage("x", "anna", 4)), ImHistoryStore::InsertResult::Deleted);
+}
+
+TEST_F(ImHistoryStoreTest, AHistoryOfAnEarlierVersionKeepsItsMessagesAndGainsWhatIsNew)
+{
+    {
+        // The schema as the first version wrote it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* old = R"sql(
+            CREATE TABLE messages (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, conversation TEXT NOT NULL,
+                chat_type INTEGER NOT NULL, sender TEXT NOT NULL, receiver TEXT NOT NULL, group_sender TEXT NOT NULL,
+                timestamp_ms INTEGER NOT NULL, encrypted INTEGER NOT NULL, delivery INTEGER NOT NULL,
+                read_locally INTEGER NOT NULL, read_acknowledged INTEGER NOT NULL,
+                deliver_acknowledged INTEGER NOT NULL, extension TEXT, bodies TEXT NOT NULL, body_text TEXT);
+            CREATE INDEX messages_page ON messages (conversation, timestamp_ms);
+            CREATE TABLE conversations (peer TEXT PRIMARY KEY, chat_type INTEGER NOT NULL) WITHOUT ROWID;
+            INSERT INTO messages VALUES (1, 'old', 'anna', 0, 'anna', 'me', '', 10, 0, 2, 1, 0, 0, NULL, '', '早');
+            INSERT INTO conversations VALUES ('anna', 0);
+        )sql";
+        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = openStore();
+    ImConversation anna("anna", ImChat::Single, store, std::string());
+    ASSERT_EQ(idsOf(anna.loadEarlier(10, kNewest)), std::vector<std::string>{"old"});
+    EXPECT_EQ(store->archivePosition(), std::nullopt);
+    EXPECT_TRUE(store->setArchivePosition("item-7"));
+    ASSERT_TRUE(anna.deleteMessage("old"));
+    store.reset();
+
+    store = openStore();
+    EXPECT_EQ(store->archivePosition(), std::optional<std::string>("item-7"));
+    EXPECT_EQ(store->insert(*textMessage("old", "anna", 10)), ImHistoryStore::InsertResult::Deleted);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // History against a real Prosody: what the app catches up from the server's archive after a restart
 // and after being away, and a burst that once held up the archive.
 
+#include "platform/foundation/Clock.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/XmppTransport.h"
@@ -8,6 +9,7 @@
 
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
+#include "support/XmppApp.h"
 #include "support/XmppParty.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +24,6 @@ std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string&
     message->setId(id);
     return message;
 }
-
-std::vector<std::string> idsOf(const std::vector<std::shared_ptr<ImMessage>>& messages)
-{
-    std::vector<std::string> ids;
-    for (const auto& message : messages)
-        ids.push_back(message->id());
-    return ids;
-}
-
-// Keeps each offline batch and each message received live, on the main thread.
-struct HistoryListener : ImChatListener {
-    void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override
-    {
-        batches.push_back(idsOf(messages));
-    }
-    void onMessageReceived(const std::shared_ptr<ImMessage>& message) override { live.push_back(message->id()); }
-
-    std::vector<std::vector<std::string>> batches;
-    std::vector<std::string> live;
-};
 
 class XmppHistoryThreadTest : public ::testing::Test {
 protected:
@@ -70,33 +52,9 @@ protected:
 };
 
 // Bob's app, started on the data folder of the test: its history lives there across restarts.
-struct BobsApp {
-    explicit BobsApp(const std::string& host)
-        : client(std::make_shared<XmppTransport>(host, ProsodyServer::kDomain)), listener(std::make_shared<HistoryListener>())
-    {
-        client.chatService().addListener(listener);
-        bool answered = false;
-        client.chatService().loginAsync("bob", "secret", [&](const Value&, const ImError* error) {
-            answered = true;
-            EXPECT_EQ(error, nullptr);
-        });
-        EXPECT_TRUE(waitForServer([&] { return answered; }));
-    }
-    ~BobsApp()
-    {
-        bool done = false;
-        client.chatService().logoutAsync(false, [&](const ImError*) { done = true; });
-        EXPECT_TRUE(waitForServer([&] { return done; }));
-    }
-
-    std::vector<std::string> historyWithAlice()
-    {
-        return idsOf(client.chatService().openConversation("alice", ImChat::Single)->loadEarlier(
-            100, std::numeric_limits<int64_t>::max()));
-    }
-
-    ImClient client;
-    std::shared_ptr<HistoryListener> listener;
+struct BobsApp : XmppApp {
+    explicit BobsApp(const std::string& host) : XmppApp(host, "bob") {}
+    std::vector<std::string> historyWithAlice() { return historyWith("alice"); }
 };
 
 }  // namespace
@@ -178,4 +136,80 @@ TEST_F(XmppHistoryThreadTest, ABurstOfAThousandKeepsTheArchiveAndTheTrafficGoing
     std::vector<std::string> newest(burst.begin() + 2, burst.end());
     newest.push_back("after-burst");
     EXPECT_EQ(idsOf(newDevice.delegate.offline()), newest);
+}
+
+TEST_F(XmppHistoryThreadTest, APeersFutureDateCountsAsTheArrivalAndDoesNotEmptyTheCatchUpAfterACrash)
+{
+    auto future = textMessage("from-2100", "bob", "来自 2100 年");
+    future->setTimestampMs(4'102'444'800'000);
+    {
+        BobsApp app(server.host());
+        alice().transport->send(future);
+        ASSERT_TRUE(waitForServer([&] { return app.listener->live.size() == 1; }));
+        auto kept = app.client.chatService().openConversation("alice", ImChat::Single)->lastMessage();
+        ASSERT_TRUE(kept);
+        EXPECT_LE(kept->timestampMs(), int64_t(Clock::now() * 1000) + 60'000);
+        app.crash();
+    }
+    std::vector<std::string> flood;
+    for (int i = 0; i < 60; ++i)
+        flood.push_back("flood-" + std::to_string(i));
+    aliceSends(flood);
+
+    BobsApp app(server.host());
+    ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 1; }));
+    EXPECT_EQ(app.listener->batches[0], flood);
+    std::vector<std::string> all{"from-2100"};
+    all.insert(all.end(), flood.begin(), flood.end());
+    EXPECT_EQ(app.historyWithAlice(), all);
+}
+
+// ejabberd's store loses what it took last when it is killed, so the reconnection is tried here.
+TEST_F(XmppHistoryThreadTest, AReconnectionCatchesUpAfterItsPositionWithoutTheDeletedMessages)
+{
+    aliceSends({"old"});
+    BobsApp app(server.host());
+    ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 1; }));
+    ASSERT_TRUE(waitForServer([&] { return !app.archivePosition().empty(); }));
+    std::string position = app.archivePosition();
+    // What comes live lies after the position, until the next catch-up.
+    aliceSends({"a", "b"});
+    ASSERT_TRUE(waitForServer([&] { return app.listener->live.size() == 2; }));
+    ASSERT_TRUE(app.client.chatService().openConversation("alice", ImChat::Single)->deleteMessage("a"));
+
+    server.kill();
+    ASSERT_EQ(server.start(), std::nullopt);
+    // The catch-up after the reconnection reads a and b again and moves the position past them.
+    ASSERT_TRUE(spinUntil([&] { return app.archivePosition() != position; }, std::chrono::seconds(90)));
+    EXPECT_EQ(app.historyWithAlice(), (std::vector<std::string>{"old", "b"}));
+    EXPECT_EQ(app.listener->batches.size(), 1u) << "nothing new came";
+}
+
+TEST_F(XmppHistoryThreadTest, ACatchUpOfMoreThanAThousandComesInRoundsAndMissesNone)
+{
+    aliceSends({"old"});
+    {
+        BobsApp app(server.host());
+        ASSERT_TRUE(waitForServer([&] { return !app.archivePosition().empty(); }));
+    }
+    // Another device of bob's takes the flood live: offline storage keeps none of it, the archive
+    // all of it.
+    std::vector<std::string> flood;
+    for (int i = 0; i < 1100; ++i)
+        flood.push_back("flood-" + std::to_string(i));
+    {
+        XmppParty otherDevice(server.host());
+        ASSERT_EQ(otherDevice.login("bob", "secret"), std::nullopt);
+        aliceSends(flood);
+        ASSERT_TRUE(waitForServer([&] { return otherDevice.delegate.received().size() == flood.size(); }));
+        otherDevice.logout();
+    }
+
+    BobsApp app(server.host());
+    ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 2; }));
+    std::vector<std::string> all{"old"};
+    all.insert(all.end(), flood.begin(), flood.end());
+    std::vector<std::string> history = idsOf(app.client.chatService().openConversation("alice", ImChat::Single)->loadEarlier(
+        2000, std::numeric_limits<int64_t>::max()));
+    EXPECT_EQ(history, all);
 }

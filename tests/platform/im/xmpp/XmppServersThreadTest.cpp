@@ -4,6 +4,7 @@
 #include "platform/im/XmppTransport.h"
 
 #include "support/TempDataFolder.h"
+#include "support/XmppApp.h"
 #include "support/XmppParty.h"
 #include "support/XmppTestServer.h"
 
@@ -61,6 +62,33 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
     for (const auto& message : bobAgain.delegate.offline())
         ids.push_back(message->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"q-1", "q-2"})) << "the archive's q-1 and q-2, each once";
+}
+
+TEST_P(XmppServersThreadTest, DeletedMessagesStayDeletedAfterARestart)
+{
+    XmppParty alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    auto aliceSays = [&](const std::vector<std::string>& ids) {
+        size_t before = alice.delegate.sent().size();
+        for (const std::string& id : ids)
+            alice.transport->send(textMessage(id, "bob", "text of " + id));
+        return waitForServer([&] { return alice.delegate.sent().size() == before + ids.size(); });
+    };
+
+    std::optional<XmppApp> bob(std::in_place, server.host(), "bob");
+    ASSERT_TRUE(aliceSays({"a", "b", "c"}));
+    ASSERT_TRUE(waitForServer([&] { return bob->listener->live.size() == 3; }));
+    auto conversation = bob->client.chatService().openConversation("alice", ImChat::Single);
+    ASSERT_TRUE(conversation->deleteMessage("a"));
+    ASSERT_TRUE(conversation->deleteMessage("b"));
+
+    // The catch-up reads the archive around what the history keeps: a and b are in it.
+    bob.reset();
+    ASSERT_TRUE(aliceSays({"d"}));
+    bob.emplace(server.host(), "bob");
+    ASSERT_TRUE(waitForServer([&] { return bob->listener->batches.size() == 1; }));
+    EXPECT_EQ(bob->listener->batches[0], std::vector<std::string>{"d"});
+    EXPECT_EQ(bob->historyWith("alice"), (std::vector<std::string>{"c", "d"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, XmppServersThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),
