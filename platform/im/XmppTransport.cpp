@@ -355,8 +355,20 @@ void XmppTransport::checkDeadlines()
     }
     if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
         connect();
+    if (phase_ == Phase::Reconnecting && outOfReachTooLong(now) && !unacknowledged_.empty())
+        failAllOutgoing(ImError{ImError::ServerUnreachable, "the messaging server has been out of reach too long"});
     rooms_.expire(now);
     failSlots("the file share gave no upload slot in time", true);
+}
+
+bool XmppTransport::outOfReachTooLong(Clock::time_point now) const
+{
+    return now - disconnectedAt_ >= longestOutOfReach_;
+}
+
+void XmppTransport::setLongestOutOfReach(std::chrono::milliseconds longest)
+{
+    post([this, longest] { longestOutOfReach_ = longest; });
 }
 
 void XmppTransport::onConnected()
@@ -424,6 +436,8 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
     }
     if (streamError)
         blameStreamError();
+    if (phase_ == Phase::LoggedIn)
+        disconnectedAt_ = Clock::now();
     phase_ = Phase::Reconnecting;
     reconnectAt_ = Clock::now() + reconnectPause_;
     reconnectPause_ = std::min<std::chrono::milliseconds>(reconnectPause_ * 2, kLongestReconnectPause);
@@ -499,6 +513,11 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
         }
         if (message->receiver().empty() || !message->firstBody()) {
             finishSend(message->id(), ImError{ImError::InvalidMessage, "no receiver or no body"});
+            return;
+        }
+        // A server gone for a while may not come back: the person is told, and retries.
+        if (phase_ == Phase::Reconnecting && outOfReachTooLong(Clock::now())) {
+            finishSend(message->id(), ImError{ImError::ServerUnreachable, "the messaging server is out of reach"});
             return;
         }
         if (unacknowledged_.size() >= kMaxUnacknowledged) {

@@ -44,7 +44,8 @@
 //   dropped connection               reconnects with growing pauses and sends again every message
 //                                    the server has not acknowledged; the receiving side drops an id
 //                                    it has already seen, so a message resent after the server took
-//                                    it never shows twice
+//                                    it never shows twice; after kLongestOutOfReach without the
+//                                    server, waiting messages and new sends fail (ServerUnreachable)
 //   stream error over a message      the server closed the stream with an error about what it read
 //                                    (too large, malformed, policy) while the message was the oldest
 //                                    it had not acknowledged: after kMaxStreamErrors such closes the
@@ -119,6 +120,11 @@ public:
     static constexpr int kMaxStreamErrors = 3;
     // Longest wait for the file share to give an upload slot.
     static constexpr std::chrono::seconds kSlotTimeout{30};
+    // How long messages wait for a lost connection to come back before they fail, for a retry; a
+    // send while the server has been out of reach longer fails at once.
+    static constexpr std::chrono::seconds kLongestOutOfReach{120};
+    // For tests, which cannot wait that long.
+    void setLongestOutOfReach(std::chrono::milliseconds longest);
 
 private:
     enum class Phase { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
@@ -150,6 +156,7 @@ private:
     // `streamError`: the server closed the stream with an error about what we sent.
     void onDisconnected(bool conflict, bool notAuthorized, bool streamError);
     void blameStreamError();
+    bool outOfReachTooLong(Clock::time_point now) const;  // while reconnecting
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
     void onMessage(_xmpp_stanza_t* stanza);
@@ -195,6 +202,8 @@ private:
     Done loginDone_;
     Clock::time_point loginDeadline_;
     Clock::time_point reconnectAt_;
+    Clock::time_point disconnectedAt_;
+    std::chrono::milliseconds longestOutOfReach_{kLongestOutOfReach};
     std::chrono::milliseconds reconnectPause_{200};
     bool streamManaged_ = false;
     bool heardFromServer_ = false;  // on the current connection

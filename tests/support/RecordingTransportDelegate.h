@@ -51,6 +51,13 @@ public:
     }
 
     std::optional<int64_t> transportNewestReceived() override { return locked(newestHeld_); }
+    // Asked once at each log-in and reconnection.
+    std::optional<std::string> transportArchivePosition() override
+    {
+        std::lock_guard lock(mutex_);
+        ++sessions_;
+        return std::nullopt;
+    }
 
     // What the delegate says its history holds, as a client's history would.
     void setNewestHeld(std::optional<int64_t> newest)
@@ -63,6 +70,7 @@ public:
     std::vector<Sent> sent() const { return locked(sent_); }
     std::vector<ImReceipt> receipts() const { return locked(receipts_); }
     int batches() const { return locked(batches_); }
+    int sessions() const { return locked(sessions_); }  // log-ins and reconnections that came through
     std::vector<std::string> occupants() const { return locked(occupants_); }
     std::vector<std::string> removals() const { return locked(removals_); }
     std::vector<SessionEnd> sessionEnds() const { return locked(sessionEnds_); }
@@ -81,6 +89,7 @@ private:
     std::vector<Sent> sent_;
     std::vector<ImReceipt> receipts_;
     int batches_ = 0;
+    int sessions_ = 0;
     std::vector<SessionEnd> sessionEnds_;
     std::optional<int64_t> newestHeld_;
     std::vector<std::string> occupants_;

@@ -176,6 +176,31 @@ TEST_F(XmppTransportThreadTest, ServerKilledMidChatResendsPendingOnceAfterItIsBa
         EXPECT_EQ(sent.error, std::nullopt) << sent.id;
 }
 
+TEST_F(XmppTransportThreadTest, MessagesWaitingForAServerGoneTooLongFailAndARetryDeliversThemOnce)
+{
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    alice.transport->setLongestOutOfReach(std::chrono::milliseconds(300));
+
+    server.kill();
+    alice.transport->send(textMessage("while-gone", "bob", "还在吗"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 1; }));
+    ASSERT_TRUE(alice.delegate.sent()[0].error);
+    EXPECT_EQ(alice.delegate.sent()[0].error->code, ImError::ServerUnreachable);
+    alice.transport->send(textMessage("later", "bob", "still gone"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2; }));
+    EXPECT_TRUE(alice.delegate.sent()[1].error) << "a send while the server is gone fails at once";
+
+    ASSERT_EQ(server.start(), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sessions() == 2; }, std::chrono::seconds(90)));
+    alice.transport->send(textMessage("while-gone", "bob", "还在吗"));  // the retry
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 3; }));
+    EXPECT_EQ(alice.delegate.sent()[2].error, std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() + bob.delegate.offline().size() == 1; }));
+}
+
 TEST_F(XmppTransportThreadTest, LogInOnAnotherDeviceEndsThisSessionAndItsPendingSends)
 {
     XmppParty phone(server.host());
