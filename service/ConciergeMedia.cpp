@@ -8,7 +8,6 @@
 #include "platform/im/ImVoiceBody.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/MovieFile.h"
-#include "platform/ui/UIImage.h"
 #include "service/voice/ConciergeVoice.h"
 
 #include <algorithm>
@@ -89,7 +88,7 @@ std::shared_ptr<ImMessageBody> ConciergeMedia::imageBody(const std::string& path
         problem = "cannot read " + path + " (or it is larger than 32 MB)";
         return nullptr;
     }
-    if (!UIImage::imageWithData(*bytes)) {
+    if (!ImageCodec::hasPictureSignature(*bytes)) {
         problem = path + " is not a PNG or JPEG picture";
         return nullptr;
     }

@@ -46,12 +46,25 @@ void acknowledge(ChatViewController& screen, const std::shared_ptr<ImMessage>& m
         screen.sendHasReadResponseForMessages({message});
 }
 
-void browseImageFile(ChatViewController& screen, const std::string& path)
+// Opens the picture in the row's file in the browser; false, showing nothing, when there is no file
+// or it does not decode (a cut or damaged download counts as no file).
+bool browseImageFile(ChatViewController& screen, const std::string& path)
 {
-    auto image = UIImage::imageWithContentsOfFile(path);
+    auto image = path.empty() ? nullptr : UIImage::imageWithContentsOfFile(path);
+    if (!image)
+        return false;
     screen.setIsScrollToBottom(false);
-    if (image)
-        MessageReadManager::defaultManager().showBrowserWithImages({image});
+    MessageReadManager::defaultManager().showBrowserWithImages({image});
+    return true;
+}
+
+// The player says itself when a file does not play.
+bool playVideoFile(ChatViewController& screen, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    ChatMediaHandler::playVideoWithVideoPath(screen, path);
+    return true;
 }
 
 // What a tap shows while the row's file downloads, what it says when that fails, and what opens the
@@ -59,14 +72,13 @@ void browseImageFile(ChatViewController& screen, const std::string& path)
 struct AttachmentDownload {
     const char* downloadingKey;
     const char* failedKey;
-    // A picture that arrives without a file fails; a movie without one shows nothing.
+    // A picture that arrives without a file it can show fails; a movie without one shows nothing.
     bool missingFileFails;
-    void (*open)(ChatViewController& screen, const std::string& path);
+    bool (*open)(ChatViewController& screen, const std::string& path);
 };
 
 constexpr AttachmentDownload kPictureDownload{"message.downloadingImage", "message.imageFail", true, browseImageFile};
-constexpr AttachmentDownload kMovieDownload{"message.downloadingVideo", "message.videoFail", false,
-                                           ChatMediaHandler::playVideoWithVideoPath};
+constexpr AttachmentDownload kMovieDownload{"message.downloadingVideo", "message.videoFail", false, playVideoFile};
 
 void downloadAndOpen(ChatViewController& screen, const std::shared_ptr<MessageModel>& model,
                      const AttachmentDownload& road)
@@ -84,10 +96,7 @@ void downloadAndOpen(ChatViewController& screen, const std::shared_ptr<MessageMo
             return;
         }
         acknowledge(*strong, message ? message : model->message());
-        std::string file = localFileOf(*model, message);
-        if (!file.empty())
-            road.open(*strong, file);
-        else if (road.missingFileFails)
+        if (!road.open(*strong, localFileOf(*model, message)) && road.missingFileFails)
             strong->showHint(localized(road.failedKey));
     });
 }
@@ -144,13 +153,10 @@ void ChatMediaHandler::chatImageCellBubblePressed(ChatViewController& screen, co
         fetchThumbnail(screen, model);
         return;
     }
-    std::string path = localFileOf(*model, model->message());
     if (body->downloadStatus() == ImDownloadStatus::Succeeded) {
         acknowledge(screen, model->message());
-        if (!path.empty()) {
-            browseImageFile(screen, path);
+        if (browseImageFile(screen, localFileOf(*model, model->message())))
             return;
-        }
     }
     downloadAndOpen(screen, model, kPictureDownload);
 }

@@ -253,6 +253,11 @@ std::vector<uint8_t> flattenedOverWhite(const Bitmap& bitmap)
 
 } // namespace
 
+bool ImageCodec::hasPictureSignature(const Data& bytes)
+{
+    return isJpeg(bytes.bytes) || isPng(bytes.bytes);
+}
+
 std::optional<Bitmap> ImageCodec::decode(const Data& data, Limits limits)
 {
     const std::vector<uint8_t>& bytes = data.bytes;

@@ -27,6 +27,8 @@ public:
     // damaged one.
     static std::optional<Bitmap> decode(const Data& bytes, Limits limits);
     static std::optional<Bitmap> decode(const Data& bytes) { return decode(bytes, Limits()); }
+    // Whether the bytes begin as JPEG or PNG bytes do; they may still not decode.
+    static bool hasPictureSignature(const Data& bytes);
 
     // `source` redrawn at width x height (each at least 1), the aspect ratio not kept: every target
     // pixel is the area-weighted mean of the source pixels under it, so shrinking by any factor keeps

@@ -1,5 +1,7 @@
 #include "platform/ui/UIImage.h"
 
+#include "platform/media/ImageCodec.h"
+
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -142,10 +144,12 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const ::Data& data, const std::string& name)
 {
-    auto pixels = pixelSize(data.bytes);
+    // A header may claim any size over a cut or made-up body: only pixels that decode make a picture.
+    std::optional<Bitmap> pixels = ImageCodec::decode(data);
     if (!pixels)
         return nullptr;
-    auto image = std::make_shared<UIImage>(name, *pixels, 1, true, opaquePicture(data.bytes));
+    CGSize size{double(pixels->width), double(pixels->height)};
+    auto image = std::make_shared<UIImage>(name, size, 1, true, opaquePicture(data.bytes));
     image->data_ = data;
     return image;
 }

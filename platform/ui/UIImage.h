@@ -3,8 +3,10 @@
 // An image. Images are named resources of the app (files under the resource folder); their pictures
 // are never drawn, only their names and sizes matter. An image whose resource is missing still keeps
 // its name (so a screen that names a missing picture still shows which one it meant) and has a zero
-// size. Images are immutable and shared (std::shared_ptr); the variants (rendering mode, caps) are
-// new images.
+// size. Pictures from outside (files, downloads, a peer's data) are decoded once when the image is
+// made, with ImageCodec's caps, so that bytes which only look like a picture make none; the app's own
+// resources are read from their headers. Images are immutable and shared (std::shared_ptr); the
+// variants (rendering mode, caps) are new images.
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/UIColor.h"
@@ -26,9 +28,11 @@ public:
     static constexpr size_t kMaxFileBytes = 64u << 20;
 
     // An image read from a file (named after the file), or null when the file cannot be read, is
-    // larger than kMaxFileBytes or is not a PNG or JPEG.
+    // larger than kMaxFileBytes or is not a PNG or JPEG that decodes.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
-    // An image from PNG or JPEG bytes, or null when they are neither.
+    // An image from PNG or JPEG bytes whose pixels decode within ImageCodec's limits, or null (a cut
+    // file, a header that claims more pixels than the limits or than the body holds, other bytes).
+    // The pixels are not kept: an image holds its bytes, its size and its look.
     static std::shared_ptr<UIImage> imageWithData(const ::Data& data, const std::string& name = {});
     // A picture-less image without a name ([UIImage new]): an empty bar background.
     static std::shared_ptr<UIImage> emptyImage();

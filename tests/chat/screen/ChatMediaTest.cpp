@@ -5,6 +5,7 @@
 #include "chat/media/MessageReadManager.h"
 #include "platform/media/MPMoviePlayerViewController.h"
 #include "service/ConciergeMedia.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -144,6 +145,30 @@ TEST_F(ChatMediaTest, AFailedPictureOrMovieDownloadSaysSo)
         c.tap(*chat, model);
         waitFor([&] { return user.screenText().find(c.said) != std::string::npos; });
         EXPECT_EQ(navigation->presentedViewController(), nullptr) << c.said;
+    }
+}
+
+// A file that arrives but does not decode is no picture: the tap says the picture could not be had,
+// as for one that never came, and a later tap fetches it again rather than show nothing.
+TEST_F(ChatMediaTest, APictureFileThatDoesNotDecodeIsTakenForAMissingOne)
+{
+    open();
+    for (const auto& [what, bytes] : undecodablePictures()) {
+        SCOPED_TRACE(what);
+        auto model = receiveImage();
+        ASSERT_TRUE(model && model->messageBody());
+        waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+        std::string url = "im://peer/files/" + std::string(what);
+        ScriptedImTransport::shared()->putFile(url, Data{{bytes.begin(), bytes.end()}});
+        model->messageBody()->updateAttachment([&](ImAttachment& a) { a.remoteUrl = url; });
+        for (int tap = 0; tap < 2; ++tap) {
+            ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+            EXPECT_TRUE(user.sees("正在下载图片...")) << "tap " << tap << " fetches the file";
+            waitFor([&] { return user.sees("图片下载失败"); });
+            EXPECT_EQ(navigation->presentedViewController(), nullptr);
+            Clock::advance(2.5);  // the hint goes
+            waitFor([&] { return !user.sees("图片下载失败"); });
+        }
     }
 }
 

@@ -6,7 +6,10 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/UIImagePickerController.h"
 
+#include "support/TestImages.h"
+
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -85,6 +88,28 @@ TEST_F(ChatPickerTest, AMovieFromTheCameraIsSentAsMp4AndThePickedFileIsGone)
     for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path() + "/corvel-picker"))
         EXPECT_NE(entry.path().extension(), ".mov") << entry.path();
     EXPECT_TRUE(std::filesystem::exists(movie));
+}
+
+// A file that does not decode is no picture: the picker refuses it, says why, and stays for another
+// choice; nothing is sent.
+TEST_F(ChatPickerTest, APictureThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
+{
+    for (const auto& button : {moreView().photoButton(), moreView().takePicButton()}) {
+        button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        auto picker = shownPicker();
+        ASSERT_TRUE(picker);
+        for (const auto& [name, bytes] : undecodablePictures()) {
+            SCOPED_TRACE(name);
+            std::string path = dataFolder.path() + "/" + name;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            EXPECT_NE(picker->pickFile(path), "");
+            EXPECT_EQ(shownPicker(), picker) << "the picker stays";
+        }
+        picker->cancel();
+    }
+    settle();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(chat->dataSource().size(), 0u);
 }
 
 TEST_F(ChatPickerTest, CancellingSendsNothing)

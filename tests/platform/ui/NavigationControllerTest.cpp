@@ -1,9 +1,12 @@
 #include "UiTestSupport.h"
+#include "support/Pictures.h"
 
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+
+#include <png.h>
 
 TEST_F(UiTest, PushAndBackTellBothScreensInTheSystemsOrder)
 {
@@ -158,20 +161,31 @@ TEST_F(UiTest, TheNavigationDelegateHearsBeforeAndAfterTheScreensDo)
 
 namespace {
 
-// Header-only picture bytes: enough for the image's size and its see-through judgement.
-Data pngBytes(uint8_t colourType, bool transparencyChunk)
+// A 64 x 1 PNG of the colour type given: 2 RGB, 4 grey with alpha, 6 RGBA; 3 is a palette whose
+// colours are see-through (a tRNS chunk).
+Data pngBytes(uint8_t colourType)
 {
-    std::vector<uint8_t> b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                           0, 0, 0, 1, 0, 0, 0, 64, 8, colourType, 0, 0, 0, 0, 0, 0, 0};
-    if (transparencyChunk)
-        b.insert(b.end(), {0, 0, 0, 0, 't', 'R', 'N', 'S', 0, 0, 0, 0});
-    b.insert(b.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
-    return Data{std::move(b)};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 64;
+    image.height = 1;
+    const uint32_t formats[] = {PNG_FORMAT_RGB, 0, 0, PNG_FORMAT_RGBA_COLORMAP, PNG_FORMAT_GA, 0, PNG_FORMAT_RGBA};
+    image.format = formats[colourType];
+    image.colormap_entries = colourType == 3 ? 2 : 0;
+    std::vector<uint8_t> pixels(64 * 4, 0x80);
+    const uint8_t colormap[] = {10, 20, 30, 128, 40, 50, 60, 255};
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, colormap);
+    Data png{std::vector<uint8_t>(size)};
+    if (!png_image_write_to_memory(&image, png.bytes.data(), &size, 0, pixels.data(), 0, colormap))
+        ADD_FAILURE() << "test picture not encoded";
+    png.bytes.resize(size);
+    return png;
 }
 
 Data jpegBytes()
 {
-    return Data{{0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0, 64, 0, 1, 3, 0, 0, 0, 0}};
+    return jpegPhoto(64, 1, 0, 0.8);
 }
 
 } // namespace
@@ -184,18 +198,18 @@ TEST_F(UiTest, OnlyAnOpaqueBackgroundPictureMakesTheBarOpaque)
         bool translucent;
     };
     const Case cases[] = {
-        {"RGB PNG", UIImage::imageWithData(pngBytes(2, false), "bar.png"), false},
+        {"RGB PNG", UIImage::imageWithData(pngBytes(2), "bar.png"), false},
         {"JPEG", UIImage::imageWithData(jpegBytes(), "bar.jpg"), false},
-        {"RGBA PNG", UIImage::imageWithData(pngBytes(6, false), "bar.png"), true},
-        {"grey with alpha", UIImage::imageWithData(pngBytes(4, false), "bar.png"), true},
-        {"palette with transparency", UIImage::imageWithData(pngBytes(3, true), "bar.png"), true},
+        {"RGBA PNG", UIImage::imageWithData(pngBytes(6), "bar.png"), true},
+        {"grey with alpha", UIImage::imageWithData(pngBytes(4), "bar.png"), true},
+        {"palette with transparency", UIImage::imageWithData(pngBytes(3), "bar.png"), true},
         {"empty image", UIImage::emptyImage(), true},
         {"missing resource", UIImage::imageNamed("no-such-bar.png"), true},
         {"no image", nullptr, true},
     };
     for (const auto& c : cases) {
         UINavigationBar bar;
-        bar.setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+        bar.setBackgroundImage(UIImage::imageWithData(pngBytes(2)));
         bar.setBackgroundImage(c.image);
         EXPECT_EQ(bar.isTranslucent(), c.translucent) << c.what;
     }
@@ -210,7 +224,7 @@ TEST_F(UiTest, TheTopScreenStartsBelowAShownOpaqueBar)
     const CGRect belowBar = CGRectMake(0, 64, 375, 603);
     EXPECT_EQ(root->view()->frame(), full) << "a translucent bar lets the screen run under it";
 
-    navigation->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+    navigation->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2)));
     EXPECT_EQ(root->view()->frame(), belowBar);
 
     navigation->setNavigationBarHidden(true);
@@ -237,7 +251,7 @@ TEST_F(UiTest, AScreenThatMakesTheBarOpaqueWhileLoadingStartsBelowIt)
     class Styling : public UIViewController {
         void viewDidLoad() override
         {
-            navigationController()->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2, false)));
+            navigationController()->navigationBar().setBackgroundImage(UIImage::imageWithData(pngBytes(2)));
         }
     };
     auto navigation = std::make_shared<UINavigationController>(std::make_shared<UIViewController>());

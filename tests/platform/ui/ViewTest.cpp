@@ -126,12 +126,38 @@ TEST(ViewTest, ImagesKeepTheirNameAndReadTheirSizeFromTheFile)
     EXPECT_EQ(broken->name(), "broken.png");
     EXPECT_EQ(UIImage::imageWithData(::Data{{1, 2, 3}}), nullptr);
     // A PNG signature before a header that no PNG can have is not a picture.
-    for (std::string bytes : {pngBytes(0, 40), pngBytes(64, 0x80000000u), pngBytes(64, 40).replace(12, 4, "IDAT")})
+    for (std::string bytes : {pngHeaderBytes(0, 40), pngHeaderBytes(64, 0x80000000u),
+                              pngHeaderBytes(64, 40).replace(12, 4, "IDAT")})
         EXPECT_EQ(UIImage::imageWithData(::Data{{bytes.begin(), bytes.end()}}), nullptr);
-    std::string largest = pngBytes(0x7FFFFFFF, 1);
-    EXPECT_NE(UIImage::imageWithData(::Data{{largest.begin(), largest.end()}}), nullptr);
 
     UIImage::setResourceDirectory(saved);
+    std::filesystem::remove_all(folder);
+}
+
+// Pictures from outside are pictures only when their pixels decode: a header alone proves nothing.
+TEST(ViewTest, OutsidePicturesArePicturesOnlyWhenTheirPixelsDecode)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("corvel-ui-hostile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const Data jpeg = jpegPhoto(64, 40, 3, 0.8);
+    std::vector<std::pair<std::string, std::string>> pictures{{"photo.jpg", std::string(jpeg.bytes.begin(), jpeg.bytes.end())},
+                                                              {"photo.png", pngBytes(64, 40)}};
+    std::vector<std::pair<std::string, std::string>> none = undecodablePictures();
+    none.emplace_back("header-alone.png", pngHeaderBytes(0x7FFFFFFF, 1));
+    for (const auto& [files, picture] : {std::pair{pictures, true}, std::pair{none, false}}) {
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name);
+            auto path = folder / name;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            auto fromFile = UIImage::imageWithContentsOfFile(path.string());
+            EXPECT_EQ(UIImage::imageWithData(::Data{{bytes.begin(), bytes.end()}}) != nullptr, picture);
+            ASSERT_EQ(fromFile != nullptr, picture);
+            if (picture) {
+                EXPECT_EQ(fromFile->size(), (CGSize{64, 40}));
+                EXPECT_EQ(fromFile->name(), name);
+            }
+        }
+    }
     std::filesystem::remove_all(folder);
 }
 
