@@ -24,6 +24,14 @@ TEST_F(ChatViewTest, MorePanelOffersPhotoAndCameraInItsFirstTwoSlots)
     EXPECT_EQ(panel->takePicButton()->frame(), CGRectMake(98, 10, 50, 50));
     EXPECT_EQ(panel->subviews().size(), 2u);
     EXPECT_FALSE(panel->locationButton() || panel->videoButton() || panel->audioCallButton() || panel->videoCallButton());
+    for (const auto& button : {panel->photoButton(), panel->takePicButton()}) {
+        for (unsigned state : {UIControlStateNormal, UIControlStateHighlighted}) {
+            auto image = button->imageForState(state);
+            ASSERT_TRUE(image);
+            EXPECT_TRUE(image->hasPicture()) << image->description();
+            EXPECT_EQ(image->size(), (CGSize{50, 50})) << image->description();
+        }
+    }
 
     // Without a delegate a tap does nothing; with one each button reports its own action.
     EXPECT_TRUE(user.tap(panel->photoButton().get()));
