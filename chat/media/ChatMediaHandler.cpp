@@ -48,7 +48,7 @@ void acknowledge(ChatViewController& screen, const std::shared_ptr<ImMessage>& m
 
 // Opens the picture in the row's file in the browser; false, showing nothing, when there is no file
 // or it does not decode (a cut or damaged download counts as no file).
-bool browseImageFile(ChatViewController& screen, const std::string& path)
+bool browseImageFile(ChatViewController& screen, const MessageModel&, const std::string& path)
 {
     auto image = path.empty() ? nullptr : UIImage::imageWithContentsOfFile(path);
     if (!image)
@@ -58,12 +58,17 @@ bool browseImageFile(ChatViewController& screen, const std::string& path)
     return true;
 }
 
+std::string displayNameOf(const MessageModel& model)
+{
+    return model.messageBody() ? model.messageBody()->displayName() : std::string();
+}
+
 // The player says itself when a file does not play.
-bool playVideoFile(ChatViewController& screen, const std::string& path)
+bool playVideoFile(ChatViewController& screen, const MessageModel& model, const std::string& path)
 {
     if (path.empty())
         return false;
-    ChatMediaHandler::playVideoWithVideoPath(screen, path);
+    ChatMediaHandler::playVideoWithVideoPath(screen, path, displayNameOf(model));
     return true;
 }
 
@@ -74,7 +79,7 @@ struct AttachmentDownload {
     const char* failedKey;
     // A picture that arrives without a file it can show fails; a movie without one shows nothing.
     bool missingFileFails;
-    bool (*open)(ChatViewController& screen, const std::string& path);
+    bool (*open)(ChatViewController& screen, const MessageModel& model, const std::string& path);
 };
 
 constexpr AttachmentDownload kPictureDownload{"message.downloadingImage", "message.imageFail", true, browseImageFile};
@@ -96,7 +101,7 @@ void downloadAndOpen(ChatViewController& screen, const std::shared_ptr<MessageMo
             return;
         }
         acknowledge(*strong, message ? message : model->message());
-        if (!road.open(*strong, localFileOf(*model, message)) && road.missingFileFails)
+        if (!road.open(*strong, *model, localFileOf(*model, message)) && road.missingFileFails)
             strong->showHint(localized(road.failedKey));
     });
 }
@@ -155,7 +160,7 @@ void ChatMediaHandler::chatImageCellBubblePressed(ChatViewController& screen, co
     }
     if (body->downloadStatus() == ImDownloadStatus::Succeeded) {
         acknowledge(screen, model->message());
-        if (browseImageFile(screen, localFileOf(*model, model->message())))
+        if (browseImageFile(screen, *model, localFileOf(*model, model->message())))
             return;
     }
     downloadAndOpen(screen, model, kPictureDownload);
@@ -169,16 +174,18 @@ void ChatMediaHandler::chatVideoCellPressed(ChatViewController& screen, const st
     std::string path = localFileOf(*model, model->message());
     if (body->downloadStatus() == ImDownloadStatus::Succeeded && !path.empty()) {
         acknowledge(screen, model->message());
-        playVideoWithVideoPath(screen, path);
+        playVideoWithVideoPath(screen, path, displayNameOf(*model));
         return;
     }
     downloadAndOpen(screen, model, kMovieDownload);
 }
 
-void ChatMediaHandler::playVideoWithVideoPath(ChatViewController& screen, const std::string& path)
+void ChatMediaHandler::playVideoWithVideoPath(ChatViewController& screen, const std::string& path,
+                                              const std::string& displayName)
 {
     screen.setIsScrollToBottom(false);
     auto player = std::make_shared<MPMoviePlayerViewController>(path);
+    player->setTitle(displayName);
     player->moviePlayer().setMovieSourceType(MPMovieSourceType::File);
     player->moviePlayer().prepareToPlay();
     screen.presentViewController(player, true);

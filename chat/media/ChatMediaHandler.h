@@ -21,7 +21,9 @@ public:
 
     static void chatImageCellBubblePressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model);
     static void chatVideoCellPressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model);
-    static void playVideoWithVideoPath(ChatViewController& screen, const std::string& path);
+    // The player names the movie as it was sent (`displayName`), not by the file it was saved to.
+    static void playVideoWithVideoPath(ChatViewController& screen, const std::string& path,
+                                       const std::string& displayName = {});
     static void chatLocationCellBubblePressed(ChatViewController& screen, const std::shared_ptr<MessageModel>& model);
 
     ChatMediaHandler() = delete;

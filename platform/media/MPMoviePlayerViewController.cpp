@@ -52,7 +52,7 @@ void MPMoviePlayerViewController::showState()
 {
     if (!label_)
         return;
-    std::string name = std::filesystem::path(player_.contentURL()).filename().string();
+    std::string name = title().empty() ? std::filesystem::path(player_.contentURL()).filename().string() : title();
     if (player_.hasFailed())
         label_->setText(name + " 无法播放");
     else if (player_.isPreparedToPlay())

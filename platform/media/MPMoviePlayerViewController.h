@@ -2,7 +2,8 @@
 
 // The full-screen movie screen: its player, a label with the movie's name and length (or that it
 // cannot be played) and a "完成" button with which the person closes it. It starts playing when it
-// appears and stops when it goes.
+// appears and stops when it goes. The name is the screen's title when the app set one, else the
+// file's name.
 //
 // Ownership: created with std::make_shared, owned by the controller that presents it; it owns its
 // player. Main thread only.

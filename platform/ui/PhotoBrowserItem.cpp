@@ -16,7 +16,5 @@ std::shared_ptr<PhotoBrowserItem> PhotoBrowserItem::fromUrl(std::string url)
 
 std::string PhotoBrowserItem::caption() const
 {
-    if (image_)
-        return image_->description();
-    return url_;
+    return image_ ? std::string() : url_;
 }

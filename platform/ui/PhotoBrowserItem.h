@@ -16,7 +16,8 @@ public:
 
     const std::shared_ptr<UIImage>& image() const { return image_; }  // null for an address
     const std::string& url() const { return url_; }                   // empty for a picture
-    // How the browser names it: the picture's name, or the address.
+    // What the browser writes under it: the address of a photo not in hand; nothing under a picture,
+    // which shows itself (with its name).
     std::string caption() const;
 
 private:

@@ -86,7 +86,7 @@ TEST_F(ChatMediaTest, AMovieIsFetchedThenPlaysWithItsLength)
     auto player = std::dynamic_pointer_cast<MPMoviePlayerViewController>(navigation->presentedViewController());
     ASSERT_TRUE(player);
     EXPECT_NEAR(player->moviePlayer().duration(), 2.0, 0.1);
-    EXPECT_NE(user.screenText().find("0:02"), std::string::npos);
+    EXPECT_TRUE(user.sees("camera.mov 0:02")) << "named as it was sent, not as it was saved:\n" << user.screenText();
     EXPECT_FALSE(chat->isScrollToBottom());
     ASSERT_TRUE(user.tapText("完成"));
     EXPECT_EQ(navigation->presentedViewController(), nullptr);

@@ -31,7 +31,10 @@ TEST_F(PhotoBrowserTest, ShowsWhichPhotoOfHowManyAndPagesWithinThem)
     browser->reload();
     screen->presentViewController(navigation, true);
     EXPECT_EQ(browser->title(), "1 / 2");
-    EXPECT_NE(SimulatedUser().screenText().find("placeholder.jpg"), std::string::npos);
+    std::string shown = SimulatedUser().screenText();
+    size_t first = shown.find("placeholder.jpg");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(shown.find("placeholder.jpg", first + 1), std::string::npos) << "the picture's name once:\n" << shown;
 
     browser->showNext();
     browser->showNext();  // no third photo
