@@ -1,10 +1,18 @@
 #include "app/base/NSStringValid.h"
 
-#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 #include <limits>
+
+namespace {
+
+// The block of unified ideographs as it stood when the check was written: U+4E00 to U+9FA5. The
+// extensions, compatibility ideographs, radicals, 〇 and 々 are outside it on purpose.
+constexpr UChar32 firstIdeograph = 0x4E00;
+constexpr UChar32 lastIdeograph = 0x9FA5;
+
+} // namespace
 
 bool isChinese(std::string_view text)
 {
@@ -16,10 +24,7 @@ bool isChinese(std::string_view text)
     while (offset < length) {
         UChar32 character = 0;
         U8_NEXT(bytes, offset, length, character);
-        if (character < 0)
-            return false;
-        UErrorCode status = U_ZERO_ERROR;
-        if (uscript_getScript(character, &status) != USCRIPT_HAN || U_FAILURE(status))
+        if (character < firstIdeograph || character > lastIdeograph)
             return false;
     }
     return true;

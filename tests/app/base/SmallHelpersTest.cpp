@@ -74,6 +74,15 @@ TEST(NSStringValid, ChineseOnlyText)
         {"한국", false},        // Hangul
         {"Привет", false},
         {"中\xff文", false},    // broken UTF-8
+        {"\xe4\xb8\x80\xe9\xbe\xa5", true},   // U+4E00 and U+9FA5, the two ends of the range
+        {"中\xe9\xbe\xa6", false},  // U+9FA6, just past the end
+        {"中\xe4\xb7\xbf", false},  // U+4DFF, just before the start
+        {"\xe3\x90\x80", false},    // U+3400, the first extension block
+        {"\xf0\xa0\x80\x80", false},  // U+20000, beyond the basic plane
+        {"\xef\xa4\x80", false},    // U+F900, a compatibility ideograph
+        {"〇", false},
+        {"々", false},
+        {"⺀", false},          // a radical
         {"中\xe4\xb8", false},  // cut in the middle of a character
     };
     for (const auto& c : cases)
