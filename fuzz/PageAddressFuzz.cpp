@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ticket = store.getObjectForKey("appTicket").description();
 
     (void)CommonFunction::formatUrl(address, "", Value());
-    (void)WebViewController::mayUseBridge(address);
+    (void)WebViewController::isOwnSite(address);
     if (!WebViewController::checkUrlValiable(address)) {
         std::string signedAddress = CommonFunction::formatLoadableUrl(address, "", Value());
         if (!WebViewController::checkUrlValiable(signedAddress))

@@ -286,7 +286,7 @@ bool PageViewController::checkUrlValiable(const std::string& address)
     return url->query() && url->query()->find("platform") != std::string::npos;
 }
 
-bool PageViewController::mayUseBridge(const std::string& address)
+bool PageViewController::isOwnSite(const std::string& address)
 {
     if (isServiceSite(address))
         return true;

@@ -104,9 +104,10 @@ public:
     // The URL rule: pages of the service's own hosts need "platform" in their query (the URL's
     // query, not the fragment), except those under "/Alipay/cbmobi"; every other address is valid.
     static bool checkUrlValiable(const std::string& address);
-    // Whether a page at this address may reach the bridge: pages of the service's own hosts and of
-    // the mobile web site the app is configured with.
-    static bool mayUseBridge(const std::string& address);
+    // Whether the address is a page of the service's own hosts or of the mobile web site the app is
+    // configured with: only these reach the bridge, and links to them are shared without the signed
+    // parameters.
+    static bool isOwnSite(const std::string& address);
     // Pushes a new page screen of the same kind for the address.
     virtual void openNewPageWithUrl(const std::string& address);
     void reloadSourceUrl();

@@ -1,5 +1,6 @@
 #include "web/ShareView.h"
 
+#include "app/base/CommonFunction.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/sdk/WeChatRequest.h"
+#include "web/PageViewController.h"
 #include "web/WXHandle.h"
 
 namespace {
@@ -80,6 +82,14 @@ std::shared_ptr<Sheet> makeSheet()
     return sheet;
 }
 
+// A link to the service's pages leaves the app without what the app signed it with when it opened
+// the page: the login ticket and the device's identifiers stay on the phone. Links elsewhere are the
+// page's own business and stay as they are.
+std::string linkToShare(const std::string& link)
+{
+    return PageViewController::isOwnSite(link) ? CommonFunction::withoutSignedParameters(link) : link;
+}
+
 void shareToWeChat(int32_t scene)
 {
     auto sheet = currentSheet();
@@ -103,9 +113,9 @@ void ShareView::showShareFrame(const std::string& title, const std::string& desc
     sheet->info = Value::dictionary({
         {"title", title},
         {"description", description},
-        {"url", url},
+        {"url", linkToShare(url)},
         {"image", image},
-        {"copylink", copylink},
+        {"copylink", linkToShare(copylink)},
     });
     currentSheet() = sheet;
     std::weak_ptr<Sheet> weak = sheet;

@@ -5,7 +5,9 @@
 // timeline, or copy it. A tap on the panel outside the buttons takes the sheet away.
 //
 // Used through class operations only: the sheet on screen, its views and its info dictionary
-// ("title", "description", "url", "image", "copylink") are class-level state. The slides run on the
+// ("title", "description", "url", "image", "copylink") are class-level state. The two links are kept as
+// they leave the app: a link to the service's own pages without the signed common parameters the
+// app opened it with (the login ticket and the device's identifiers among them). The slides run on the
 // platform clock (UIView animations end at once here, so the sheet times its own steps): shown 0.2 s
 // after showShareFrame; hidden in 0.2 s (panel down) then 0.1 s (mask clears), then removed.
 //

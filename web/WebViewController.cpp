@@ -95,7 +95,7 @@ void WebViewController::installBridge()
         return;
     setBridgePageAddress(jsContext_->url());
     // The bridge can log the user in and out and pay: pages of other sites do not get it.
-    if (!mayUseBridge(jsContext_->url()))
+    if (!isOwnSite(jsContext_->url()))
         return;
     std::weak_ptr<CorvelJsProtocol> bridge = sharedAs<WebViewController>();
     jsContext_->setObject("cvapi", CorvelJsProtocol::scriptObject(bridge));

@@ -153,7 +153,7 @@ void WkWebViewController::userContentControllerDidReceiveScriptMessage(WKUserCon
         return;
     // The bridge can log the user in and out and pay: pages of other sites do not get it.
     const std::string& page = message.frameInfo().request.url;
-    if (!mayUseBridge(page))
+    if (!isOwnSite(page))
         return;
     const Value& params = body["params"];
     if (!params.isNil() && !params.isArray()) {

@@ -18,11 +18,22 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WKProcessPool.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
 const char* const kDayFormat = "yyyy-MM-dd";
+
+// Every key that beforeSend writes: the common parameters and the signature over them.
+constexpr std::string_view kSignedKeys[] = {"platform", "channel", "cv_timestamp", "version_num", "sys_version",
+                                            "idfa", "device_token", "app_ticket", "sign"};
+
+bool isSignedKey(std::string_view key)
+{
+    return std::find(std::begin(kSignedKeys), std::end(kSignedKeys), key) != std::end(kSignedKeys);
+}
 
 // The advertising identifier without its dashes, read once per run: a later change of the setting
 // (or an identifier that only becomes available later) does not reach requests of this run.
@@ -131,6 +142,31 @@ std::string CommonFunction::formatUrl(const std::string& url, const std::string&
 std::string CommonFunction::formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters)
 {
     return addressWithQuery(url, path, urlQueryText(beforeSend(parameters)));
+}
+
+std::string CommonFunction::withoutSignedParameters(const std::string& address)
+{
+    size_t hash = address.find('#');
+    std::string fragment = hash == std::string::npos ? std::string() : address.substr(hash);
+    std::string_view rest = std::string_view(address).substr(0, hash);
+    size_t question = rest.find('?');
+    if (question == std::string_view::npos)
+        return address;
+    std::string result(rest.substr(0, question));
+    std::string_view query = rest.substr(question + 1);
+    std::string kept;
+    while (!query.empty()) {
+        size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty() || isSignedKey(Url::percentDecode(pair.substr(0, pair.find('=')), true)))
+            continue;
+        kept += kept.empty() ? "" : "&";
+        kept += pair;
+    }
+    if (!kept.empty())
+        result += "?" + kept;
+    return result + fragment;
 }
 
 std::string CommonFunction::getTimeStamp()

@@ -31,6 +31,11 @@ public:
     // form-encoded, so that the page receives exactly the values that were signed (a ticket may hold
     // any text, "#" and "&" included).
     static std::string formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters);
+    // The address with every pair that beforeSend adds (the common parameters, the login ticket,
+    // the device's identifiers and `sign`) taken out of its query, so that it can leave the app.
+    // Other pairs stay as they are, in their order, and so does the fragment; a query left empty
+    // loses its "?".
+    static std::string withoutSignedParameters(const std::string& address);
     // Milliseconds since 1970 in decimal.
     static std::string getTimeStamp();
 

@@ -232,14 +232,14 @@ TEST_F(ScriptBridgeTest, ProductPageSetsItsTypeTitleShareButtonAndRightButton)
 {
     auto product = open(site("/Product/index.html?platform=ios&id=10101"),
                         [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
-    const std::string address = product->webview()->request().url;
     EXPECT_EQ(product->pageViewType(), PageViewTypeProduct);
     EXPECT_EQ(product->title(), "分享产品") << "the bar shows the navigation title, not the shared one";
     ASSERT_NE(product->shareInfo(), nullptr);
     EXPECT_EQ(product->shareInfo()->title(), "【东京】经典全景·4日跟团游");
     EXPECT_EQ(product->shareInfo()->desc(), "北京出发，含往返机票与3晚酒店");
-    EXPECT_EQ(product->shareInfo()->openUrl(), address);
-    EXPECT_EQ(product->shareInfo()->linkUrl(), address);
+    // The service's page shares its plain address, not the signed one the app opened.
+    EXPECT_EQ(product->shareInfo()->openUrl(), site("/Product/index.html?id=10101"));
+    EXPECT_EQ(product->shareInfo()->linkUrl(), site("/Product/index.html?id=10101"));
     EXPECT_EQ(product->shareInfo()->imageUrl(), site("/images/share/large.jpg"));
 
     // The page's right button replaced the share button; its script runs on a tap.

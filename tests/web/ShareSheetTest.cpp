@@ -1,11 +1,15 @@
 #include "PageTestFixture.h"
 
+#include "app/base/CommonFunction.h"
+#include "app/store/StorageCenter.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPasteboard.h"
 #include "service/SharePictures.h"
@@ -282,6 +286,73 @@ TEST_F(ShareSheetTest, ServicePagesShareTheirPicturesShrunkAsFarAsNeeded)
     EXPECT_EQ(shared->message.thumbWidth, 120);
     EXPECT_EQ(shared->message.thumbHeight, 90);
     EXPECT_EQ(bytesOf(shared->message.thumbData), SharePictures::small());
+}
+
+// A link that leaves the app never carries what the app signed its pages with (the login ticket,
+// the device's identifiers, the signature); everything else the page put in it stays, in order.
+TEST_F(ShareSheetTest, LinksToTheServiceLeaveWithoutTheSignedParameters)
+{
+    AppConfig::setWebDomains({"corvel.com", host});
+    const std::string signedPairs = "app_ticket=tk-1001&channel=appstore&cv_timestamp=1797037200000&device_token=dt-9"
+                                    "&idfa=6D92078A&platform=ios&sign=0a1b2c&sys_version=16.4&version_num=10304";
+    struct Case {
+        std::string link;
+        std::string shared;
+    };
+    const Case cases[] = {
+        {site("/Product/index.html?id=10101&" + signedPairs), site("/Product/index.html?id=10101")},
+        {"http://m.corvel.com/a?platform=ios&b=2&sign=x&a=1#top", "http://m.corvel.com/a?b=2&a=1#top"},
+        {"http://corvel.com/x?" + signedPairs, "http://corvel.com/x"},
+        {"http://corvel.com/x?" + signedPairs + "#part", "http://corvel.com/x#part"},
+        {"http://corvel.com/x?app%5Fticket=tk&&id=1&", "http://corvel.com/x?id=1"},
+        {site("/Article/index.html?id=1"), site("/Article/index.html?id=1")},
+        // Names that only look like ours are the page's own.
+        {"http://corvel.com/x?signature=1&sign_type=md5&app_ticket_hint=2&design=3&sign=9",
+         "http://corvel.com/x?signature=1&sign_type=md5&app_ticket_hint=2&design=3"},
+        // Other sites' links are theirs, whatever they are named.
+        {"http://partner.example/p?sign=abc&app_ticket=t&platform=web", "http://partner.example/p?sign=abc&app_ticket=t&platform=web"},
+        {"http://partner.example/corvel.com?sign=abc", "http://partner.example/corvel.com?sign=abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ShareView::showShareFrame("t", "d", c.link, "", c.link);
+        settleSheet();
+        EXPECT_EQ(ShareView::info()["url"], Value(c.shared));
+        EXPECT_EQ(ShareView::info()["copylink"], Value(c.shared));
+        ASSERT_TRUE(SimulatedUser().tap(sheetButton(0)));
+        ASSERT_NE(WeChatClient::shared().lastShareRequest(), nullptr);
+        EXPECT_EQ(WeChatClient::shared().lastShareRequest()->message.mediaObject.webpageUrl, c.shared);
+        settleSheet();
+    }
+}
+
+// Logged in, a page opened with the signed address hands that address over, through the bar's
+// share button and through its own: neither road lets the ticket out.
+TEST_F(ShareSheetTest, ALoggedInUsersProductPageSharesItsPlainAddress)
+{
+    StorageCenter::sharedInstance().setUserObject(Value("tk-1001"), "appTicket");
+    auto product = open(CommonFunction::formatUrl(AppConfig::mobileWebHost(), "/Product/index.html",
+                                                  Value::dictionary({{"id", "10101"}})),
+                        [](WebViewController& p) { return !p.rightNavigationButtonFunc().empty(); });
+    ASSERT_NE(product->webview()->request().url.find("app_ticket=tk-1001"), std::string::npos);
+
+    product->jsContext()->evaluateScript("cvapi.shareUrlTitleDescImage('分享', location.href + '#intro', 't', 'd', '')");
+    drain();
+    auto shareButton = dynamic_cast<UIButton*>(product->navigationItem().rightBarButtonItem()->customView().get());
+    ASSERT_TRUE(shareButton && shareButton->currentBackgroundImage()->name() == "shareIcon");
+    ASSERT_TRUE(SimulatedUser().tapRightBarItem());
+    settleSheet();
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(0)));
+    ASSERT_NE(WeChatClient::shared().lastShareRequest(), nullptr);
+    EXPECT_EQ(WeChatClient::shared().lastShareRequest()->message.mediaObject.webpageUrl,
+              site("/Product/index.html?id=10101#intro"));
+    settleSheet();
+
+    ASSERT_TRUE(product->webview()->tapElement("share"));
+    ASSERT_TRUE(spinUntil([] { return ShareView::info()["title"] != Value("t"); }));
+    settleSheet();
+    ASSERT_TRUE(SimulatedUser().tap(sheetButton(2)));
+    EXPECT_EQ(UIPasteboard::generalPasteboard().string(), site("/Product/index.html?id=10101"));
 }
 
 }  // namespace
