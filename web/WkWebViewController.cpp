@@ -3,7 +3,7 @@
 #include "app/base/AppConfig.h"
 #include "app/base/CommonFunction.h"
 #include "app/store/StorageCenter.h"
-#include "platform/ui/UIAlertController.h"
+#include "platform/web/ScriptDialogAlert.h"
 
 #include <map>
 #include <vector>
@@ -216,10 +216,8 @@ bool WkWebViewController::webViewRunJavaScriptAlertPanelWithMessage(WKWebView*, 
                                                                    const WKFrameInfo&,
                                                                    std::function<void()> completionHandler)
 {
-    auto alert = UIAlertController::alertControllerWithTitle("", message, UIAlertControllerStyle::Alert);
-    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
-                                                    [completionHandler](UIAlertAction*) { completionHandler(); }));
-    presentViewController(alert, true);
+    presentViewController(ScriptDialogAlert::make("alert", message, [completionHandler](bool) { completionHandler(); }),
+                          true);
     return true;
 }
 
@@ -227,11 +225,6 @@ bool WkWebViewController::webViewRunJavaScriptConfirmPanelWithMessage(WKWebView*
                                                                      const WKFrameInfo&,
                                                                      std::function<void(bool)> completionHandler)
 {
-    auto alert = UIAlertController::alertControllerWithTitle("", message, UIAlertControllerStyle::Alert);
-    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel,
-                                                    [completionHandler](UIAlertAction*) { completionHandler(false); }));
-    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
-                                                    [completionHandler](UIAlertAction*) { completionHandler(true); }));
-    presentViewController(alert, true);
+    presentViewController(ScriptDialogAlert::make("confirm", message, std::move(completionHandler)), true);
     return true;
 }

@@ -535,6 +535,10 @@ bool ScriptRuntime::askPerson(const char* kind, const std::string& text)
 {
     if (!host_.dialog)
         return true;
+    // A run that has been told to end (its page left, the view going) asks nobody any more: its
+    // next loop check ends it.
+    if (thread_.interruptCount() != entry_.interrupts || thread_.isAbandoned(page_))
+        return false;
     bool answer = host_.dialog(page_, kind, text);
     // The person's time is not the script's: its run starts again from here.
     entry_.start = std::chrono::steady_clock::now();

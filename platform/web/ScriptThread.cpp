@@ -112,7 +112,8 @@ std::optional<bool> ScriptThread::waitForAnswer(uint64_t page, const std::functi
     auto reply = std::make_shared<Reply>();
     reply->thread = weak_from_this();
     reply->question = question;
-    ask([reply](bool value) { reply->give(value); });
+    // Only the means handed out may keep the reply: a copy kept here would outlive every drop.
+    ask([reply = std::move(reply)](bool value) { reply->give(value); });
     std::unique_lock lock(mutex_);
     // Waiting for a person is no work in flight (what the question posted is on its way already);
     // an answer counts the script as work again as it is given, before this thread wakes.

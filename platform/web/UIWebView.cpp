@@ -1,8 +1,13 @@
 #include "platform/web/UIWebView.h"
 
+#include "platform/ui/UIViewController.h"
+#include "platform/web/ScriptDialogAlert.h"
 #include "platform/web/ScriptRuntime.h"
 
-UIWebView::UIWebView(CGRect frame) : WebContentView(frame, this) {}
+UIWebView::UIWebView(CGRect frame) : WebContentView(frame, this)
+{
+    this->frame().setAsksPersonForDialogs(true);
+}
 
 UIWebView::~UIWebView()
 {
@@ -46,4 +51,20 @@ void UIWebView::didFailLoad(const NSError& error, bool)
 {
     if (auto delegate = delegate_.lock())
         delegate->webViewDidFailLoadWithError(this, error);
+}
+
+void UIWebView::runScriptDialog(const std::string& kind, const std::string& text, std::function<void(bool)> answer)
+{
+    // Unanswered, the alert drops the answer: a presentation that fails leaves the page no waiting.
+    if (UIViewController* screen = enclosingViewController())
+        screen->presentViewController(ScriptDialogAlert::make(kind, text, std::move(answer)), true);
+}
+
+UIViewController* UIWebView::enclosingViewController() const
+{
+    for (const UIView* view = this; view; view = view->superview()) {
+        if (UIViewController* controller = view->viewController())
+            return controller;
+    }
+    return nullptr;
 }

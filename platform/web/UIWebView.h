@@ -12,6 +12,12 @@
 // reaches that context under the key path "documentView.webView.mainFrame.javaScriptContext" and
 // extends it with native objects, whose functions are then called on the script thread.
 //
+// A page's alert() and confirm() ask the person, as the phone's web view does by itself: the view
+// presents a ScriptDialogAlert from the screen it is shown in, and the page's script waits for the
+// answer (never the main thread). A view in no screen has no one to ask: alert() returns and
+// confirm() answers false. The page left, an interruption or the view going ends the wait, with
+// the same answers.
+//
 // Ownership and thread as for every view; the delegate is held weakly and told everything on the
 // main thread. Destroying the view stops its script thread; nothing is reported after that.
 
@@ -77,6 +83,9 @@ private:
     void didStartLoad() override;
     void didFinishLoad() override;
     void didFailLoad(const NSError& error, bool afterCommit) override;
+    void runScriptDialog(const std::string& kind, const std::string& text, std::function<void(bool)> answer) override;
+    // The screen whose view holds this one, if any.
+    UIViewController* enclosingViewController() const;
 
     std::weak_ptr<UIWebViewDelegate> delegate_;
     bool scalesPageToFit_ = false;

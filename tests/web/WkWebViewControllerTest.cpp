@@ -1,11 +1,10 @@
-// The page screen on the newer web view: script messages in place of the bridge object, the page's
-// dialogs as the app's alerts, and the navigation and load cycle it shares with the older screen.
+// The page screen on the newer web view: script messages in place of the bridge object, and the
+// navigation and load cycle it shares with the older screen (the page's dialogs: PageDialogTest).
 
 #include "PageTestFixture.h"
 
 #include "app/base/CommonFunction.h"
 #include "app/store/StorageCenter.h"
-#include "platform/ui/UIAlertController.h"
 #include "web/PageScriptState.h"
 #include "web/WkWebViewController.h"
 
@@ -45,11 +44,6 @@ protected:
                 window.webkit.messageHandlers.cvapi.postMessage({function: 'setTopbarTitle', params: ['标题']});
                 </script>)", "text/html");
         });
-        site.server.Get("/dialogs.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"(<title>Dialogs</title><button id="go" onclick="
-                alert('hello');
-                document.title = confirm('sure?') ? 'yes' : 'no';">go</button>)", "text/html");
-        });
         site.start();
         ownHost = "127.0.0.1:" + std::to_string(site.port());
         AppConfig::setWebDomains({ownHost});
@@ -79,12 +73,6 @@ protected:
             "window.webkit.messageHandlers.cvapi.postMessage({function: 'setNavRightContentActionTypeActionContent',"
             " params: ['1', 'more', '1', '" + mark + "']});");
         ASSERT_TRUE(spinUntil([&] { return screen.rightNavigationButtonLink() == mark; })) << body;
-    }
-
-    // The alert presented over the screen's navigation controller.
-    std::shared_ptr<UIAlertController> alertShown(WkWebViewController&) const
-    {
-        return std::dynamic_pointer_cast<UIAlertController>(navigation->presentedViewController());
     }
 
     LocalServer site;
@@ -219,46 +207,6 @@ TEST_F(WkWebViewControllerTest, ForeignPagesReachNoOperation)
     drain();
     EXPECT_EQ(screen->title(), "");
 
-}
-
-TEST_F(WkWebViewControllerTest, PageWaitsForTheAlertAndTheConfirmAnswer)
-{
-    auto screen = openWk(own("/dialogs.html?platform=1"));
-    ASSERT_TRUE(screen->webview()->tapElement("go"));
-    ASSERT_TRUE(spinUntil([&] { return alertShown(*screen) != nullptr; }));
-    auto alert = alertShown(*screen);
-    EXPECT_EQ(alert->title(), "");
-    EXPECT_EQ(alert->message(), "hello");
-    ASSERT_EQ(alert->actions().size(), 1u);
-    EXPECT_EQ(screen->webview()->title(), "Dialogs");  // the page waits
-
-    ASSERT_TRUE(alert->chooseAction("确定"));
-    ASSERT_TRUE(spinUntil([&] { return alertShown(*screen) && alertShown(*screen)->message() == "sure?"; }));
-    EXPECT_EQ(screen->webview()->title(), "Dialogs");
-    ASSERT_TRUE(alertShown(*screen)->chooseAction("取消"));
-    EXPECT_TRUE(spinUntil([&] { return screen->webview()->title() == "no"; }));
-
-    ASSERT_TRUE(screen->webview()->tapElement("go"));
-    ASSERT_TRUE(spinUntil([&] { return alertShown(*screen) != nullptr; }));
-    ASSERT_TRUE(alertShown(*screen)->chooseAction("确定"));
-    ASSERT_TRUE(spinUntil([&] { return alertShown(*screen) && alertShown(*screen)->message() == "sure?"; }));
-    ASSERT_TRUE(alertShown(*screen)->chooseAction("确定"));
-    EXPECT_TRUE(spinUntil([&] { return screen->webview()->title() == "yes"; }));
-}
-
-// Leaving the screen while its page waits for an answer ends the page's script.
-TEST_F(WkWebViewControllerTest, ScreenThatGoesWhileItsPageWaitsForAnAnswerIsLetGo)
-{
-    std::weak_ptr<WkWebViewController> weak;
-    {
-        auto screen = openWk(own("/dialogs.html?platform=1"));
-        weak = screen;
-        ASSERT_TRUE(screen->webview()->tapElement("go"));
-        ASSERT_TRUE(spinUntil([&] { return alertShown(*screen) != nullptr; }));
-        navigation->dismissViewControllerAnimated(false);
-        navigation->popViewControllerAnimated(false);
-    }
-    EXPECT_TRUE(spinUntil([&] { return weak.expired(); }));
 }
 
 TEST_F(WkWebViewControllerTest, UnreachableFirstPageKeepsTheSpinnerAndShowsNoErrorView)

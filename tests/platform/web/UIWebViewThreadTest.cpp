@@ -427,17 +427,30 @@ TEST_F(UIWebViewThreadTest, APageThatThrowsOrNeverEndsDoesNotHangTheApp)
 // The main thread is held while the page writes: only a bounded number of notes may wait for it.
 TEST_F(UIWebViewThreadTest, APageThatWritesInALoopHasItsNotesBeyondTheBoundDropped)
 {
-    webView_->loadHTMLString("<button id='go' onclick='for (var i = 0; i < 5000; i++) { console.log(i); alert(i); }"
+    webView_->loadHTMLString("<button id='go' onclick='for (var i = 0; i < 5000; i++) console.log(i);"
                              " document.title = \"done\"'>go</button>", server_.url("/notes.html"));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(webView_->tapElement("go"));
     webView_->waitForPostedScripts();
     ASSERT_TRUE(spinUntil([&] { return webView_->title() == "done"; }));
     RunLoop::main().runUntilIdle();
-    ASSERT_EQ(webView_->consoleMessages().size(), 32u);
-    ASSERT_EQ(webView_->alerts().size(), 32u);
-    EXPECT_EQ(webView_->consoleMessages().back(), "log: 31");
+    ASSERT_EQ(webView_->consoleMessages().size(), 64u);
+    EXPECT_EQ(webView_->consoleMessages().front(), "log: 0");
+    EXPECT_EQ(webView_->consoleMessages().back(), "log: 63");
+}
+
+// A dialog asks the person and waits on the script thread, one at a time: a page that alerts in a
+// loop queues nothing. A view in no screen has nobody to ask: alert() goes on, confirm() is a no.
+TEST_F(UIWebViewThreadTest, DialogsOfAViewInNoScreenAreAnsweredNo)
+{
+    webView_->loadHTMLString("<title>Dialogs</title><button id='go' onclick='for (var i = 0; i < 200; i++) alert(i);"
+                             " document.title = String(confirm(\"sure?\"))'>go</button>", server_.url("/dialogs.html"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(webView_->tapElement("go"));
+    ASSERT_TRUE(spinUntil([&] { return webView_->title() == "false"; }));
+    ASSERT_EQ(webView_->alerts().size(), 201u);
     EXPECT_EQ(webView_->alerts().front(), "0");
+    EXPECT_EQ(webView_->alerts().back(), "sure?");
 }
 
 // As in a browser, a navigation asked for replaces the one not yet begun, so a loop of them leaves one
