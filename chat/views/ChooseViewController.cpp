@@ -60,7 +60,7 @@ void ChooseViewController::viewDidLoad()
     table->setDelegate(sharedAs<ChooseViewController>());
     table->setTableFooterView(std::make_shared<UIView>());
     view()->addSubview(table);
-    choosing_ = defaultEditing;
+    table->setEditing(defaultEditing, false);
 
     if (viewDidLoadBlock)
         viewDidLoadBlock(this);
@@ -198,11 +198,16 @@ void ChooseViewController::tableViewDidDeselectRowAtIndexPath(UITableView*, NSIn
     std::erase(selectedIndexPaths_, indexPath);
 }
 
+int64_t ChooseViewController::tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath)
+{
+    return UITableViewCellEditingStyleDelete | UITableViewCellEditingStyleInsert;
+}
+
 void ChooseViewController::chooseAction(UIButton* button)
 {
     button->setSelected(!button->isSelected());
-    choosing_ = button->isSelected();
-    if (!choosing_)
+    tableView()->setEditing(button->isSelected(), true);
+    if (!button->isSelected())
         doneAction();
 }
 

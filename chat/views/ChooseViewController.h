@@ -1,9 +1,11 @@
 #pragma once
 
 // A list of records in indexed sections (A to Z, "#", by the platform's collation) from which the
-// user picks several and confirms with the bar button. The caller shapes it with blocks: how a
-// record is named for its section, how records are ordered within a section, how rows look and how
-// tall they are, and what a tap does instead of marking the row.
+// user picks several and confirms with the bar button. The bar button ("choose") puts the table in
+// editing mode, where every row shows the check mark of multiple selection and a tap marks or
+// unmarks it; its second tap ("down") leaves the mode and confirms. The caller shapes it with
+// blocks: how a record is named for its section, how records are ordered within a section, how rows
+// look and how tall they are, and what a tap does instead of marking the row.
 //
 // Ownership: the controller owns its table and the sections; the delegate is held weakly. Created
 // with std::make_shared; main thread only (the delegate is asked for the records during view load).
@@ -34,14 +36,16 @@ public:
     void setDelegate(std::weak_ptr<ChooseViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // Settings, read at view load
-    bool mulChoice = false;       // kept for callers; the list always allows several
-    bool defaultEditing = false;  // start in selection mode, with a plain confirm button
+    bool mulChoice = false;       // kept for callers; nothing reads it
+    bool defaultEditing = false;  // start in editing mode, with a plain confirm button
     bool showAllIndex = false;    // headers and index entries for empty sections too
 
     std::function<std::string(const Value& record)> objectComparisonStringBlock;
     // True when the first record goes before the second.
     std::function<bool(const Value& first, const Value& second)> comparisonObjectSelector;
     std::function<void(ChooseViewController*)> viewDidLoadBlock;
+    // Kept for callers; the list never calls it (the delegate supplies the records).
+    std::function<void()> loadDataSourceBlock;
     std::function<std::shared_ptr<UITableViewCell>(UITableView*, NSIndexPath)> cellForRowAtIndexPath;
     std::function<double(const Value& record)> heightForRowAtIndexPathCompletion;
     std::function<void(const Value& record)> didSelectRowAtIndexPathCompletion;
@@ -61,8 +65,8 @@ public:
     std::vector<std::string> sectionIndexTitles() const;
     void chooseAction(UIButton* button);
     void doneAction();
-    // Whether rows are being marked (the table's selection mode).
-    bool isChoosing() const { return choosing_; }
+    // Whether rows are being marked (the table's editing mode).
+    bool isChoosing() { return tableView()->isEditing(); }
 
     // Table
     long numberOfSectionsInTableView(UITableView*) override { return long(dataSource_.size()); }
@@ -73,6 +77,8 @@ public:
     std::shared_ptr<UIView> tableViewViewForHeaderInSection(UITableView*, long section) override;
     void tableViewDidSelectRowAtIndexPath(UITableView*, NSIndexPath indexPath) override;
     void tableViewDidDeselectRowAtIndexPath(UITableView*, NSIndexPath indexPath) override;
+    // Every row can be marked among several in editing mode.
+    int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath) override;
 
 private:
     bool showsSection(long section) const;
@@ -84,5 +90,4 @@ private:
     std::vector<NSIndexPath> selectedIndexPaths_;
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UILocalizedIndexedCollation> indexCollation_;
-    bool choosing_ = false;
 };

@@ -21,14 +21,13 @@ class SearchDisplayController : public UISearchDisplayController,
 
 public:
     template <typename Result> using RowBlock = std::function<Result(UITableView*, NSIndexPath)>;
-    static constexpr int64_t editingStyleDelete = 1;
 
     static std::shared_ptr<SearchDisplayController> create(std::shared_ptr<UISearchBar> searchBar,
                                                            UIViewController* contentsController);
     SearchDisplayController(Token, std::shared_ptr<UISearchBar> searchBar, UIViewController* contentsController);
 
     std::vector<Value> resultsSource;
-    int64_t editingStyle = editingStyleDelete;
+    int64_t editingStyle = UITableViewCellEditingStyleDelete;
     RowBlock<std::shared_ptr<UITableViewCell>> cellForRowAtIndexPathCompletion;
     RowBlock<bool> canEditRowAtIndexPath;
     RowBlock<double> heightForRowAtIndexPathCompletion;
@@ -43,6 +42,6 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView* table, NSIndexPath indexPath) override;
     void tableViewDidDeselectRowAtIndexPath(UITableView* table, NSIndexPath indexPath) override;
     // Row editing, for the owner's editing mode.
-    bool tableViewCanEditRowAtIndexPath(UITableView* table, NSIndexPath indexPath);
-    int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath) const { return editingStyle; }
+    bool tableViewCanEditRowAtIndexPath(UITableView* table, NSIndexPath indexPath) override;
+    int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath) override { return editingStyle; }
 };

@@ -602,11 +602,57 @@ void UITableView::selectByUser(NSIndexPath indexPath)
         delegate->tableViewDidSelectRowAtIndexPath(this, *target);
 }
 
+void UITableView::setEditing(bool editing, bool)
+{
+    if (editing == editing_)
+        return;
+    editing_ = editing;
+    for (NSIndexPath path : std::set<NSIndexPath>(selected_))
+        deselectRowAtIndexPath(path, false);
+}
+
+// Whether a touch on the row marks it among several: in editing mode, on an editable row whose
+// editing style is the check mark.
+bool UITableView::marksSeveral(NSIndexPath indexPath)
+{
+    auto source = dataSource_.lock();
+    auto delegate = delegate_.lock();
+    if (!editing_ || (source && !source->tableViewCanEditRowAtIndexPath(this, indexPath)))
+        return false;
+    int64_t style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(this, indexPath)
+                             : UITableViewCellEditingStyleDelete;
+    return style == (UITableViewCellEditingStyleDelete | UITableViewCellEditingStyleInsert);
+}
+
+void UITableView::toggleMarkByUser(NSIndexPath indexPath)
+{
+    auto delegate = delegate_.lock();
+    if (selected_.count(indexPath)) {
+        deselectRowAtIndexPath(indexPath, false);
+        if (delegate)
+            delegate->tableViewDidDeselectRowAtIndexPath(this, indexPath);
+        return;
+    }
+    std::optional<NSIndexPath> target = delegate ? delegate->tableViewWillSelectRowAtIndexPath(this, indexPath) : indexPath;
+    if (!target || !validRow(*target) || selected_.count(*target))
+        return;
+    selected_.insert(*target);
+    if (auto cell = cellForRowAtIndexPath(*target))
+        cell->setSelected(true, false);
+    if (delegate)
+        delegate->tableViewDidSelectRowAtIndexPath(this, *target);
+}
+
 void UITableView::touchesEnded(const UITouch& touch)
 {
     if (!allowsSelection_)
         return;
-    if (auto path = indexPathForRowAtPoint(touch.locationInView(this)))
+    auto path = indexPathForRowAtPoint(touch.locationInView(this));
+    if (!path)
+        return;
+    if (marksSeveral(*path))
+        toggleMarkByUser(*path);
+    else if (!editing_)
         selectByUser(*path);
 }
 

@@ -14,8 +14,11 @@
 // footers the section header and footer heights, which a plain table uses only for a header that
 // has a title.
 //
-// A touch on a row that no control in it takes selects the row for the user (the delegate is
-// asked and told); selections by code tell the delegate nothing.
+// A touch on a row that no control in it selects the row for the user (the delegate is asked and
+// told), in place of the row selected before; selections by code tell the delegate nothing. In
+// editing mode a touch selects nothing, except on a row whose editing style is delete and insert
+// together (the check mark of multiple selection): there it marks the row, or unmarks a marked one,
+// and leaves the other marks. Entering or leaving editing mode clears the selection.
 //
 // Ownership: the table owns its cells, header views and reuse pool; data source and delegate are
 // held weakly. Main thread only.
@@ -23,6 +26,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,6 +42,11 @@ enum class UITableViewCellSeparatorStyle { None, SingleLine };
 // A height the delegate leaves to the table.
 inline constexpr double UITableViewAutomaticDimension = -1;
 
+// How a row shows in editing mode; delete and insert together is the check mark of multiple selection.
+inline constexpr int64_t UITableViewCellEditingStyleNone = 0;
+inline constexpr int64_t UITableViewCellEditingStyleDelete = 1;
+inline constexpr int64_t UITableViewCellEditingStyleInsert = 2;
+
 class UITableViewDataSource {
 public:
     virtual ~UITableViewDataSource() = default;
@@ -45,6 +54,7 @@ public:
     virtual long tableViewNumberOfRowsInSection(UITableView*, long section) = 0;
     virtual std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView*, NSIndexPath indexPath) = 0;
     virtual std::string tableViewTitleForHeaderInSection(UITableView*, long /*section*/) { return {}; }
+    virtual bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath) { return true; }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
@@ -59,6 +69,10 @@ public:
     virtual void tableViewDidSelectRowAtIndexPath(UITableView*, NSIndexPath) {}
     virtual void tableViewDidDeselectRowAtIndexPath(UITableView*, NSIndexPath) {}
     virtual void tableViewWillDisplayCellForRowAtIndexPath(UITableView*, UITableViewCell*, NSIndexPath) {}
+    virtual int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath)
+    {
+        return UITableViewCellEditingStyleDelete;
+    }
 };
 
 class UITableView : public UIScrollView {
@@ -97,6 +111,10 @@ public:
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
 
+    // Editing mode
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated);
+
     // Reuse
     void registerClass(CellFactory factory, const std::string& identifier);
     // A cell that scrolled away under `identifier`, prepared for reuse; null when none waits.
@@ -133,6 +151,8 @@ public:
 
     // Selection
     std::optional<NSIndexPath> indexPathForSelectedRow() const;
+    // Every selected row, in row order.
+    std::vector<NSIndexPath> indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
     void selectRowAtIndexPath(std::optional<NSIndexPath> indexPath, bool animated, UITableViewScrollPosition position);
     void deselectRowAtIndexPath(NSIndexPath indexPath, bool animated);
 
@@ -171,6 +191,8 @@ private:
     std::string checkUpdates(const std::vector<long>& newCounts, std::vector<long>& sectionMap) const;
     void applyUpdates();
     void selectByUser(NSIndexPath indexPath);
+    bool marksSeveral(NSIndexPath indexPath);
+    void toggleMarkByUser(NSIndexPath indexPath);
 
     UITableViewStyle style_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
@@ -195,6 +217,7 @@ private:
     UIEdgeInsets separatorInset_{0, 15, 0, 0};
     UIEdgeInsets layoutMargins_{8, 8, 8, 8};
     bool allowsSelection_ = true;
+    bool editing_ = false;
     bool loaded_ = false;
     bool tiling_ = false;
 };

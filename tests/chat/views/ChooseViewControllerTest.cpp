@@ -1,5 +1,6 @@
 #include "chat/views/ChooseViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
@@ -145,4 +146,50 @@ TEST_F(ChooseViewControllerTest, WithoutADelegateTheListStaysEmptyAndDoneCloses)
     EXPECT_TRUE(alone->dataSource().empty());
     alone->doneAction();
     EXPECT_NE(navigation->viewControllers().back(), alone);
+}
+
+// The road a person takes: "choose" puts the list in editing mode, taps mark and unmark rows
+// several at a time, "down" confirms them in the order they were marked.
+TEST_F(ChooseViewControllerTest, SeveralRowsMarkedByTouchThenDone)
+{
+    for (bool defaultEditing : {false, true}) {
+        SCOPED_TRACE(defaultEditing);
+        navigation->navigationBar().setTranslucent(false);  // the list starts below the bar
+        auto list = std::make_shared<ChooseViewController>();
+        list->setDelegate(friends);
+        list->objectComparisonStringBlock = chooser->objectComparisonStringBlock;
+        list->comparisonObjectSelector = chooser->comparisonObjectSelector;
+        list->defaultEditing = defaultEditing;
+        navigation->pushViewController(list, false);
+        friends->reported.clear();
+        SimulatedUser user;
+        UITableView* table = list->tableView().get();
+        EXPECT_EQ(table->isEditing(), defaultEditing);
+        if (!defaultEditing) {
+            ASSERT_TRUE(user.tapRightBarItem());
+        }
+        ASSERT_TRUE(list->isChoosing());
+
+        const auto& titles = list->sectionTitles();
+        auto row = [&](const std::string& title, long index) {
+            return NSIndexPath{long(std::find(titles.begin(), titles.end(), title) - titles.begin()), index};
+        };
+        auto tapRow = [&](NSIndexPath path) {
+            table->layoutIfNeeded();
+            ASSERT_TRUE(user.tap(table->cellForRowAtIndexPath(path).get())) << path.description();
+        };
+        NSIndexPath ann = row("A", 0), bill = row("B", 0), zhang = row("Z", 0);
+        for (NSIndexPath path : {ann, bill, ann, zhang, ann})
+            tapRow(path);
+        EXPECT_EQ(list->selectedIndexPaths(), (std::vector<NSIndexPath>{bill, zhang, ann}));
+        EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<NSIndexPath>{ann, bill, zhang}));
+
+        ASSERT_TRUE(user.tapRightBarItem());
+        ASSERT_EQ(friends->reported.size(), 1u);
+        EXPECT_EQ(friends->reported[0], (std::vector<Value>{"Bill", "张三", "Ann"}));
+        if (!defaultEditing) {
+            EXPECT_FALSE(table->isEditing()) << "the second tap of choose leaves editing mode";
+        }
+        EXPECT_NE(navigation->viewControllers().back(), list);
+    }
 }

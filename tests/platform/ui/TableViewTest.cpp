@@ -27,9 +27,15 @@ public:
         return header;
     }
     void tableViewDidSelectRowAtIndexPath(UITableView*, NSIndexPath path) override { selections.push_back(path); }
+    void tableViewDidDeselectRowAtIndexPath(UITableView*, NSIndexPath path) override { deselections.push_back(path); }
+    bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath path) override { return path != fixedRow; }
+    int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath) override { return editingStyle; }
 
     std::vector<std::vector<std::string>> sections;
     std::vector<NSIndexPath> selections;
+    std::vector<NSIndexPath> deselections;
+    int64_t editingStyle = UITableViewCellEditingStyleDelete;
+    NSIndexPath fixedRow{-1, -1};  // a row that cannot be edited
     int cellRequests = 0;
     int cellsMade = 0;
 };
@@ -184,6 +190,45 @@ TEST_F(TableViewTest, ATouchOnARowSelectsItButATouchOnAButtonInItDoesNot)
     EXPECT_EQ(source->selections.size(), 1u);
     EXPECT_TRUE(user.sees("row 1.0: c")) << user.screenText();
     EXPECT_TRUE(user.sees("推荐"));
+}
+
+TEST_F(TableViewTest, InEditingModeCheckMarkRowsAreMarkedSeveralAtOnce)
+{
+    source->sections = {{"a", "b", "c", "d"}};
+    table->layoutIfNeeded();
+    auto tapRows = [&](std::initializer_list<const char*> texts) {
+        for (const char* text : texts)
+            ASSERT_TRUE(user.tapText(text)) << text;
+    };
+
+    // Outside editing mode a touch selects one row in place of the one before.
+    tapRows({"a", "b"});
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<NSIndexPath>{{0, 1}}));
+    EXPECT_EQ(source->deselections, (std::vector<NSIndexPath>{{0, 0}}));
+
+    // Entering editing mode clears the selection without a word; rows of the plain delete style
+    // take no touches there.
+    table->setEditing(true, true);
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+    source->selections.clear();
+    source->deselections.clear();
+    tapRows({"a"});
+    EXPECT_TRUE(source->selections.empty());
+
+    // Check-mark rows are marked and unmarked one by one; a row that cannot be edited is not.
+    source->editingStyle = UITableViewCellEditingStyleDelete | UITableViewCellEditingStyleInsert;
+    source->fixedRow = {0, 3};
+    tapRows({"c", "a", "b", "a", "d"});
+    EXPECT_EQ(source->selections, (std::vector<NSIndexPath>{{0, 2}, {0, 0}, {0, 1}}));
+    EXPECT_EQ(source->deselections, (std::vector<NSIndexPath>{{0, 0}}));
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<NSIndexPath>{{0, 1}, {0, 2}}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isSelected());
+
+    table->setEditing(false, true);
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    EXPECT_EQ(source->deselections.size(), 1u);
 }
 
 TEST_F(TableViewTest, DequeueWithoutARegisteredClassGivesAPlainCell)
