@@ -81,7 +81,8 @@ void DateContext::reset(uint64_t generation)
 
 bool DateContext::isKnownZone(const std::string& name)
 {
-    if (name.empty())
+    // The longest IANA names are about 30 characters.
+    if (name.empty() || name.size() > 256)
         return false;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString canonical;

@@ -1,6 +1,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,25 @@ TEST_F(CalendarTest, CalendarDaysFollowTheLocalDay)
 
     ASSERT_TRUE(Clock::setTimeZone("UTC"));
     EXPECT_TRUE(Calendar::isSameDay(evening, nextMorning));
+}
+
+// Each thread keeps ICU's calendar and formatters made for the zone and locale of the moment; a thread
+// that made them before a change must not go on with the old ones.
+TEST_F(CalendarTest, AnotherThreadFollowsChangesOfZoneAndLocale)
+{
+    DispatchQueue queue("calendar-test");
+    auto onQueue = [&queue](Date date) {
+        std::string text;
+        queue.sync([&] { text = DateFormatter("yyyy-MM-dd HH:mm a").stringFromDate(date) + " " +
+                                std::to_string(Calendar::components(date).hour); });
+        return text;
+    };
+    Date date { 1797079672 };  // 2026-12-12 12:47:52 UTC
+    ASSERT_TRUE(Clock::setTimeZone("Asia/Shanghai"));
+    EXPECT_EQ(onQueue(date), "2026-12-12 20:47 下午 20");
+    ASSERT_TRUE(Clock::setTimeZone("America/Havana"));
+    Clock::setLocale("en_US");
+    EXPECT_EQ(onQueue(date), "2026-12-12 07:47 AM 7");
 }
 
 // Dates no calendar shows still get components and a day, never a failure.
