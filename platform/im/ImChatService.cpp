@@ -203,8 +203,9 @@ void ImChatService::loginAsync(const std::string& account, const std::string& pa
             loggingIn_ = false;
         }
         // A log-in that failed still opens the account's history: the chat shows it, and what the
-        // person sends is kept there, failed, for a retry.
-        openSession(account, !error);
+        // person sends is kept there, failed, for a retry. No name names no history.
+        if (!error || !account.empty())
+            openSession(account, !error);
         post([account, error, completion] {
             if (!completion)
                 return;

@@ -193,6 +193,8 @@ protected:
 
 TEST_F(ImChatServiceTest, LoginAnswersAsTheServerDecidesAndASecondLoginIsRefusedWith1009)
 {
+    EXPECT_TRUE(login("").error);
+    EXPECT_EQ(service().account(), "") << "no account, no history";
     LoginAnswer noPassword = login("anna", "");
     ASSERT_TRUE(noPassword.error);
     EXPECT_EQ(noPassword.error->code, ImError::InvalidCredentials);
