@@ -135,13 +135,15 @@ std::shared_ptr<UITableViewCell> DestView::tableViewCellForRowAtIndexPath(UITabl
     return getDestCell(tableView, indexPath);
 }
 
-Value DestView::chosenAreaDests() const
+const Value& DestView::chosenAreaDests() const
 {
+    // A reference, not a copy: every row of the list reads it, and an area may hold a great many.
+    static const Value none = Value::Array{};
     if (!bookModel_ || areaIndex_ < 0)
-        return Value::Array{};
+        return none;
     const Value& area = bookModel_->areas().at(size_t(areaIndex_));
     const Value& dests = area["dests"];
-    return dests.isArray() ? dests : Value(Value::Array{});
+    return dests.isArray() ? dests : none;
 }
 
 std::shared_ptr<UITableViewCell> DestView::getAreaCell(UITableView* tableView, NSIndexPath indexPath)
@@ -187,7 +189,7 @@ std::shared_ptr<UITableViewCell> DestView::getDestCell(UITableView* tableView, N
         DestCell::Text image;
         int64_t id = 0;
     };
-    const Value dests = chosenAreaDests();
+    const Value& dests = chosenAreaDests();
     auto tileAt = [&dests](long index) {
         Tile tile;
         if (index < 0 || size_t(index) >= dests.count())

@@ -59,7 +59,7 @@ private:
     std::shared_ptr<UITableViewCell> getAreaCell(UITableView* tableView, NSIndexPath indexPath);
     std::shared_ptr<UITableViewCell> getDestCell(UITableView* tableView, NSIndexPath indexPath);
     // The destinations of the chosen area; empty when it has none or lies outside the areas.
-    Value chosenAreaDests() const;
+    const Value& chosenAreaDests() const;
     void areaTapped(long row, UIButton* button);
     void destTapped(const std::string& name, int64_t id);
 

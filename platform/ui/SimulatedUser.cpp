@@ -273,16 +273,21 @@ namespace {
 // A drag this long at the most: far beyond any content, it only stops a goal that keeps moving away.
 constexpr int kMostDragSteps = 100000;
 
-// The next offset of a finger on its way from `from` to `to`: the next whole point along the longer
-// axis (the other axis in proportion), or `to` when no whole point lies before it.
-CGPoint nextStep(CGPoint from, CGPoint to)
+// The next offset of a finger on its way from `from` to `to`, having set out from `start`: the next
+// whole point along the longer axis (the other axis in proportion), or `to` when no whole point lies
+// before it. More than a screen (`screen` points) from both ends of its way it moves a screen at a
+// time instead.
+CGPoint nextStep(CGPoint from, CGPoint to, CGPoint start, double screen)
 {
     double dx = to.x - from.x, dy = to.y - from.y;
     bool alongX = std::fabs(dx) >= std::fabs(dy);
-    double start = alongX ? from.x : from.y;
+    double at = alongX ? from.x : from.y;
     double distance = alongX ? dx : dy;
-    double next = distance > 0 ? std::floor(start) + 1 : std::ceil(start) - 1;
-    double fraction = (next - start) / distance;
+    double travelled = std::fabs(at - (alongX ? start.x : start.y));
+    double next = distance > 0 ? std::floor(at) + 1 : std::ceil(at) - 1;
+    if (travelled >= screen && std::fabs(distance) >= 2 * screen)
+        next = at + (distance > 0 ? screen : -screen);
+    double fraction = (next - at) / distance;
     if (!(fraction < 1))
         return to;
     return {from.x + dx * fraction, from.y + dy * fraction};
@@ -290,8 +295,11 @@ CGPoint nextStep(CGPoint from, CGPoint to)
 
 } // namespace
 
-// A finger passes through every offset on its way, so the scroll callbacks see them all (a rule
-// that follows the offset, like the home page's inset, would otherwise miss the band it jumps over).
+// A finger passes through every offset within a screen of either end of its way, so the scroll
+// callbacks see them all: the bands that rules follow lie at the content's edges (the home page's
+// inset, the pull that refreshes, the footer that loads more), and a rule would miss a band it jumps
+// over. Further from both ends it moves a screen at a time, so that every screen of the content
+// still comes into view while a drag over a long list costs what it shows, not its length in points.
 // The goal is asked again at every step: the edges it is measured from may move during the drag.
 // Where the content does not bounce it stays at its edge while the finger goes on.
 void SimulatedUser::drag(UIScrollView* scrollView, const std::function<CGPoint()>& goal)
@@ -300,12 +308,15 @@ void SimulatedUser::drag(UIScrollView* scrollView, const std::function<CGPoint()
         return;
     auto keep = scrollView->sharedAs<UIScrollView>();
     scrollView->beginDragging();
-    CGPoint finger = scrollView->contentOffset();
+    const CGPoint start = scrollView->contentOffset();
+    CGPoint finger = start;
     for (int step = 0; step < kMostDragSteps && scrollView->isDragging(); ++step) {
         CGPoint to = goal();
         if (finger.x == to.x && finger.y == to.y)
             break;
-        finger = nextStep(finger, to);
+        bool alongX = std::fabs(to.x - finger.x) >= std::fabs(to.y - finger.y);
+        double screen = std::max(1.0, alongX ? scrollView->bounds().width() : scrollView->bounds().height());
+        finger = nextStep(finger, to, start, screen);
         scrollView->dragTo(finger);
     }
     scrollView->endDragging();

@@ -47,8 +47,8 @@ public:
     bool swipeBack();  // the edge swipe; false when it is switched off or there is nothing to go back to
 
     // Scrolling: a drag from the present offset to `offset` that lets go there. A drag passes
-    // through every whole-point offset in between, as a finger would, telling each to the scroll
-    // view's delegate and observers.
+    // through every whole-point offset within a screen of either end of its way, and a screen at a
+    // time further from both, telling each to the scroll view's delegate and observers.
     void scroll(UIScrollView* scrollView, CGPoint offset);
     // Pulls the content down by `distance` points past its top edge (where it is when reached) and
     // lets go.

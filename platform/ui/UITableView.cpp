@@ -32,6 +32,23 @@ long shiftIndex(long index, const std::vector<long>& removed, std::vector<long> 
 
 } // namespace
 
+size_t UITableView::Section::firstRowReaching(double y) const
+{
+    // Rows lie one below the other, so whether a row reaches down to `y` (or, of no height, starts
+    // there or below) turns from no to yes once along the section: found by bisection, a long list
+    // costs no more than a short one.
+    size_t low = 0, high = rowTops.size();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        double rowTop = rowTops[middle], height = rowHeights[middle];
+        if (rowTop + height > y || (height <= 0 && rowTop >= y))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 double UITableView::Section::bottom() const
 {
     double rowsEnd = rowTops.empty() ? top + headerHeight : rowTops.back() + rowHeights.back();
@@ -256,9 +273,9 @@ void UITableView::tile()
     std::vector<NSIndexPath> wanted;
     for (long s = 0; s < long(sections_.size()); ++s) {
         const Section& section = sections_[size_t(s)];
-        for (long r = 0; r < long(section.rowTops.size()); ++r) {
-            if (rowInView(section.rowTops[size_t(r)], section.rowHeights[size_t(r)]))
-                wanted.push_back({s, r});
+        for (size_t r = section.firstRowReaching(top); r < section.rowTops.size() && section.rowTops[r] < bottom; ++r) {
+            if (rowInView(section.rowTops[r], section.rowHeights[r]))
+                wanted.push_back({s, long(r)});
         }
     }
     for (auto it = visible_.begin(); it != visible_.end();) {
@@ -521,10 +538,9 @@ std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) co
 {
     for (long s = 0; s < long(sections_.size()); ++s) {
         const Section& section = sections_[size_t(s)];
-        for (long r = 0; r < long(section.rowTops.size()); ++r) {
-            double top = section.rowTops[size_t(r)];
-            if (point.y >= top && point.y < top + section.rowHeights[size_t(r)])
-                return NSIndexPath{s, r};
+        for (size_t r = section.firstRowReaching(point.y); r < section.rowTops.size() && section.rowTops[r] <= point.y; ++r) {
+            if (point.y < section.rowTops[r] + section.rowHeights[r])
+                return NSIndexPath{s, long(r)};
         }
     }
     return std::nullopt;

@@ -174,6 +174,9 @@ private:
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
         double bottom() const;
+        // The first row that reaches below `y` (or, of no height, starts at or below it); the row
+        // count when none does.
+        size_t firstRowReaching(double y) const;
     };
     struct Updates {
         std::vector<NSIndexPath> inserts, deletes, reloads;

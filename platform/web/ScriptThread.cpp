@@ -30,7 +30,8 @@ bool ScriptThread::post(Task task)
         if (stopping_)
             return false;
         tasks_.push_back(std::move(task));
-        ++workCounted;
+        if (!queueHeldBack_)
+            ++workCounted;
     }
     wake_.notify_one();
     return true;
@@ -46,7 +47,7 @@ uint64_t ScriptThread::postAfter(std::chrono::milliseconds delay, Task task)
         token = nextToken_++;
         bool soon = delay <= kSoon;
         delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{token, std::move(task), soon});
-        if (soon)
+        if (soon && !queueHeldBack_)
             ++workCounted;
     }
     wake_.notify_one();
@@ -56,10 +57,10 @@ uint64_t ScriptThread::postAfter(std::chrono::milliseconds delay, Task task)
 void ScriptThread::cancel(uint64_t token)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(delayed_, [token](const auto& entry) {
+    std::erase_if(delayed_, [this, token](const auto& entry) {
         if (entry.second.token != token)
             return false;
-        if (entry.second.counted)
+        if (entry.second.counted && !queueHeldBack_)
             --workCounted;
         return true;
     });
@@ -121,11 +122,16 @@ std::optional<bool> ScriptThread::waitForAnswer(uint64_t page, const std::functi
         uncounted_.insert(question);
         --workCounted;
     }
+    // Nor is what waits behind it (a task posted to the page, a timer due): none of it runs before
+    // the person answers.
+    if (!answers_[question].has_value())
+        holdBackQueue(true);
     waitingForAnswer_ = true;
     wake_.wait(lock, [&] {
         return stopping_ || interrupts_ != interrupts || isAbandoned(page) || answers_[question].has_value();
     });
     waitingForAnswer_ = false;
+    holdBackQueue(false);
     if (uncounted_.erase(question))
         ++workCounted;
     std::optional<bool> answer = answers_[question];
@@ -143,8 +149,23 @@ void ScriptThread::answer(uint64_t question, bool value)
         found->second = value;
         if (uncounted_.erase(question))
             ++workCounted;
+        holdBackQueue(false);
     }
     wake_.notify_all();
+}
+
+void ScriptThread::holdBackQueue(bool held)
+{
+    if (queueHeldBack_ == held)
+        return;
+    queueHeldBack_ = held;
+    size_t queued = tasks_.size();
+    for (const auto& [due, entry] : delayed_)
+        queued += entry.counted ? 1 : 0;
+    if (held)
+        workCounted -= queued;
+    else
+        workCounted += queued;
 }
 
 bool ScriptThread::isCurrent() const
@@ -157,9 +178,7 @@ void ScriptThread::stop()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        workCounted -= tasks_.size();
-        for (const auto& [due, entry] : delayed_)
-            workCounted -= entry.counted ? 1 : 0;
+        holdBackQueue(true);
         tasks_.clear();
         delayed_.clear();
     }

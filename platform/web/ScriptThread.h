@@ -70,8 +70,8 @@ public:
     bool isWaitingForAnswer() const { return waitingForAnswer_; }
 
     // Script work of every web view that waits or runs: tasks, and timers due within a moment (a
-    // page polling for the bridge), but not a script that waits for a person's answer. Whoever
-    // waits for the app to be idle reads it; callable from any thread.
+    // page polling for the bridge), but not a script that waits for a person's answer, nor the
+    // work queued behind it. Whoever waits for the app to be idle reads it; callable from any thread.
     static size_t workInFlight();
 
     bool isCurrent() const;
@@ -94,6 +94,9 @@ private:
     void answer(uint64_t question, bool value);
     // Wakes a wait for an answer after interrupts_ or firstLivePage_ changed.
     void wakeWaiters();
+    // Takes the queued work out of workInFlight() (it waits behind a person's answer, or will never
+    // run), or puts it back. Under mutex_.
+    void holdBackQueue(bool held);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -103,6 +106,7 @@ private:
     std::map<uint64_t, std::optional<bool>> answers_;  // questions asked and not yet done with
     std::set<uint64_t> uncounted_;  // questions whose waiting script is out of workInFlight()
     bool stopping_ = false;
+    bool queueHeldBack_ = false;  // the queued work is out of workInFlight()
     std::atomic<uint64_t> interrupts_{0};
     std::atomic<uint64_t> firstLivePage_{0};
     std::atomic<bool> waitingForAnswer_{false};

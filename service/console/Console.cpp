@@ -195,8 +195,11 @@ void Console::addUserCommands()
         });
     add("tab", "N | TITLE", "select a tab by number (from 0) or by title", selectTab);
     add("back", "", "tap the back button of the bar", [](const std::string&) {
-        if (!SimulatedUser().tapBack())
+        UIView* back = ConsoleScreen::backButton();
+        if (!back)
             return error("there is no back button on the screen");
+        if (!SimulatedUser().tap(back))
+            return error("the back button is covered by something else");
         return screenAfterwards();
     });
     add("bar", "left|right [N]", "tap a button of the bar, counted from 0 (for buttons that show no text)",

@@ -7,6 +7,9 @@
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
@@ -53,18 +56,19 @@ std::string describeShare(const Value& share)
            " x " + std::to_string(share["thumbHeight"].asInteger()) + " pixels";
 }
 
-bool isQuiet()
+bool anyPageLoading()
 {
-    if (HttpClient::transfersInFlight() > 0)
-        return false;
+    const auto& windows = UIWindow::allWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
+}
+
+bool isQuietBesidesHttp()
+{
     // The messaging server answers a log-in, a send or a download a moment later, on a thread of its own.
     if (ImClient::shared().chatService().workInFlight() > 0)
         return false;
     // The share sheet slides on the clock: the screen is settled once it is in or out.
-    if (ShareView::isMoving())
-        return false;
-    const auto& windows = UIWindow::allWindows();
-    return std::none_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
+    return !ShareView::isMoving();
 }
 
 // Work that is sure to reach the main loop: tasks of background queues and page scripts (a
@@ -81,10 +85,6 @@ bool workIsComing()
     return !Clock::isManual() && loop.secondsUntilOneShotWork() <= kSoonSeconds;
 }
 
-bool isIdle()
-{
-    return isQuiet() && !workIsComing();
-}
 
 bool isShown(const UIView& view)
 {
@@ -131,6 +131,39 @@ void findViewShowing(UIView& view, const std::string& text, UIView*& found)
         findViewShowing(*child, text, found);
 }
 
+// Whether `view` shows one of the pictures the app draws its back buttons with: "backIcon" (the
+// screens' own bars, the chat's) and "back" (the map's). Its picture names read "backIcon.png" or,
+// for a background, "bg:backIcon", several joined with ",".
+bool showsBackPicture(const UIView& view)
+{
+    std::string names = view.displayImageName();
+    for (size_t start = 0; start < names.size();) {
+        size_t end = std::min(names.find(',', start), names.size());
+        std::string name = names.substr(start, end - start);
+        if (name.starts_with("bg:"))
+            name.erase(0, 3);
+        if (name.ends_with(".png"))
+            name.erase(name.size() - 4);
+        if (name == "backIcon" || name == "back")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+UIView* backArrowIn(UIView& view)
+{
+    if (!isShown(view))
+        return nullptr;
+    if (showsBackPicture(view))
+        return &view;
+    for (const auto& child : view.subviews()) {
+        if (UIView* found = backArrowIn(*child))
+            return found;
+    }
+    return nullptr;
+}
+
 // What WeChat was asked since the last report: shares with their thumbnail, payments, logins.
 void appendWeChatRequests(std::string& out)
 {
@@ -169,7 +202,22 @@ void appendPhoneState(std::string& out)
 
 bool ConsoleScreen::settle(std::chrono::milliseconds limit)
 {
-    return RunLoop::main().spinUntil(isIdle, limit);
+    // HTTP transfers that keep coming and going are progress, waited for; a moment without any is a
+    // slow server, whose answer the screen does not wait for (a page that loads over it neither).
+    size_t transfers = HttpClient::transfersInFlight();
+    auto httpDeadline = std::chrono::steady_clock::now() + kHttpMoment;
+    return RunLoop::main().spinUntil([&transfers, &httpDeadline] {
+        const auto now = std::chrono::steady_clock::now();
+        if (size_t inFlight = HttpClient::transfersInFlight(); inFlight != transfers) {
+            transfers = inFlight;
+            httpDeadline = now + kHttpMoment;
+        }
+        if (!isQuietBesidesHttp() || workIsComing())
+            return false;
+        if (transfers == 0)
+            return !anyPageLoading();
+        return now >= httpDeadline;
+    }, limit);
 }
 
 std::string ConsoleScreen::report()
@@ -243,6 +291,22 @@ UITableViewCell* ConsoleScreen::rowShowing(UITableView& table, const std::string
     }
     table.setContentOffset(start);
     table.layoutIfNeeded();
+    return nullptr;
+}
+
+UIView* ConsoleScreen::backButton()
+{
+    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    if (!navigation || navigation->isNavigationBarHidden())
+        return nullptr;
+    UINavigationBar& bar = navigation->navigationBar();
+    bar.layoutIfNeeded();
+    if (UIButton* own = bar.backButton())
+        return own;
+    for (UIView* item : bar.leftItemViews()) {
+        if (UIView* arrow = backArrowIn(*item))
+            return arrow;
+    }
     return nullptr;
 }
 

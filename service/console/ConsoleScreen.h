@@ -16,11 +16,14 @@ class WebContentView;
 class ConsoleScreen {
 public:
     // Runs the main loop until the app is idle, or until `limit` of real time has passed; returns
-    // whether it became idle. Idle: no HTTP transfer or messaging transfer in flight or waiting to
-    // call back, no web view loading, no task of a background queue or a page's script waiting or
-    // running, nothing posted, no one-shot delayed work due within a moment. Timers that repeat (a
-    // carousel) do not keep it busy. The default limit leaves the messaging server, a process of its
-    // own, time to answer on a loaded machine.
+    // whether it became idle. Idle: no messaging transfer in flight or waiting to call back, no
+    // task of a background queue or a page's script waiting or running (a script waiting for the
+    // person's answer to its dialog is idle), nothing posted, no one-shot delayed work due within a
+    // moment, no web view loading; and no HTTP transfer in flight, or none that came or went for
+    // kHttpMoment: a slow server then shows as what the app shows meanwhile (its spinner).
+    // Timers that repeat (a carousel) do not keep it busy. The default limit leaves the messaging
+    // server, a process of its own, time to answer on a loaded machine.
+    static constexpr std::chrono::milliseconds kHttpMoment{1500};
     static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(15));
 
     // What a person sees of the key window, then what the phone shows around the app: that it is in
@@ -37,6 +40,10 @@ public:
     // Scrolls `table` row by row until a row whose texts contain `text` is shown, and returns its
     // cell; null, with the table where it was, when no row has it.
     static UITableViewCell* rowShowing(UITableView& table, const std::string& text);
+    // The back button of the bar shown: the bar's own, or the app's back arrow among its left items
+    // (the page screens show it beside their close button); null when the bar shows none (the
+    // booking tab's destination item is no back button).
+    static UIView* backButton();
     // The frontmost web view on the screen; null when there is none.
     static WebContentView* frontmostWebView();
     // A shown row of `table` whose texts contain `text`; null when none does.

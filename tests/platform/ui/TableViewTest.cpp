@@ -253,3 +253,44 @@ TEST_F(TableViewTest, ARowOfNoHeightStillGetsItsCellAndTakesNoRoom)
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).minY(), 100);
     EXPECT_EQ(table->contentSize().height, 200);
 }
+
+// Rows of mixed heights, some of none, in two sections: at every offset the rows in view and the row
+// under a point are those the rows' own rectangles say.
+TEST_F(TableViewTest, RowsInViewAndUnderAPointFollowTheirRectanglesAtEveryOffset)
+{
+    struct MixedHeights : ListSource {
+        double tableViewHeightForRowAtIndexPath(UITableView*, NSIndexPath path) override
+        {
+            const double heights[] = {44, 0, 0, 130, 7, 0, 300};
+            return heights[size_t(path.row + 3 * path.section) % 7];
+        }
+    };
+    auto mixed = std::make_shared<MixedHeights>();
+    mixed->sections = {numbered(40, "a"), numbered(40, "b")};
+    table->setDataSource(mixed);
+    table->setDelegate(mixed);
+    table->layoutIfNeeded();
+    const double viewHeight = table->bounds().height();
+    for (double offset = 0; offset + viewHeight <= table->contentSize().height; offset += 37) {
+        table->setContentOffset({0, offset});
+        table->layoutIfNeeded();
+        std::vector<std::string> expected;
+        for (long s = 0; s < 2; ++s) {
+            for (long r = 0; r < 40; ++r) {
+                CGRect row = table->rectForRowAtIndexPath({s, r});
+                bool inView = row.height() > 0 ? row.minY() < offset + viewHeight && row.maxY() > offset
+                                               : row.minY() >= offset && row.minY() < offset + viewHeight;
+                if (inView)
+                    expected.push_back(mixed->sections[size_t(s)][size_t(r)]);
+                CGPoint inside{10, row.minY() + row.height() / 2};
+                std::optional<NSIndexPath> hit = table->indexPathForRowAtPoint(inside);
+                if (row.height() > 0) {
+                    ASSERT_TRUE(hit) << s << "." << r;
+                    EXPECT_EQ(*hit, (NSIndexPath{s, r}));
+                }
+            }
+        }
+        ASSERT_EQ(shownTexts(), expected) << "offset " << offset;
+    }
+    EXPECT_FALSE(table->indexPathForRowAtPoint({10, table->contentSize().height + 1}));
+}

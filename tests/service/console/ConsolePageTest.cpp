@@ -9,6 +9,10 @@
 #include "platform/web/UIWebView.h"
 #include "platform/ui/UINavigationController.h"
 #include "app/base/AppConfig.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UILabel.h"
+#include "web/WebViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +109,31 @@ TEST_F(ConsolePageTest, OpenWkShowsThePageOnTheNewerWebViewAndItsDialogs)
     window->setRootViewController(std::make_shared<UIViewController>());
     AppConfig::setWebDomains(domains);
     EXPECT_EQ(console.execute("open-wk " + server.url("/wk")).text, "error: no tab is shown to open the page on\n");
+}
+
+// `back` taps the back button itself, also when the close button shows beside it, and nothing else:
+// a bar whose left item is no back button (the booking tab's destination item) has none.
+TEST_F(ConsolePageTest, BackTapsOnlyTheBackButton)
+{
+    auto root = std::make_shared<UIViewController>();
+    auto navigation = std::make_shared<UINavigationController>(root);
+    window->setRootViewController(navigation);
+    auto page = std::make_shared<WebViewController>();
+    page->setPageUrl(server.url("/a"));
+    navigation->pushViewController(page, false);
+    ASSERT_NE(run("screen").find("web \"A\""), std::string::npos);
+    page->setCloseButtonHidden(false);  // as after going back in the page's history
+
+    run("back");
+    EXPECT_EQ(navigation->topViewController(), root) << "the back button closed the page";
+
+    auto destinationItem = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 30));
+    destinationItem->setText("目的地");
+    int tapped = 0;
+    destinationItem->setUserInteractionEnabled(true);
+    destinationItem->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([&](UIGestureRecognizer*) { ++tapped; }));
+    root->navigationItem().setLeftBarButtonItem(UIBarButtonItem::withCustomView(destinationItem));
+    Console::Answer answer = console.execute("back");
+    EXPECT_EQ(answer.text, "error: there is no back button on the screen\n");
+    EXPECT_EQ(tapped, 0);
 }

@@ -1,4 +1,6 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LocalServer.h"
 #include "platform/web/ScriptRuntime.h"
 #include "platform/web/ScriptThread.h"
 #include "service/console/ConsoleScreen.h"
@@ -59,10 +61,37 @@ TEST(ConsoleScreenThreadTest, SettlingWaitsForBackgroundQueuesAndPageScripts)
     });
     EXPECT_TRUE(spinUntil([&] { return bool(answer); }));
     EXPECT_TRUE(ConsoleScreen::settle());
+    // Nor does what waits behind it (the console's own check that a tap's script has run).
+    script->post([&](ScriptRuntime&) { arrive(); });
+    EXPECT_TRUE(ConsoleScreen::settle(1s)) << "work queued behind a dialog runs only once it is answered";
+    EXPECT_EQ(arrived, 3);
     answer(true);
     EXPECT_TRUE(ConsoleScreen::settle());
-    EXPECT_EQ(arrived, 4);
+    EXPECT_EQ(arrived, 5);
     script->stop();
+}
+
+// A slow server: the screen is shown once the rest of the app is idle and the request has had a
+// moment, with the request still under way; its answer comes to the next settling.
+TEST(ConsoleScreenThreadTest, SettlingGivesASlowServerOnlyAMoment)
+{
+    LocalServer slow;
+    Semaphore release;
+    slow.server.Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+        release.wait();
+        response.set_content("{}", "application/json");
+    });
+    slow.start();
+    bool answered = false;
+    auto client = HttpClient::create();
+    client->get(slow.url("/slow"), Value(), [&](const Value&) { answered = true; }, [&](const HttpError&) { answered = true; });
+
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(HttpClient::transfersInFlight(), 1u) << "the request is still under way";
+    EXPECT_FALSE(answered);
+    release.signal();
+    EXPECT_TRUE(spinUntil([&] { return HttpClient::transfersInFlight() == 0; }));
+    EXPECT_TRUE(answered);
 }
 
 TEST(ConsoleScreenThreadTest, SettlingRunsDelayedWorkDueWithinAMomentButNotRepeatingTimers)
