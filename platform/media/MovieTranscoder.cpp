@@ -5,10 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,12 +43,20 @@ struct FrameFree {
 struct ScaleFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
+struct ResampleFree {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct FifoFree {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Scale = std::unique_ptr<SwsContext, ScaleFree>;
+using Resample = std::unique_ptr<SwrContext, ResampleFree>;
+using Fifo = std::unique_ptr<AVAudioFifo, FifoFree>;
 
 bool copiesIntoMp4(const AVCodecParameters& codec)
 {
@@ -150,41 +162,57 @@ std::optional<std::string> openRecoder(const AVStream& in, AVStream& out, AVForm
 }
 
 // Writes every packet the encoder has ready.
-std::optional<std::string> drainEncoder(VideoRecoder& recoder, AVFormatContext& output, AVStream& out)
+std::optional<std::string> drainEncoder(AVCodecContext& encoder, AVFormatContext& output, AVStream& out)
 {
     Packet packet(av_packet_alloc());
     while (true) {
-        int result = avcodec_receive_packet(recoder.encoder.get(), packet.get());
+        int result = avcodec_receive_packet(&encoder, packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return std::nullopt;
         if (result < 0)
-            return "video encoding failed: " + errorText(result);
-        // Every frame lasts one tick of the encoder's clock; without it the file's edit list would end
-        // at the start of the last frame and players would drop that frame.
+            return "encoding failed: " + errorText(result);
+        // A video frame lasts one tick of the encoder's clock; without it the file's edit list would
+        // end at the start of the last frame and players would drop that frame. (Sound packets come
+        // with their length.)
         if (packet->duration <= 0)
             packet->duration = 1;
-        av_packet_rescale_ts(packet.get(), recoder.encoder->time_base, out.time_base);
+        av_packet_rescale_ts(packet.get(), encoder.time_base, out.time_base);
         packet->stream_index = out.index;
         if (int written = av_interleaved_write_frame(&output, packet.get()); written < 0)
             return "cannot write the movie: " + errorText(written);
     }
 }
 
+// Feeds one packet (none: the end) to `decoder` and hands each frame that comes out to `use`. A
+// damaged packet or frame is skipped, as a player would. `drained` is set once the decoder has given
+// its last frame (only after the end was fed).
+template <typename Use>
+std::optional<std::string> decodeFrames(AVCodecContext& decoder, const AVPacket* packet, AVFrame& frame, bool& drained,
+                                        Use use)
+{
+    drained = false;
+    int sent = avcodec_send_packet(&decoder, packet);
+    if (sent < 0 && sent != AVERROR_EOF)
+        return std::nullopt;
+    while (true) {
+        int result = avcodec_receive_frame(&decoder, &frame);
+        if (result == AVERROR_EOF)
+            drained = true;
+        if (result < 0)  // the end, a wish for the next packet, or a damaged frame
+            return std::nullopt;
+        std::optional<std::string> error = use(frame);
+        av_frame_unref(&frame);
+        if (error)
+            return error;
+    }
+}
+
 // Feeds one packet (none: the end) through decoder, scaler and encoder.
 std::optional<std::string> recode(VideoRecoder& recoder, const AVPacket* packet, AVFormatContext& output, AVStream& out)
 {
-    int sent = avcodec_send_packet(recoder.decoder.get(), packet);
-    if (sent < 0 && sent != AVERROR_EOF)
-        return std::nullopt;  // a damaged packet: skip it, as a player would
-    while (true) {
-        int result = avcodec_receive_frame(recoder.decoder.get(), recoder.decoded.get());
-        if (result == AVERROR(EAGAIN))
-            return std::nullopt;
-        if (result == AVERROR_EOF)
-            break;
-        if (result < 0)
-            return std::nullopt;
-        AVFrame& decoded = *recoder.decoded;
+    bool drained = false;
+    auto error = decodeFrames(*recoder.decoder, packet, *recoder.decoded, drained,
+                              [&](AVFrame& decoded) -> std::optional<std::string> {
         if (decoded.width != recoder.decoder->width || decoded.height != recoder.decoder->height)
             return std::string("the video changes size midway");
         if (av_frame_make_writable(recoder.converted.get()) < 0)
@@ -193,19 +221,171 @@ std::optional<std::string> recode(VideoRecoder& recoder, const AVPacket* packet,
                   recoder.converted->linesize);
         // Frames keep their order and get one frame's time each; the encoder's clock is the frame rate.
         recoder.converted->pts = recoder.nextPts++;
-        av_frame_unref(recoder.decoded.get());
         if (avcodec_send_frame(recoder.encoder.get(), recoder.converted.get()) < 0)
             return std::string("video encoding failed");
-        if (auto error = drainEncoder(recoder, output, out))
+        return drainEncoder(*recoder.encoder, output, out);
+    });
+    if (error || !drained)
+        return error;
+    avcodec_send_frame(recoder.encoder.get(), nullptr);
+    return drainEncoder(*recoder.encoder, output, out);
+}
+
+// Re-encodes one sound stream as AAC: decoder, resampler to the encoder's sample format, layout and
+// rate, a queue that cuts the sound into frames of the encoder's size, encoder.
+struct AudioRecoder {
+    Codec decoder;
+    Codec encoder;
+    Resample resample;
+    Fifo queue;
+    Frame decoded{av_frame_alloc()};
+    AVRational inputTimeBase{0, 1};
+    int64_t nextPts = AV_NOPTS_VALUE;  // in samples of the encoder's rate
+};
+
+// The input's rate when AAC has it, else the closest rate above it that AAC has (48 kHz at most).
+int aacSampleRate(const AVCodec& encoder, int inputRate)
+{
+    int chosen = 48000;
+    for (const int* rate = encoder.supported_samplerates; rate && *rate; ++rate) {
+        if (*rate == inputRate)
+            return inputRate;
+        if (*rate > inputRate && *rate < chosen)
+            chosen = *rate;
+    }
+    return chosen;
+}
+
+std::optional<std::string> openAudioRecoder(const AVStream& in, AVStream& out, AVFormatContext& output,
+                                            AudioRecoder& recoder)
+{
+    const AVCodec* decoder = avcodec_find_decoder(in.codecpar->codec_id);
+    if (!decoder)
+        return "no decoder for " + std::string(avcodec_get_name(in.codecpar->codec_id));
+    recoder.decoder.reset(avcodec_alloc_context3(decoder));
+    AVCodecContext& source = *recoder.decoder;
+    if (avcodec_parameters_to_context(&source, in.codecpar) < 0 || avcodec_open2(&source, decoder, nullptr) < 0)
+        return std::string("cannot open the sound decoder");
+    int channels = source.ch_layout.nb_channels;
+    if (channels <= 0 || source.sample_rate <= 0)
+        return std::string("the sound has no channels or rate");
+    // Some containers give a channel count without saying which channels: take the usual ones.
+    if (source.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_uninit(&source.ch_layout);
+        av_channel_layout_default(&source.ch_layout, channels);
+    }
+    recoder.inputTimeBase = in.time_base;
+
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder || !encoder->sample_fmts)
+        return std::string("no AAC encoder");
+    AVCodecContext* context = avcodec_alloc_context3(encoder);
+    recoder.encoder.reset(context);
+    // Mono stays mono; anything wider is mixed down to stereo, as a phone plays it.
+    av_channel_layout_default(&context->ch_layout, std::min(channels, 2));
+    context->sample_fmt = encoder->sample_fmts[0];
+    context->sample_rate = aacSampleRate(*encoder, source.sample_rate);
+    context->bit_rate = 64000 * context->ch_layout.nb_channels;
+    context->time_base = {1, context->sample_rate};
+    if (output.oformat->flags & AVFMT_GLOBALHEADER)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(context, encoder, nullptr) < 0 || avcodec_parameters_from_context(out.codecpar, context) < 0)
+        return std::string("cannot open the sound encoder");
+    out.time_base = context->time_base;
+
+    SwrContext* resample = nullptr;
+    if (swr_alloc_set_opts2(&resample, &context->ch_layout, context->sample_fmt, context->sample_rate,
+                            &source.ch_layout, source.sample_fmt, source.sample_rate, 0, nullptr) < 0)
+        return std::string("cannot convert the sound");
+    recoder.resample.reset(resample);
+    if (swr_init(resample) < 0)
+        return std::string("cannot convert the sound");
+    recoder.queue.reset(av_audio_fifo_alloc(context->sample_fmt, context->ch_layout.nb_channels, context->frame_size));
+    if (!recoder.queue)
+        return std::string("out of memory");
+    return std::nullopt;
+}
+
+// Converts `count` samples (none: what the resampler still holds) and queues them for the encoder.
+std::optional<std::string> queueSamples(AudioRecoder& recoder, const uint8_t** samples, int count)
+{
+    const AVCodecContext& encoder = *recoder.encoder;
+    int room = swr_get_out_samples(recoder.resample.get(), count);
+    if (room < 0)
+        return std::string("cannot convert the sound");
+    if (room == 0)
+        return std::nullopt;
+    uint8_t** converted = nullptr;
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, encoder.ch_layout.nb_channels, room,
+                                           encoder.sample_fmt, 0) < 0)
+        return std::string("out of memory");
+    int made = swr_convert(recoder.resample.get(), converted, room, samples, count);
+    bool queued = made >= 0 && av_audio_fifo_write(recoder.queue.get(), reinterpret_cast<void**>(converted), made) == made;
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    return queued ? std::nullopt : std::optional<std::string>("cannot convert the sound");
+}
+
+// Encodes the queued sound in frames of the encoder's size; at the end also the shorter rest.
+std::optional<std::string> encodeQueued(AudioRecoder& recoder, bool atEnd, AVFormatContext& output, AVStream& out)
+{
+    AVCodecContext& encoder = *recoder.encoder;
+    const int frameSize = encoder.frame_size > 0 ? encoder.frame_size : 1024;
+    while (true) {
+        int queued = av_audio_fifo_size(recoder.queue.get());
+        if (queued == 0 || (queued < frameSize && !atEnd))
+            return std::nullopt;
+        Frame frame(av_frame_alloc());
+        frame->nb_samples = std::min(queued, frameSize);
+        frame->format = encoder.sample_fmt;
+        frame->sample_rate = encoder.sample_rate;
+        if (av_channel_layout_copy(&frame->ch_layout, &encoder.ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0)
+            return std::string("out of memory");
+        av_audio_fifo_read(recoder.queue.get(), reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
+        frame->pts = recoder.nextPts;
+        recoder.nextPts += frame->nb_samples;
+        if (avcodec_send_frame(&encoder, frame.get()) < 0)
+            return std::string("sound encoding failed");
+        if (auto error = drainEncoder(encoder, output, out))
             return error;
     }
+}
+
+// Feeds one packet (none: the end) through decoder, resampler, queue and encoder.
+std::optional<std::string> recodeAudio(AudioRecoder& recoder, const AVPacket* packet, AVFormatContext& output,
+                                       AVStream& out)
+{
+    bool drained = false;
+    auto error = decodeFrames(*recoder.decoder, packet, *recoder.decoded, drained,
+                              [&](AVFrame& decoded) -> std::optional<std::string> {
+        if (decoded.ch_layout.nb_channels != recoder.decoder->ch_layout.nb_channels ||
+            decoded.sample_rate != recoder.decoder->sample_rate || decoded.format != recoder.decoder->sample_fmt)
+            return std::string("the sound changes its format midway");
+        // The sound starts where the movie says it does; from there its samples follow each other.
+        if (recoder.nextPts == AV_NOPTS_VALUE)
+            recoder.nextPts = decoded.pts == AV_NOPTS_VALUE
+                                  ? 0
+                                  : av_rescale_q(decoded.pts, recoder.inputTimeBase, recoder.encoder->time_base);
+        if (auto queued = queueSamples(recoder, const_cast<const uint8_t**>(decoded.extended_data), decoded.nb_samples))
+            return queued;
+        return encodeQueued(recoder, false, output, out);
+    });
+    if (error || !drained)
+        return error;
+    if (recoder.nextPts == AV_NOPTS_VALUE)
+        recoder.nextPts = 0;
+    if (auto queued = queueSamples(recoder, nullptr, 0))
+        return queued;
+    if (auto encoded = encodeQueued(recoder, true, output, out))
+        return encoded;
     avcodec_send_frame(recoder.encoder.get(), nullptr);
-    return drainEncoder(recoder, output, out);
+    return drainEncoder(*recoder.encoder, output, out);
 }
 
 struct StreamPlan {
     int outIndex = -1;  // -1: left out
-    std::unique_ptr<VideoRecoder> recoder;  // null: copied
+    std::unique_ptr<VideoRecoder> recoder;  // both null: copied
+    std::unique_ptr<AudioRecoder> audioRecoder;
 };
 
 std::optional<std::string> planStreams(AVFormatContext& input, AVFormatContext& output, bool reencode,
@@ -220,11 +400,8 @@ std::optional<std::string> planStreams(AVFormatContext& input, AVFormatContext& 
         if (!picture && type != AVMEDIA_TYPE_AUDIO)
             continue;
         bool copy = copiesIntoMp4(*in.codecpar);
-        if (!copy && (!reencode || !picture)) {
-            if (!reencode)
-                return "MP4 cannot carry " + std::string(avcodec_get_name(in.codecpar->codec_id)) + " as it is";
-            continue;
-        }
+        if (!copy && !reencode)
+            return "MP4 cannot carry " + std::string(avcodec_get_name(in.codecpar->codec_id)) + " as it is";
         AVStream* out = avformat_new_stream(&output, nullptr);
         if (!out)
             return std::string("out of memory");
@@ -234,9 +411,13 @@ std::optional<std::string> planStreams(AVFormatContext& input, AVFormatContext& 
                 return std::string("out of memory");
             out->codecpar->codec_tag = 0;  // the source container's tag may mean nothing in MP4
             out->time_base = in.time_base;
-        } else {
+        } else if (picture) {
             plans[index].recoder = std::make_unique<VideoRecoder>();
             if (auto error = openRecoder(in, *out, output, *plans[index].recoder))
+                return error;
+        } else {
+            plans[index].audioRecoder = std::make_unique<AudioRecoder>();
+            if (auto error = openAudioRecoder(in, *out, output, *plans[index].audioRecoder))
                 return error;
         }
         anyKept = true;
@@ -269,6 +450,8 @@ std::optional<std::string> writeStreams(AVFormatContext& input, AVFormatContext&
             AVStream& out = *output.streams[plan.outIndex];
             if (plan.recoder) {
                 error = recode(*plan.recoder, packet.get(), output, out);
+            } else if (plan.audioRecoder) {
+                error = recodeAudio(*plan.audioRecoder, packet.get(), output, out);
             } else {
                 av_packet_rescale_ts(packet.get(), input.streams[packet->stream_index]->time_base, out.time_base);
                 packet->stream_index = plan.outIndex;
@@ -282,10 +465,13 @@ std::optional<std::string> writeStreams(AVFormatContext& input, AVFormatContext&
             return error;
     }
     for (StreamPlan& plan : plans) {
-        if (plan.recoder) {
-            if (auto error = recode(*plan.recoder, nullptr, output, *output.streams[plan.outIndex]))
-                return error;
-        }
+        std::optional<std::string> error;
+        if (plan.recoder)
+            error = recode(*plan.recoder, nullptr, output, *output.streams[plan.outIndex]);
+        else if (plan.audioRecoder)
+            error = recodeAudio(*plan.audioRecoder, nullptr, output, *output.streams[plan.outIndex]);
+        if (error)
+            return error;
     }
     return std::nullopt;
 }

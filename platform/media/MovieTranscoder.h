@@ -3,8 +3,10 @@
 // Writes a movie file as MP4 with FFmpeg's libraries. Streams that MP4 carries as they are (H.264,
 // HEVC, MPEG-4 video; AAC, MP3, ALAC audio) are copied packet by packet; with re-encoding allowed, a
 // video stream of any other codec is decoded and encoded again as H.264 (MPEG-4 part 2 where the
-// library has no H.264 encoder) at its own size, and an audio stream of another codec is left out
-// (the libraries linked here cannot resample sound). Subtitles and data streams are left out.
+// library has no H.264 encoder) at its own size, and a sound stream of any other codec (a camera's
+// PCM, say) is encoded again as AAC with FFmpeg's encoder, libswresample bringing it to the
+// encoder's sample format, to mono or stereo and to a rate AAC has. Subtitles and data streams are
+// left out.
 //
 // The MP4 is written beside the target under a temporary name and renamed once whole, so a failed or
 // cancelled export leaves no file at the target. A fast start (index before the samples, for playing

@@ -70,9 +70,20 @@ void UIImagePickerController::viewWillAppear(bool)
     sourceLabel_->setText(sourceType_ == UIImagePickerControllerSourceType::Camera ? "相机" : "照片");
 }
 
+namespace {
+
+// Sound alone (an .mp4 of AAC, say) is no movie.
+bool isMovie(const std::string& path)
+{
+    std::optional<MovieInfo> info = MovieFile::probe(path);
+    return info && info->hasVideo;
+}
+
+}  // namespace
+
 std::string UIImagePickerController::pickMovie(const std::string& path)
 {
-    if (!MovieFile::probe(path))
+    if (!isMovie(path))
         return "not a picture or a movie: " + path;
     if (!accepts(kUTTypeMovie))
         return "the picker takes no movies here";
@@ -95,7 +106,7 @@ std::string UIImagePickerController::filmMovie(const std::string& path)
     if (isCapturingVideo())
         return "the camera is filming already";
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || !MovieFile::probe(path))
+    if (!std::filesystem::is_regular_file(path, error) || !isMovie(path))
         return "not a movie: " + path;
     capturing_ = path;
     return {};

@@ -2,7 +2,8 @@
 
 // The phone's picker of photos and camera shots. Headless, it holds what the app set (source, media
 // kinds, editing) and lets a person (a test, or `corvel`'s "pick") choose a real file: a PNG or JPEG
-// picture, or, where the media kinds allow movies, a movie file. A picked movie is handed over as a
+// picture that decodes, or, where the media kinds allow movies, a movie file (one with a picture:
+// sound alone is no movie). A picked movie is handed over as a
 // copy of its own in a temporary folder, as the phone hands the app a movie the app may delete; a
 // picture is handed over as an image holding the file's bytes. The camera also films: a person
 // starts a video capture of a movie file (what the lens sees), and stopping the capture, by the

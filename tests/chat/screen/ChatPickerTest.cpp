@@ -6,6 +6,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/UIImagePickerController.h"
 
+#include "platform/media/MovieTestFiles.h"
 #include "support/TestImages.h"
 
 #include <filesystem>
@@ -110,6 +111,30 @@ TEST_F(ChatPickerTest, APictureThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
     settle();
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(chat->dataSource().size(), 0u);
+}
+
+// Sound alone is no movie; a camera movie whose sound MP4 cannot carry keeps it, as AAC.
+TEST_F(ChatPickerTest, TheCameraRefusesSoundAloneAndSendsPcmSoundAsAacOfTheSameLength)
+{
+    moreView().takePicButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_NE(picker->pickFile(soundOnlyPath()), "");
+    EXPECT_EQ(shownPicker(), picker) << "the picker stays";
+    EXPECT_NE(picker->filmMovie(soundOnlyPath()), "");
+
+    ASSERT_EQ(picker->pickFile(pcmSoundMoviePath()), "");
+    ASSERT_TRUE(spinUntil([&] { return !sent().empty(); }));
+    EXPECT_EQ(sent().size(), 1u);
+    auto body = sent().back()->firstBody();
+    ASSERT_EQ(body->bodyType(), ImMessageBodyType::Video);
+    std::optional<Data> bytes = ScriptedImTransport::shared()->file(body->remoteUrl());
+    ASSERT_TRUE(bytes);
+    std::string copy = dataFolder.path() + "/sent.mp4";
+    ASSERT_TRUE(ImAttachmentFiles::write(copy, *bytes));
+    DecodedSound sound = decodedSound(copy);
+    EXPECT_EQ(sound.codec, "aac");
+    EXPECT_NEAR(sound.seconds, decodedSound(pcmSoundMoviePath()).seconds, 0.07);
 }
 
 TEST_F(ChatPickerTest, CancellingSendsNothing)

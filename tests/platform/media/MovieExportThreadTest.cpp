@@ -83,6 +83,26 @@ TEST_F(MovieExportThreadTest, VideoMp4CannotCarryIsEncodedAgainAtItsOwnSize)
     EXPECT_EQ(decodedVideoFrames(output), 10);
 }
 
+TEST_F(MovieExportThreadTest, SoundMp4CannotCarryIsEncodedAgainAsAacOfTheSameLength)
+{
+    auto asset = AVURLAsset::URLAssetWithURL(pcmSoundMoviePath());
+    EXPECT_EQ(AVAssetExportSession::exportPresetsCompatibleWithAsset(*asset),
+              std::vector<std::string>{AVAssetExportPresetHighestQuality});
+
+    auto session = exportMovie(pcmSoundMoviePath(), AVAssetExportPresetHighestQuality);
+    ASSERT_EQ(session->status(), AVAssetExportSessionStatus::Completed) << session->error();
+    std::optional<MovieInfo> info = MovieFile::probe(output);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->videoCodec, "h264") << "the picture is copied";
+    EXPECT_EQ(decodedVideoFrames(output), 10);
+    DecodedSound source = decodedSound(pcmSoundMoviePath());
+    DecodedSound written = decodedSound(output);
+    ASSERT_NEAR(source.seconds, 1.0, 0.01);
+    EXPECT_EQ(written.codec, "aac");
+    EXPECT_EQ(written.channels, 2);
+    EXPECT_NEAR(written.seconds, source.seconds, 0.07) << "within one AAC frame (64 ms at 16 kHz)";
+}
+
 TEST_F(MovieExportThreadTest, FilesThatAreNoMovieFailCleanlyAndLeaveNoOutput)
 {
     std::string movie = fileBytes(cameraMoviePath());

@@ -6,6 +6,7 @@
 #include "platform/media/MovieFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 extern "C" {
@@ -25,27 +26,40 @@ inline std::string mjpegMoviePath()
     return (std::filesystem::path(CORVEL_SOURCE_DIR) / "tests/platform/media/movies/mjpeg.avi").string();
 }
 
-// The number of video frames libavcodec decodes from the file, -1 when it cannot open it.
-inline int decodedVideoFrames(const std::string& path)
+// 1 s, 96 x 72 H.264 with 16-bit PCM stereo sound at 16 kHz in a QuickTime file, as some cameras
+// make it: sound MP4 does not carry as it is.
+inline std::string pcmSoundMoviePath()
+{
+    return (std::filesystem::path(CORVEL_SOURCE_DIR) / "tests/platform/media/movies/pcm-sound.mov").string();
+}
+
+// 1 s of AAC sound alone in an MP4 file: no movie.
+inline std::string soundOnlyPath()
+{
+    return (std::filesystem::path(CORVEL_SOURCE_DIR) / "tests/platform/media/movies/sound-only.mp4").string();
+}
+
+// Decodes the file's best stream of `type` with libavcodec, handing every frame to `frameDecoded`
+// with the decoder; false when the file or the stream cannot be opened.
+inline bool decodeStream(const std::string& path, AVMediaType type,
+                         const std::function<void(const AVCodecContext&, const AVFrame&)>& frameDecoded)
 {
     MovieFile::quietLibraries();
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = -1;
+        return false;
+    bool opened = false;
     const AVCodec* codec = nullptr;
-    int stream = avformat_find_stream_info(format, nullptr) < 0
-                     ? -1
-                     : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    int stream = avformat_find_stream_info(format, nullptr) < 0 ? -1 : av_find_best_stream(format, type, -1, -1, &codec, 0);
     AVCodecContext* decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
     if (decoder && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
         avcodec_open2(decoder, codec, nullptr) >= 0) {
-        frames = 0;
+        opened = true;
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         auto drain = [&] {
             while (avcodec_receive_frame(decoder, frame) >= 0)
-                ++frames;
+                frameDecoded(*decoder, *frame);
         };
         while (av_read_frame(format, packet) >= 0) {
             if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
@@ -59,5 +73,36 @@ inline int decodedVideoFrames(const std::string& path)
     }
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
-    return frames;
+    return opened;
+}
+
+// The number of video frames libavcodec decodes from the file, -1 when it cannot open it.
+inline int decodedVideoFrames(const std::string& path)
+{
+    int frames = 0;
+    return decodeStream(path, AVMEDIA_TYPE_VIDEO, [&](const AVCodecContext&, const AVFrame&) { ++frames; }) ? frames : -1;
+}
+
+// What libavcodec decodes from the file's sound: its codec, channels and length in seconds (-1 when
+// the file has no sound it can open).
+struct DecodedSound {
+    std::string codec;
+    int channels = 0;
+    double seconds = -1;
+};
+
+inline DecodedSound decodedSound(const std::string& path)
+{
+    DecodedSound sound;
+    int64_t samples = 0;
+    int rate = 0;
+    bool opened = decodeStream(path, AVMEDIA_TYPE_AUDIO, [&](const AVCodecContext& decoder, const AVFrame& frame) {
+        sound.codec = avcodec_get_name(decoder.codec_id);
+        sound.channels = frame.ch_layout.nb_channels;
+        rate = frame.sample_rate;
+        samples += frame.nb_samples;
+    });
+    if (opened)
+        sound.seconds = rate > 0 ? double(samples) / rate : 0;
+    return sound;
 }
