@@ -45,12 +45,13 @@ ProsodyServer& server()
 // Counts what a transport reports and lets the benchmark wait for it.
 class WaitingDelegate : public ImTransportDelegate {
 public:
-    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool) override
+    bool transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool) override
     {
         std::lock_guard lock(mutex_);
         for (const auto& message : messages)
             receivedIds_.push_back(message->id());
         changed_.notify_all();
+        return true;
     }
     void transportSendFinished(const std::string&, std::optional<ImError>) override
     {

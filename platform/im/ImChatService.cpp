@@ -648,7 +648,7 @@ bool ImChatService::storeMessage(const std::shared_ptr<ImMessage>& message, bool
 // Receiving
 
 std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<ImMessage>& message,
-                                                         const Session& session)
+                                                         const Session& session, bool offline, bool& kept)
 {
     if (message->id().empty())
         message->setId(newMessageId());
@@ -681,8 +681,17 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     // The server sent it again (it was reported the first time), or the user deleted it.
     if (result == ImHistoryStore::InsertResult::AlreadyStored || result == ImHistoryStore::InsertResult::Deleted)
         return nullptr;
-    if (result == ImHistoryStore::InsertResult::Failed)
+    if (result == ImHistoryStore::InsertResult::Failed) {
+        kept = false;
+        // The catch-up's position stays before it, so the next catch-up brings it again: shown
+        // now, it would show twice.
+        if (offline) {
+            std::fprintf(stderr, "im: message %s could not be stored; the next catch-up brings it again\n",
+                         message->id().c_str());
+            return nullptr;
+        }
         std::fprintf(stderr, "im: message %s could not be stored; it is shown all the same\n", message->id().c_str());
+    }
     bool known;
     {
         std::lock_guard lock(mutex_);
@@ -701,12 +710,13 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     return message;
 }
 
-void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline)
+bool ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline)
 {
     CountedScope handingOver(handingOver_);
     std::optional<Session> current = session();
     if (!current)
-        return;
+        return false;
+    bool kept = true;
     std::vector<std::shared_ptr<ImMessage>> commands;
     std::vector<std::shared_ptr<ImMessage>> admitted;
     for (const auto& message : messages) {
@@ -718,8 +728,8 @@ void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
         auto first = message->firstBody();
         if (first && first->bodyType() == ImMessageBodyType::Command)
             commands.push_back(message);
-        else if (auto kept = admitIncoming(message, *current))
-            admitted.push_back(kept);
+        else if (auto shown = admitIncoming(message, *current, offline, kept))
+            admitted.push_back(shown);
     }
     post([this, commands, admitted, offline] {
         for (const auto& command : commands)
@@ -733,6 +743,7 @@ void ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
     });
     for (const auto& message : admitted)
         fetchAttachmentsOf(message);
+    return kept;
 }
 
 // Thumbnails of pictures and whole voice messages come down by themselves, as the chat shows them

@@ -142,7 +142,7 @@ private:
     };
 
     // ImTransportDelegate: on the transport's thread
-    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
+    bool transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
     void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override;
     void transportReceivedReceipt(const ImReceipt& receipt) override;
     void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override;
@@ -172,7 +172,9 @@ private:
     void failUnsent(const std::shared_ptr<ImMessage>& message, const ImError& error);
 
     // Receiving
-    std::shared_ptr<ImMessage> admitIncoming(const std::shared_ptr<ImMessage>& message, const Session& session);
+    // The message to show, or null; `kept` turns false when the history could not store it.
+    std::shared_ptr<ImMessage> admitIncoming(const std::shared_ptr<ImMessage>& message, const Session& session,
+                                             bool offline, bool& kept);
     void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
     void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
     void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,

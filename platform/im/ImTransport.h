@@ -33,7 +33,9 @@ public:
 
     virtual ~ImTransportDelegate() = default;
     // Messages for the logged-in account; `offline` when they waited on the server for a log-in.
-    virtual void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) = 0;
+    // False when the history could not keep one of them (a failed write): such an offline message
+    // is not shown, as the next catch-up brings it again.
+    virtual bool transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) = 0;
     // The server took the message (no error) or refused it.
     virtual void transportSendFinished(const std::string& messageId, std::optional<ImError> error) = 0;
     virtual void transportReceivedReceipt(const ImReceipt& receipt) = 0;
@@ -50,8 +52,8 @@ public:
     // The position in the server's archive after which a catch-up reads (kept with the account's
     // history); nothing before the first catch-up, when the catch-up reads by time instead.
     virtual std::optional<std::string> transportArchivePosition() { return std::nullopt; }
-    // Everything of the archive up to `position` has been handed over (transportReceivedMessages has
-    // returned): the next catch-up begins after it.
+    // Everything of the archive up to `position` has been handed over and kept
+    // (transportReceivedMessages has returned true): the next catch-up begins after it.
     virtual void transportArchivePositionReached(const std::string& position) { (void)position; }
 };
 

@@ -699,8 +699,17 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
     offline_.clear();
     std::stable_sort(offline.begin(), offline.end(),
                      [](const auto& a, const auto& b) { return a->timestampMs() < b->timestampMs(); });
-    if (!offline.empty() && delegate_)
-        delegate_->transportReceivedMessages(std::move(offline), true);
+    // The history may change a message's id as it stores it.
+    std::vector<std::pair<std::string, std::string>> handedOver;
+    for (const auto& message : offline)
+        handedOver.emplace_back(message->sender(), message->id());
+    if (!offline.empty() && delegate_ && !delegate_->transportReceivedMessages(std::move(offline), true)) {
+        // The history could not keep one of them: the position stays before the round, and the next
+        // catch-up (a log-in or reconnection) reads it again, the history dropping what it holds.
+        for (const auto& [sender, id] : handedOver)
+            forget(sender, id);
+        return;
+    }
     // Only now that the round's messages are stored does the next catch-up begin after them.
     if (round.position && delegate_)
         delegate_->transportArchivePositionReached(*round.position);
@@ -844,6 +853,13 @@ bool XmppTransport::remember(const std::string& sender, const std::string& messa
         recentIds_.pop_front();
     }
     return true;
+}
+
+void XmppTransport::forget(const std::string& sender, const std::string& messageId)
+{
+    std::string key = sender + '\n' + messageId;
+    if (recentIdSet_.erase(key))
+        recentIds_.erase(std::find(recentIds_.begin(), recentIds_.end(), key));
 }
 
 // Files

@@ -180,6 +180,7 @@ private:
     void finishSend(const std::string& messageId, std::optional<ImError> error);
     void failAllOutgoing(const ImError& error);
     bool remember(const std::string& sender, const std::string& messageId);  // false when already seen
+    void forget(const std::string& sender, const std::string& messageId);
     std::string jidOf(const std::string& account) const;
 
     const std::string host_;

@@ -182,7 +182,7 @@ std::vector<std::shared_ptr<ImMessage>> XmppConcierge::received() const
     return received_;
 }
 
-void XmppConcierge::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool)
+bool XmppConcierge::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool)
 {
     std::string reply;
     Agent agent;
@@ -196,12 +196,13 @@ void XmppConcierge::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
         agent = replyAgent_;
     }
     if (reply.empty())
-        return;
+        return true;
     for (const auto& message : messages) {
         message->setReadAcknowledged(true);
         transport_->sendReceipt({ImReceiptKind::Read, message->id(), message->sender(), "", 0});
         send(message->sender(), std::make_shared<ImTextBody>(reply), agent);
     }
+    return true;
 }
 
 void XmppConcierge::transportReceivedReceipt(const ImReceipt& receipt)

@@ -70,7 +70,7 @@ public:
     static constexpr std::chrono::seconds kRoomAnswerLimit = XmppRooms::kAnswerTimeout + std::chrono::seconds(5);
 
     // ImTransportDelegate: on the transport's thread
-    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
+    bool transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override;
     void transportSendFinished(const std::string&, std::optional<ImError>) override {}
     void transportReceivedReceipt(const ImReceipt& receipt) override;
     void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override;

@@ -14,12 +14,13 @@ public:
         std::optional<ImError> error;
     };
 
-    void transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override
+    bool transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline) override
     {
         std::lock_guard lock(mutex_);
         for (auto& message : messages)
             (offline ? offline_ : received_).push_back(message);
         ++batches_;
+        return true;
     }
     void transportSendFinished(const std::string& messageId, std::optional<ImError> error) override
     {

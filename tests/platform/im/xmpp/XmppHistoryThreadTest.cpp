@@ -2,6 +2,7 @@
 // and after being away, and a burst that once held up the archive.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DataFolder.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/XmppTransport.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -56,6 +59,16 @@ struct BobsApp : XmppApp {
     explicit BobsApp(const std::string& host) : XmppApp(host, "bob") {}
     std::vector<std::string> historyWithAlice() { return historyWith("alice"); }
 };
+
+// Runs `sql` on bob's history on disk, beside the app's own connection.
+void changeBobsHistory(const char* sql)
+{
+    std::string path = DataFolder::path() + "/im/bob/history.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
 
 }  // namespace
 
@@ -212,4 +225,40 @@ TEST_F(XmppHistoryThreadTest, ACatchUpOfMoreThanAThousandComesInRoundsAndMissesN
     std::vector<std::string> history = idsOf(app.client.chatService().openConversation("alice", ImChat::Single)->loadEarlier(
         2000, std::numeric_limits<int64_t>::max()));
     EXPECT_EQ(history, all);
+}
+
+// A write of the history that fails (a full disk, a locked database) must not move the catch-up past
+// the message: the next catch-up brings it, once, and what was stored does not show twice.
+TEST_F(XmppHistoryThreadTest, AMessageTheHistoryCouldNotStoreComesWithTheNextCatchUpOnce)
+{
+    std::string position;
+    aliceSends({"old"});
+    {
+        BobsApp app(server.host());
+        ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 1; }));
+        ASSERT_TRUE(waitForServer([&] { return !app.archivePosition().empty(); }));
+        position = app.archivePosition();
+    }
+    aliceSends({"a", "b", "c"});
+    changeBobsHistory("CREATE TRIGGER refuse_b BEFORE INSERT ON messages WHEN NEW.id = 'b' "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+
+    BobsApp app(server.host());
+    ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 1; }));
+    EXPECT_EQ(app.listener->batches[0], (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(app.historyWithAlice(), (std::vector<std::string>{"old", "a", "c"}));
+    EXPECT_EQ(app.archivePosition(), position);
+
+    // The disk has room again; a reconnection catches up from the same place.
+    changeBobsHistory("DROP TRIGGER refuse_b;");
+    server.kill();
+    ASSERT_EQ(server.start(), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return app.listener->batches.size() == 2; }, std::chrono::seconds(90)));
+    EXPECT_TRUE(waitForServer([&] { return app.archivePosition() != position; }));
+    EXPECT_EQ(app.listener->batches[1], (std::vector<std::string>{"b"}));
+    // Stamped within the same second, b sorts among a and c by its arrival.
+    std::vector<std::string> history = app.historyWithAlice();
+    std::sort(history.begin(), history.end());
+    EXPECT_EQ(history, (std::vector<std::string>{"a", "b", "c", "old"}));
+    EXPECT_TRUE(app.listener->live.empty());
 }
