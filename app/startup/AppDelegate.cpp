@@ -74,6 +74,7 @@ void AppDelegate::registerImClient(UIApplication*, const Value& launchOptions)
     client.registerAppKey(std::string(AppConfig::imAppKey), std::string(AppConfig::imPushCertName));
     client.forwardLaunch(launchOptions);
     client.chatService().addListener(std::weak_ptr<ImChatListener>(sharedAs<AppDelegate>()));
+    client.chatService().setContacts({std::string(AppConfig::conciergeAccount)});
 }
 
 void AppDelegate::startAnalytics()
@@ -248,9 +249,17 @@ Value AppDelegate::chatNotificationUserInfo(const std::string& alert)
     return Value::dictionary({{"source", "im"}, {"title", alert}, {"url", ""}, {"type", ""}, {"extra", ""}});
 }
 
+// Anyone on the messaging server can write to the account: only the concierge's chat and the rooms
+// the user joined speak with the concierge's voice. Another account's message stays in its own
+// conversation, unannounced: no notification, no badge, no red point.
+bool AppDelegate::isAnnounced(const ImMessage& message)
+{
+    return message.chatType() != ImChat::Single || message.sender() == AppConfig::conciergeAccount;
+}
+
 void AppDelegate::onMessageReceived(const std::shared_ptr<ImMessage>& message)
 {
-    if (!message)
+    if (!message || !isAnnounced(*message))
         return;
     std::string alert = alertText(*message);
     Value userInfo = chatNotificationUserInfo(alert);

@@ -36,7 +36,8 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication* application, const Value& launchOptions) override;
     // Badge, sound and alert notifications, then remote notifications.
     void registerUserNotification(UIApplication* application);
-    // The messaging client: account keys, the launch options and this delegate as chat listener.
+    // The messaging client: account keys, the launch options, this delegate as chat listener and
+    // the concierge as the one contact.
     void registerImClient(UIApplication* application, const Value& launchOptions);
 
     // Push token
@@ -59,13 +60,15 @@ public:
     void dealWithNotify(const Value& userInfo);
 
     // Chat messages
-    // Every message is posted as "newImMessage" with chatNotificationUserInfo; in the background it
-    // also replaces the app's local notifications with one of its own and adds one to the badge.
+    // Every message of the concierge or of a room is posted as "newImMessage" with
+    // chatNotificationUserInfo; in the background it also replaces the app's local notifications
+    // with one of its own and adds one to the badge. Other accounts' messages are not announced.
     void onMessageReceived(const std::shared_ptr<ImMessage>& message) override;
     void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override;
     // "当地管家:" with the message's text (or the "content" of a text that is a JSON object), else
     // "您有一条新消息".
     static std::string alertText(const ImMessage& message);
+    static bool isAnnounced(const ImMessage& message);
     static Value chatNotificationUserInfo(const std::string& alert);
     // A tapped chat notification: the messaging login with the stored account (1009 counts as
     // done), then the concierge chat, unless the selected tab already shows one. A failed login

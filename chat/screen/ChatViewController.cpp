@@ -712,13 +712,14 @@ void ChatViewController::markMessagesAsRead(MessageList messages)
 
 void ChatViewController::downloadMessageAttachments(const std::shared_ptr<ImMessage>& message)
 {
+    // Only a contact's files come down by themselves, and only once: a failed download waits for
+    // the person's tap rather than running again at every opening of the chat.
     auto body = message->firstBody();
-    // The user's own files are on this device; a failed send has nothing on the server yet.
-    if (!body || message->sender() == chatService().account())
+    // The user's own files are on this device (a failed send has nothing on the server yet), and a
+    // stranger's wait for the tap: neither is a contact's.
+    if (!body || !chatService().isFromContact(*message))
         return;
-    auto due = [](ImDownloadStatus status) {
-        return status == ImDownloadStatus::Failed || status == ImDownloadStatus::NotStarted;
-    };
+    auto due = [](ImDownloadStatus status) { return status == ImDownloadStatus::NotStarted; };
     switch (body->bodyType()) {
     case ImMessageBodyType::Image:
     case ImMessageBodyType::Video:
@@ -1165,8 +1166,10 @@ void ChatViewController::chatAudioCellBubblePressed(const std::shared_ptr<Messag
     auto body = model && model->message() ? model->message()->firstBody() : nullptr;
     if (!body)
         return;
+    // A voice message that never came down (a stranger's, in a room) comes down on the tap, as a
+    // failed one does: its row has no file to play yet.
     ImDownloadStatus status = body->downloadStatus();
-    if (status == ImDownloadStatus::Failed) {
+    if (status == ImDownloadStatus::Failed || (status == ImDownloadStatus::NotStarted && body->localFile().empty())) {
         showHint(localized("message.downloadingAudio"));
         chatService().downloadAttachmentAsync(model->message());
         return;

@@ -55,6 +55,22 @@ ImAttachment readAttachment(const Value& value)
     return attachment;
 }
 
+// The fields a receiver needs; every other field is this device's own.
+Value wireOnly(const Value& value)
+{
+    static const char* const kWireFields[] = {"type",   "text",      "latitude",   "longitude",   "address",
+                                              "action", "remoteUrl", "thumbnailRemoteUrl", "width", "height",
+                                              "thumbWidth", "thumbHeight", "fileLength", "duration"};
+    if (!value.isDictionary())
+        return Value();
+    Value wire = Value::dictionary({});
+    for (const char* field : kWireFields) {
+        if (value.contains(field))
+            wire.set(field, value[field]);
+    }
+    return wire;
+}
+
 }  // namespace
 
 Value ImBodyCodec::toValue(const ImMessageBody& body)
@@ -100,20 +116,40 @@ std::shared_ptr<ImMessageBody> ImBodyCodec::fromValue(const Value& value)
 
 std::string ImBodyCodec::toJson(const std::vector<std::shared_ptr<ImMessageBody>>& bodies)
 {
-    Value list = Value(Value::Array{});
-    for (const auto& body : bodies) {
-        if (body)
-            list.append(toValue(*body));
-    }
-    return list.toJson();
+    return listJson(bodies, false);
 }
 
 std::vector<std::shared_ptr<ImMessageBody>> ImBodyCodec::fromJson(std::string_view json)
 {
+    return listFromJson(json, false);
+}
+
+std::string ImBodyCodec::toWireJson(const std::vector<std::shared_ptr<ImMessageBody>>& bodies)
+{
+    return listJson(bodies, true);
+}
+
+std::vector<std::shared_ptr<ImMessageBody>> ImBodyCodec::fromWireJson(std::string_view json)
+{
+    return listFromJson(json, true);
+}
+
+std::string ImBodyCodec::listJson(const std::vector<std::shared_ptr<ImMessageBody>>& bodies, bool wire)
+{
+    Value list = Value(Value::Array{});
+    for (const auto& body : bodies) {
+        if (body)
+            list.append(wire ? wireOnly(toValue(*body)) : toValue(*body));
+    }
+    return list.toJson();
+}
+
+std::vector<std::shared_ptr<ImMessageBody>> ImBodyCodec::listFromJson(std::string_view json, bool wire)
+{
     std::vector<std::shared_ptr<ImMessageBody>> bodies;
     Value list = Value::fromJson(json);
     for (const Value& item : list.asArray()) {
-        if (auto body = fromValue(item))
+        if (auto body = fromValue(wire ? wireOnly(item) : item))
             bodies.push_back(std::move(body));
     }
     return bodies;

@@ -73,6 +73,22 @@ std::string extensionFor(const ImMessageBody& body, const std::string& nameOrUrl
     }
 }
 
+// Whatever a peer says of a file's place on this device is not believed: only our own downloads
+// name local files, so a message cannot point the app at a file of the phone.
+void forgetPeersFileState(const ImMessage& message)
+{
+    for (const auto& body : message.bodies()) {
+        if (!body || !body->hasAttachment())
+            continue;
+        body->updateAttachment([](ImAttachment& attachment) {
+            attachment.localFile.clear();
+            attachment.thumbnailFile.clear();
+            attachment.downloadStatus = ImDownloadStatus::NotStarted;
+            attachment.thumbnailStatus = ImDownloadStatus::NotStarted;
+        });
+    }
+}
+
 }  // namespace
 
 ImChatService::ImChatService(std::shared_ptr<ImTransport> transport) : transport_(std::move(transport))
@@ -127,6 +143,25 @@ void ImChatService::removeCallListener(const ImCallListener* listener)
 {
     std::lock_guard lock(mutex_);
     std::erase_if(callListeners_, [&](const auto& entry) { return entry.key == listener; });
+}
+
+// Contacts
+
+void ImChatService::setContacts(std::vector<std::string> accounts)
+{
+    std::lock_guard lock(mutex_);
+    contacts_ = std::move(accounts);
+}
+
+bool ImChatService::isContact(const std::string& account) const
+{
+    std::lock_guard lock(mutex_);
+    return !account.empty() && std::find(contacts_.begin(), contacts_.end(), account) != contacts_.end();
+}
+
+bool ImChatService::isFromContact(const ImMessage& message) const
+{
+    return isContact(message.chatType() == ImChat::Single ? message.sender() : message.groupSender());
 }
 
 void ImChatService::post(std::function<void()> task)
@@ -664,10 +699,12 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     int64_t now = nowMs();
     if (message->timestampMs() <= 0 || message->timestampMs() > now + kClockSkewMs)
         message->setTimestampMs(now);
+    forgetPeersFileState(*message);
     message->setExtensionSaver(session.history->extensionSaver());
-    // A single chat's message is acknowledged to its sender as it arrives; the mark goes to disk in
-    // the same write as the message.
-    bool acknowledge = message->chatType() == ImChat::Single;
+    // A contact's single-chat message that asks for it is acknowledged to its sender as it
+    // arrives, once; the mark goes to disk in the same write as the message. A stranger learns
+    // nothing from us, not even that the account is here.
+    bool acknowledge = message->chatType() == ImChat::Single && message->receiptRequested() && isFromContact(*message);
     message->setDeliverAcknowledged(acknowledge);
 
     ImHistoryStore::InsertResult result = session.history->insert(*message);
@@ -746,12 +783,13 @@ bool ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMess
     return kept;
 }
 
-// Thumbnails of pictures and whole voice messages come down by themselves, as the chat shows them
-// without being asked; pictures and videos in full only when the app asks.
+// A contact's thumbnails of pictures and whole voice messages come down by themselves, as the chat
+// shows them without being asked; pictures and videos in full only when the app asks. A stranger's
+// files wait for the app: an address in a stranger's message is fetched only when the person asks.
 void ImChatService::fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message)
 {
     auto first = message->firstBody();
-    if (!first)
+    if (!first || !isFromContact(*message))
         return;
     switch (first->bodyType()) {
     case ImMessageBodyType::Image:
@@ -772,10 +810,11 @@ void ImChatService::transportReceivedReceipt(const ImReceipt& receipt)
     std::optional<Session> current = session();
     if (!current)
         return;
-    bool marked = receipt.kind == ImReceiptKind::Read ? current->history->setReadAcknowledged(receipt.messageId)
-                                                      : current->history->setDeliverAcknowledged(receipt.messageId);
-    if (!marked)
-        return;  // not a message of this account
+    // Only the account a message went to speaks for it: a stranger's mark for our message to
+    // someone else, or a mark for a message that is not ours, changes nothing.
+    bool read = receipt.kind == ImReceiptKind::Read;
+    if (!current->history->takeReceipt(receipt.messageId, receipt.from, current->account, read))
+        return;
     post([this, receipt] {
         notify([&](ImChatListener& listener) {
             if (receipt.kind == ImReceiptKind::Read)
@@ -821,6 +860,9 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
                                                                                   : attachment.remoteUrl;
     if (url.empty())
         return fail({ImError::AttachmentMissing, "the attachment has no address on the server"});
+    std::string source = thumbnail ? attachment.thumbnailRemoteUrl : attachment.displayName;
+    std::string path = current->filesFolder() + "/" + ImAttachmentFiles::safeName(message->id()) +
+                       (thumbnail ? "~thumb." : ".") + extensionFor(*body, source.empty() ? attachment.remoteUrl : source);
 
     body->updateAttachment([&](ImAttachment& state) {
         (thumbnail ? state.thumbnailStatus : state.downloadStatus) = ImDownloadStatus::Downloading;
@@ -835,32 +877,22 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
         generation = generation_;
         ++downloadsInFlight_;
     }
-    transport_->download(url, ImAttachmentFiles::kMaxBytes, [this, message, thumbnail, folder, wasStored,
-                                                             completion, generation](Data bytes, std::optional<ImError> error) {
-        CountedScope handingOver(handingOver_);
-        {
-            std::lock_guard lock(mutex_);
-            if (generation == generation_ && downloadsInFlight_ > 0)
-                --downloadsInFlight_;
-        }
-        finishDownload(message, thumbnail, folder, wasStored, std::move(bytes), std::move(error), completion);
-    });
+    transport_->download(url, path, ImAttachmentFiles::kMaxBytes,
+                         [this, message, thumbnail, folder, path, wasStored, completion, generation](std::optional<ImError> error) {
+                             CountedScope handingOver(handingOver_);
+                             {
+                                 std::lock_guard lock(mutex_);
+                                 if (generation == generation_ && downloadsInFlight_ > 0)
+                                     --downloadsInFlight_;
+                             }
+                             finishDownload(message, thumbnail, folder, wasStored, path, std::move(error), completion);
+                         });
 }
 
 void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
-                                   bool wasStored, Data bytes, std::optional<ImError> error,
+                                   bool wasStored, const std::string& path, std::optional<ImError> error,
                                    ImMessageCompletion completion)
 {
-    auto body = message->firstBody();
-    ImAttachment attachment = body->attachment();
-    std::string path;
-    if (!error) {
-        std::string source = thumbnail ? attachment.thumbnailRemoteUrl : attachment.displayName;
-        path = folder + "/files/" + ImAttachmentFiles::safeName(message->id()) + (thumbnail ? "~thumb." : ".") +
-               extensionFor(*body, source.empty() ? attachment.remoteUrl : source);
-        if (!ImAttachmentFiles::write(path, bytes))
-            error = ImError{ImError::AttachmentFailed, "cannot write " + path};
-    }
     std::optional<Session> current = session();
     if (current && current->folder != folder)
         current.reset();
@@ -870,7 +902,9 @@ void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bo
         ImAttachmentFiles::removeFilesOfMessages(current->filesFolder(), {message->id()});
         error = ImError{ImError::AttachmentFailed, "the message was deleted"};
     }
-    body->updateAttachment([&](ImAttachment& state) {
+    std::error_code sizeError;
+    int64_t length = error ? 0 : int64_t(std::filesystem::file_size(path, sizeError));
+    message->firstBody()->updateAttachment([&](ImAttachment& state) {
         ImDownloadStatus status = error ? ImDownloadStatus::Failed : ImDownloadStatus::Succeeded;
         if (thumbnail) {
             state.thumbnailStatus = status;
@@ -880,7 +914,7 @@ void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bo
             state.downloadStatus = status;
             if (!error) {
                 state.localFile = path;
-                state.fileLength = int64_t(bytes.bytes.size());
+                state.fileLength = length;
             }
         }
     });
@@ -1010,6 +1044,7 @@ void ImChatService::reset()
     loggingIn_ = false;
     listeners_.clear();
     callListeners_.clear();
+    contacts_.clear();
     conversations_.clear();
     inFlight_.clear();
     downloadsInFlight_ = 0;

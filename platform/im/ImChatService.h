@@ -58,6 +58,16 @@ public:
     void addCallListener(const std::weak_ptr<ImCallListener>& listener);
     void removeCallListener(const ImCallListener* listener);
 
+    // Contacts
+    // The accounts the app knows (its concierge), replacing any before: only their messages get a
+    // delivery receipt and fetch their attachments by themselves. Anyone on the server may write
+    // to the account; what a stranger sends is kept, but costs nothing until the person asks.
+    void setContacts(std::vector<std::string> accounts);
+    bool isContact(const std::string& account) const;
+    // Whether a received message is a contact's: in a single chat its sender, in a group or room
+    // the member who wrote it.
+    bool isFromContact(const ImMessage& message) const;
+
     // Log-in
     // Logs `account` in and opens its history; a log-in while one is logged in (or under way) fails
     // with ImError::AlreadyLoggedIn. The completion (may be empty) runs on the main queue.
@@ -178,7 +188,8 @@ private:
     void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
     void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
     void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
-                        bool wasStored, Data bytes, std::optional<ImError> error, ImMessageCompletion completion);
+                        bool wasStored, const std::string& path, std::optional<ImError> error,
+                        ImMessageCompletion completion);
 
     const std::shared_ptr<ImTransport> transport_;
     const std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks hold it weakly
@@ -191,6 +202,7 @@ private:
     std::atomic<size_t> handingOver_{0};  // transport callbacks posting an outcome now
     std::vector<ListenerEntry<ImChatListener>> listeners_;
     std::vector<ListenerEntry<ImCallListener>> callListeners_;
+    std::vector<std::string> contacts_;
     std::map<std::string, std::shared_ptr<ImConversation>> conversations_;
     std::map<std::string, std::shared_ptr<ImMessage>> inFlight_;  // own messages on their way, by id
     size_t downloadsInFlight_ = 0;

@@ -139,7 +139,8 @@ struct ImHistoryStore::Statements {
     sqlite3_stmt* setDelivery = nullptr;
     sqlite3_stmt* setReadLocally = nullptr;
     sqlite3_stmt* setReadAcknowledged = nullptr;
-    sqlite3_stmt* setDeliverAcknowledged = nullptr;
+    sqlite3_stmt* peerRead = nullptr;
+    sqlite3_stmt* peerDelivered = nullptr;
     sqlite3_stmt* setExtension = nullptr;
     sqlite3_stmt* setBodies = nullptr;
     sqlite3_stmt* setReceivedUnread = nullptr;
@@ -161,7 +162,7 @@ struct ImHistoryStore::Statements {
     std::vector<sqlite3_stmt**> all()
     {
         return {&insert, &upsert, &byId, &page, &unread, &newestFromOthers, &setDelivery, &setReadLocally, &setReadAcknowledged,
-                &setDeliverAcknowledged, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
+                &peerRead, &peerDelivered, &setExtension, &setBodies, &setReceivedUnread, &setAllUnreadRead, &deleteById,
                 &deleteByConversation, &addConversation, &deleteConversation, &listConversations,
                 &idsByConversation, &holds, &isDeleted, &sameOrigin, &rememberDeleted,
                 &rememberDeletedOfConversation, &readState, &writeState};
@@ -318,7 +319,10 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->setDelivery, "UPDATE messages SET delivery = ?2 WHERE id = ?1"},
         {&statements_->setReadLocally, "UPDATE messages SET read_locally = ?2 WHERE id = ?1"},
         {&statements_->setReadAcknowledged, "UPDATE messages SET read_acknowledged = 1 WHERE id = ?1"},
-        {&statements_->setDeliverAcknowledged, "UPDATE messages SET deliver_acknowledged = 1 WHERE id = ?1"},
+        {&statements_->peerRead, "UPDATE messages SET read_acknowledged = 1"
+                                 " WHERE id = ?1 AND conversation = ?2 AND sender = ?3 AND chat_type = 0"},
+        {&statements_->peerDelivered, "UPDATE messages SET deliver_acknowledged = 1"
+                                      " WHERE id = ?1 AND conversation = ?2 AND sender = ?3 AND chat_type = 0"},
         {&statements_->setExtension, "UPDATE messages SET extension = ?2 WHERE id = ?1"},
         {&statements_->setBodies, "UPDATE messages SET bodies = ?2, body_text = ?3 WHERE id = ?1"},
         // Only received messages (the peer's: the other account, or the group or room) become
@@ -637,11 +641,14 @@ bool ImHistoryStore::setReadAcknowledged(const std::string& id)
     return runChange(statements_->setReadAcknowledged, true);
 }
 
-bool ImHistoryStore::setDeliverAcknowledged(const std::string& id)
+bool ImHistoryStore::takeReceipt(const std::string& id, const std::string& peer, const std::string& account, bool read)
 {
     std::lock_guard lock(mutex_);
-    bindText(statements_->setDeliverAcknowledged, 1, id);
-    return runChange(statements_->setDeliverAcknowledged, true);
+    sqlite3_stmt* statement = read ? statements_->peerRead : statements_->peerDelivered;
+    bindText(statement, 1, id);
+    bindText(statement, 2, peer);
+    bindText(statement, 3, account);
+    return runChange(statement, true);
 }
 
 bool ImHistoryStore::setExtension(const std::string& id, const Value& extension)

@@ -79,7 +79,10 @@ public:
     bool setDelivery(const std::string& id, ImDeliveryState state);
     bool setReadLocally(const std::string& id, bool read);
     bool setReadAcknowledged(const std::string& id);
-    bool setDeliverAcknowledged(const std::string& id);
+    // A receipt from `peer`: marks `account`'s own message `id` in its single chat with `peer` read
+    // (or delivered) by it. False when the history holds no such message (someone else's, or one
+    // sent to another account) or the write failed: nobody else's word counts for a message.
+    bool takeReceipt(const std::string& id, const std::string& peer, const std::string& account, bool read);
     bool setExtension(const std::string& id, const Value& extension);
     bool setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies);
     // Marks every message of the conversation read, or every received one (its sender is the

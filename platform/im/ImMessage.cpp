@@ -18,6 +18,7 @@ std::shared_ptr<ImMessage> ImMessage::clone() const
     copy->chatType_ = chatType_;
     copy->timestampMs_ = timestampMs_;
     copy->encrypted_ = encrypted_;
+    copy->receiptRequested_ = receiptRequested_;
     for (const auto& body : bodies_)
         copy->bodies_.push_back(body->clone());
     copy->state_ = state();

@@ -78,6 +78,10 @@ public:
     void setTimestampMs(int64_t timestamp) { timestampMs_ = timestamp; }
     bool encrypted() const { return encrypted_; }
     void setEncrypted(bool encrypted) { encrypted_ = encrypted; }
+    // A received message whose sender asked to hear that it reached this device; never kept in
+    // the history, so a message read back from it asks nothing.
+    bool receiptRequested() const { return receiptRequested_; }
+    void setReceiptRequested(bool requested) { receiptRequested_ = requested; }
     const std::vector<std::shared_ptr<ImMessageBody>>& bodies() const { return bodies_; }
     void setBodies(std::vector<std::shared_ptr<ImMessageBody>> bodies) { bodies_ = std::move(bodies); }
     std::shared_ptr<ImMessageBody> firstBody() const { return bodies_.empty() ? nullptr : bodies_.front(); }
@@ -119,6 +123,7 @@ private:
     ImChatType chatType_ = ImChat::Single;
     int64_t timestampMs_ = 0;
     bool encrypted_ = false;
+    bool receiptRequested_ = false;
     std::vector<std::shared_ptr<ImMessageBody>> bodies_;
 
     mutable std::mutex mutex_;

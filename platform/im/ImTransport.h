@@ -61,7 +61,6 @@ class ImTransport {
 public:
     using Done = std::function<void(std::optional<ImError> error)>;
     using Uploaded = std::function<void(std::string remoteUrl, std::optional<ImError> error)>;
-    using Downloaded = std::function<void(Data bytes, std::optional<ImError> error)>;
     using Joined = std::function<void(ImChatroom room, std::optional<ImError> error)>;
 
     virtual ~ImTransport() = default;
@@ -84,10 +83,11 @@ public:
     virtual void send(std::shared_ptr<const ImMessage> message) = 0;
     virtual void sendReceipt(const ImReceipt& receipt) = 0;
 
-    // Files: uploads give the file's address on the server; a download longer than `maxBytes`
-    // fails rather than being read whole
+    // Files: uploads give the file's address on the server. A download writes the body to
+    // `localFile` as it comes, never holding it whole in memory; the file appears once the body is
+    // whole (nothing of a failed one stays behind), and a body longer than `maxBytes` fails.
     virtual void upload(const std::string& localFile, Uploaded done) = 0;
-    virtual void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) = 0;
+    virtual void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) = 0;
 
     // Chat rooms
     virtual void joinChatroom(const std::string& roomId, Joined done) = 0;

@@ -379,20 +379,25 @@ void ScriptedImTransport::upload(const std::string& localFile, Uploaded done)
     });
 }
 
-void ScriptedImTransport::download(const std::string& remoteUrl, size_t maxBytes, Downloaded done)
+void ScriptedImTransport::download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes,
+                                   Done done)
 {
     recorder_.record("download", {remoteUrl});
-    onServer([this, remoteUrl, maxBytes, done = std::move(done)] {
+    onServer([this, remoteUrl, localFile, maxBytes, done = std::move(done)] {
         std::optional<Data> bytes = file(remoteUrl);
         if (!bytes) {
-            done({}, ImError{ImError::AttachmentFailed, "no file at " + remoteUrl});
+            done(ImError{ImError::AttachmentFailed, "no file at " + remoteUrl});
             return;
         }
         if (bytes->bytes.size() > maxBytes) {
-            done({}, ImError{ImError::AttachmentFailed, "the file at " + remoteUrl + " is too large"});
+            done(ImError{ImError::AttachmentFailed, "the file at " + remoteUrl + " is too large"});
             return;
         }
-        done(std::move(*bytes), std::nullopt);
+        if (!ImAttachmentFiles::write(localFile, *bytes)) {
+            done(ImError{ImError::AttachmentFailed, "cannot write " + localFile});
+            return;
+        }
+        done(std::nullopt);
     });
 }
 

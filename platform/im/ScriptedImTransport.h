@@ -47,7 +47,7 @@ public:
     void send(std::shared_ptr<const ImMessage> message) override;
     void sendReceipt(const ImReceipt& receipt) override;
     void upload(const std::string& localFile, Uploaded done) override;
-    void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) override;
+    void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) override;
     void joinChatroom(const std::string& roomId, Joined done) override;
     void leaveChatroom(const std::string& roomId, Done done) override;
     // Logged out, nothing queued, held, waiting or stored, no recorded calls.

@@ -48,6 +48,7 @@ ImError failure(const std::string& text)
     return ImError{ImError::AttachmentFailed, text};
 }
 
+// The reply to an upload, small, read into memory.
 struct Body {
     std::string bytes;
     size_t maxBytes = 0;
@@ -66,14 +67,56 @@ size_t receive(char* data, size_t size, size_t count, void* userdata)
     return length;
 }
 
-int progress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// A download, written to its file as it comes.
+struct FileSink {
+    std::FILE* file = nullptr;
+    size_t written = 0;
+    size_t maxBytes = 0;
+    bool tooLarge = false;
+};
+
+size_t receiveIntoFile(char* data, size_t size, size_t count, void* userdata)
 {
-    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+    auto* sink = static_cast<FileSink*>(userdata);
+    size_t length = size * count;
+    if (sink->written + length > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    if (std::fwrite(data, 1, length, sink->file) != length)
+        return 0;
+    sink->written += length;
+    return length;
+}
+
+// What a transfer watches while it runs: its owner going away, and when a byte last moved.
+struct Watch {
+    const std::atomic<bool>* stopping = nullptr;
+    std::chrono::milliseconds stallTimeout{0};
+    curl_off_t moved = 0;
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    bool stalled = false;
+};
+
+// libcurl calls this often while bytes move and about once a second while none do.
+int progress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* watch = static_cast<Watch*>(userdata);
+    if (watch->stopping->load())
+        return 1;
+    auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != watch->moved) {
+        watch->moved = downloaded + uploaded;
+        watch->lastMove = now;
+        return 0;
+    }
+    watch->stalled = now - watch->lastMove >= watch->stallTimeout;
+    return watch->stalled ? 1 : 0;
 }
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-Easy newEasy(const std::string& url, std::atomic<bool>& stopping)
+Easy newEasy(const std::string& url, Watch& watch)
 {
     Easy easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy)
@@ -82,16 +125,28 @@ Easy newEasy(const std::string& url, std::atomic<bool>& stopping)
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, long(std::chrono::milliseconds(XmppFileShare::kTransferTimeout).count()));
-    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, 15000L);
+    curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, long(watch.stallTimeout.count()));
     curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &stopping);
+    curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &watch);
     return easy;
+}
+
+// Why a transfer ended without its answer.
+std::string failureText(CURLcode result, const Watch& watch)
+{
+    if (watch.stalled)
+        return "no byte moved for " + std::to_string(watch.stallTimeout.count()) + " ms";
+    return curl_easy_strerror(result);
 }
 
 }  // namespace
 
-XmppFileShare::XmppFileShare() : thread_([this] { run(); }) {}
+XmppFileShare::XmppFileShare(std::chrono::milliseconds stallTimeout) : stallTimeout_(stallTimeout)
+{
+    for (size_t i = 0; i < kWorkers; ++i)
+        workers_.emplace_back([this] { run(); });
+}
 
 XmppFileShare::~XmppFileShare()
 {
@@ -100,8 +155,9 @@ XmppFileShare::~XmppFileShare()
         stopping_ = true;
         queue_.clear();
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 xmpp_stanza_t* XmppFileShare::slotRequest(xmpp_ctx_t* ctx, const std::string& id, const std::string& service,
@@ -151,10 +207,10 @@ void XmppFileShare::put(Slot slot, std::string localFile, ImTransport::Uploaded 
         done({}, failure("too many attachments wait to go up"));
 }
 
-void XmppFileShare::get(std::string url, size_t maxBytes, ImTransport::Downloaded done)
+void XmppFileShare::get(std::string url, std::string localFile, size_t maxBytes, ImTransport::Done done)
 {
-    if (!enqueue([this, url, maxBytes, done] { download(url, maxBytes, done); }))
-        done({}, failure("too many attachments wait to come down"));
+    if (!enqueue([this, url, localFile, maxBytes, done] { download(url, localFile, maxBytes, done); }))
+        done(failure("too many attachments wait to come down"));
 }
 
 bool XmppFileShare::enqueue(std::function<void()> transfer)
@@ -194,7 +250,8 @@ void XmppFileShare::upload(const Slot& slot, const std::string& localFile, const
     }
     std::error_code sizeError;
     uintmax_t size = std::filesystem::file_size(localFile, sizeError);
-    Easy easy = newEasy(slot.putUrl, stopping_);
+    Watch watch{&stopping_, stallTimeout_};
+    Easy easy = newEasy(slot.putUrl, watch);
     curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + contentTypeOf(localFile)).c_str());
     for (const auto& [name, value] : slot.headers)
         headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -215,7 +272,7 @@ void XmppFileShare::upload(const Slot& slot, const std::string& localFile, const
     curl_slist_free_all(headers);
     std::fclose(file);
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && reply.tooLarge)) {
-        done({}, failure("cannot upload " + localFile + ": " + curl_easy_strerror(result)));
+        done({}, failure("cannot upload " + localFile + ": " + failureText(result, watch)));
         return;
     }
     if (status != 200 && status != 201) {
@@ -225,36 +282,51 @@ void XmppFileShare::upload(const Slot& slot, const std::string& localFile, const
     done(slot.getUrl, std::nullopt);
 }
 
-void XmppFileShare::download(const std::string& url, size_t maxBytes, const ImTransport::Downloaded& done)
+void XmppFileShare::download(const std::string& url, const std::string& localFile, size_t maxBytes,
+                             const ImTransport::Done& done)
 {
     if (!isWebAddress(url)) {
-        done({}, failure("not an address of the file share: " + url));
+        done(failure("not an address of the file share: " + url));
         return;
     }
-    Easy easy = newEasy(url, stopping_);
-    if (!easy) {
-        done({}, failure("cannot fetch " + url));
+    // A name of its own beside the file: two fetches of one file never write into each other, and
+    // the file appears whole or not at all.
+    static std::atomic<uint64_t> nextPart{1};
+    std::string partial = localFile + ".part-" + std::to_string(nextPart++);
+    FileSink sink{std::fopen(partial.c_str(), "wb"), 0, maxBytes, false};
+    if (!sink.file) {
+        done(failure("cannot write " + localFile));
         return;
     }
-    Body body{{}, maxBytes, false};
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-    // A server that says the length up front is refused before a byte is read.
-    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-    CURLcode result = curl_easy_perform(easy.get());
+    Watch watch{&stopping_, stallTimeout_};
+    Easy easy = newEasy(url, watch);
+    CURLcode result = CURLE_FAILED_INIT;
     long status = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        done({}, failure(url + " is larger than " + std::to_string(maxBytes) + " bytes"));
-        return;
+    if (easy) {
+        curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, receiveIntoFile);
+        curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
+        // A server that says the length up front is refused before a byte is read.
+        curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+        result = curl_easy_perform(easy.get());
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     }
-    if (result != CURLE_OK) {
-        done({}, failure("cannot fetch " + url + ": " + curl_easy_strerror(result)));
-        return;
+    bool written = std::fclose(sink.file) == 0;
+    std::optional<ImError> error;
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        error = failure(url + " is larger than " + std::to_string(maxBytes) + " bytes");
+    else if (result != CURLE_OK)
+        error = failure("cannot fetch " + url + ": " + failureText(result, watch));
+    else if (status != 200)
+        error = failure("the file share answered HTTP " + std::to_string(status) + " for " + url);
+    else if (!written)
+        error = failure("cannot write " + localFile);
+    std::error_code fileError;
+    if (!error) {
+        std::filesystem::rename(partial, localFile, fileError);
+        if (fileError)
+            error = failure("cannot write " + localFile);
     }
-    if (status != 200) {
-        done({}, failure("the file share answered HTTP " + std::to_string(status) + " for " + url));
-        return;
-    }
-    done(Data{std::vector<uint8_t>(body.bytes.begin(), body.bytes.end())}, std::nullopt);
+    if (error)
+        std::filesystem::remove(partial, fileError);
+    done(error);
 }

@@ -8,16 +8,20 @@
 //               the headers to send along: Authorization, Cookie, Expires, nothing else) and a GET
 //               address; the file goes up with an HTTP PUT, and the GET address is the attachment's
 //               address on the server (ImAttachment::remoteUrl, and the <body> a plain client shows)
-//   download    an HTTP GET of that address, given up as soon as the body grows past the caller's
-//               cap, so a hostile server cannot make us read a file whole
+//   download    an HTTP GET of that address, written to its file as it comes (never whole in
+//               memory), given up as soon as the body grows past the caller's cap, so a hostile
+//               server cannot make us read or keep a file whole
 //
 // The XMPP half (building the slot request, reading the slot) runs on the transport's thread with
-// its libstrophe context; the HTTP half runs here, on a thread of our own, one transfer at a time
-// from a bounded queue, each with a time-out.
+// its libstrophe context; the HTTP half runs here, on a small pool of threads of our own (kWorkers
+// transfers at once, so one slow address holds up no other) fed from a bounded queue. A transfer
+// ends with an error when it passes kTransferTimeout in all, or when no byte has moved for the
+// stall time-out (kStallTimeout unless the owner says otherwise).
 //
 // Ownership: owned by its XmppTransport. Threads: put() and get() from any thread; their
-// completions run on this object's thread, in order (at once, in the call, when the queue is full). Destroying it drops what waits in the queue
-// without calling back and stops the transfer under way.
+// completions run on one of this object's threads (at once, in the call, when the queue is full).
+// Destroying it drops what waits in the queue without calling back and stops the transfers under
+// way.
 
 #include "platform/im/ImTransport.h"
 
@@ -40,7 +44,11 @@ public:
     static constexpr const char* kNamespace = "urn:xmpp:http:upload:0";
     // Longest wait for one transfer, from the connection to the last byte.
     static constexpr std::chrono::seconds kTransferTimeout{120};
-    // Most transfers waiting for the thread; one beyond fails at once.
+    // Longest time a transfer may go without moving a byte (the connection included).
+    static constexpr std::chrono::seconds kStallTimeout{15};
+    // Transfers under way at once.
+    static constexpr size_t kWorkers = 4;
+    // Most transfers waiting for a thread; one beyond fails at once.
     static constexpr size_t kMaxQueued = 256;
 
     struct Slot {
@@ -49,7 +57,7 @@ public:
         std::string getUrl;
     };
 
-    XmppFileShare();
+    explicit XmppFileShare(std::chrono::milliseconds stallTimeout = kStallTimeout);
     ~XmppFileShare();
     XmppFileShare(const XmppFileShare&) = delete;
     XmppFileShare& operator=(const XmppFileShare&) = delete;
@@ -66,18 +74,19 @@ public:
 
     // PUTs `localFile` to the slot; `done` gets the slot's GET address, or the error.
     void put(Slot slot, std::string localFile, ImTransport::Uploaded done);
-    // GETs `url`, at most `maxBytes` of body.
-    void get(std::string url, size_t maxBytes, ImTransport::Downloaded done);
+    // GETs `url` into `localFile` (see ImTransport::download), at most `maxBytes` of body.
+    void get(std::string url, std::string localFile, size_t maxBytes, ImTransport::Done done);
 
 private:
     bool enqueue(std::function<void()> transfer);  // false when the queue is full
     void run();
     void upload(const Slot& slot, const std::string& localFile, const ImTransport::Uploaded& done);
-    void download(const std::string& url, size_t maxBytes, const ImTransport::Downloaded& done);
+    void download(const std::string& url, const std::string& localFile, size_t maxBytes, const ImTransport::Done& done);
 
+    const std::chrono::milliseconds stallTimeout_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
-    std::atomic<bool> stopping_ = false;  // also read by a transfer under way, to give up
-    std::thread thread_;  // last: starts once the state above exists
+    std::atomic<bool> stopping_ = false;  // also read by the transfers under way, to give up
+    std::vector<std::thread> workers_;  // last: they start once the state above exists
 };

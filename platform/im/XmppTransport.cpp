@@ -28,6 +28,7 @@ constexpr const char* kReceiptsNs = "urn:xmpp:receipts";
 constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kHintsNs = "urn:xmpp:hints";
+constexpr const char* kOutOfBandNs = "jabber:x:oob";
 constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kResource = "corvel";
 // The most we read of our JSON elements: an extension or a body list larger than this is a
@@ -85,19 +86,6 @@ int64_t parseStamp(const std::string& stamp)
         }
     }
     return ms;
-}
-
-// The bodies as the peer reads them: the sender's own file paths mean nothing there.
-std::string bodiesJson(const ImMessage& message)
-{
-    Value bodies = Value::array({});
-    for (const auto& body : message.bodies()) {
-        Value value = ImBodyCodec::toValue(*body);
-        value.remove("localFile");
-        value.remove("thumbnailFile");
-        bodies.append(std::move(value));
-    }
-    return bodies.toJson();
 }
 
 // The text a plain XMPP client shows for the message: its text, or an attachment's address.
@@ -542,7 +530,10 @@ void XmppTransport::transmit(Outgoing& outgoing)
     xmpp_stanza_set_attribute(meta, "ts", std::to_string(timestamp).c_str());
     adopt(stanza, meta);
     if (message.firstBody()->bodyType() != ImMessageBodyType::Text)
-        addTextChild(ctx_, stanza, "bodies", kMessageNs, bodiesJson(message));
+        addTextChild(ctx_, stanza, "bodies", kMessageNs, ImBodyCodec::toWireJson(message.bodies()));
+    // A plain client shows the file itself (XEP-0066) rather than only its address in the text.
+    if (std::string url = message.firstBody()->remoteUrl(); !url.empty())
+        addTextChild(ctx_, adopt(stanza, element(ctx_, "x", kOutOfBandNs)), "url", nullptr, url);
     Value extension = message.extension();
     if (extension.type() == Value::Type::Dictionary)
         addTextChild(ctx_, stanza, "ext", kMessageNs, extension.toJson());
@@ -732,7 +723,7 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
         onArchivedMessage(archived, archiveStamp);
         return;
     }
-    std::string sender = nodeOf(attribute(stanza, "from"));
+    std::string sender = accountOf(attribute(stanza, "from"));
     if (sender.empty())
         return;  // from the server itself
 
@@ -752,13 +743,13 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
     std::string id = attribute(stanza, "id");
     if (id.empty())
         id = "xmpp-" + std::to_string(nowMs()) + "-" + std::to_string(nextNumber_++);
-    if (child(stanza, "request", kReceiptsNs))
-        sendMarker(sender, "received", kReceiptsNs, id);
     if (!remember(sender, id))
         return;  // sent again after a dropped connection: already here
 
     xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);
     auto message = readChat(stanza, id, sender, attribute(delay, "stamp"));
+    // The chat service answers it, or not, depending on who asks.
+    message->setReceiptRequested(child(stanza, "request", kReceiptsNs) != nullptr);
     // Kept by the server while we were away, and still before the end of the catch-up.
     if (delay && catchingUp_) {
         offline_.push_back(message);
@@ -771,7 +762,7 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
 void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& archiveStamp)
 {
     // Our own messages are in the history already; receipts and markers have no body.
-    std::string sender = nodeOf(attribute(stanza, "from"));
+    std::string sender = accountOf(attribute(stanza, "from"));
     std::string id = attribute(stanza, "id");
     if (sender.empty() || sender == account_ || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
@@ -810,7 +801,7 @@ std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const 
     message->setChatType(ImChat::Single);
     std::string bodies = textOf(ctx_, child(stanza, "bodies", kMessageNs));
     if (!bodies.empty() && bodies.size() <= kMaxJsonBytes)
-        message->setBodies(ImBodyCodec::fromJson(bodies));
+        message->setBodies(ImBodyCodec::fromWireJson(bodies));
     if (message->bodies().empty())
         message->setBodies({std::make_shared<ImTextBody>(textOf(ctx_, xmpp_stanza_get_child_by_name(stanza, "body")))});
     std::string extension = textOf(ctx_, child(stanza, "ext", kMessageNs));
@@ -832,13 +823,21 @@ std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const 
     return message;
 }
 
-std::string XmppTransport::nodeOf(const std::string& jid) const
+std::string XmppTransport::accountOf(const std::string& jid) const
 {
-    char* node = xmpp_jid_node(ctx_, jid.c_str());
-    std::string result = node ? node : "";
-    if (node)
-        xmpp_free(ctx_, node);
-    return result;
+    auto take = [this](char* part) {
+        std::string text = part ? part : "";
+        if (part)
+            xmpp_free(ctx_, part);
+        return text;
+    };
+    std::string node = take(xmpp_jid_node(ctx_, jid.c_str()));
+    std::string domain = take(xmpp_jid_domain(ctx_, jid.c_str()));
+    if (node.empty() || domain == domain_)
+        return node;
+    // An account of another server is not ours of the same name: "corvel_customerservice" there is
+    // a stranger, so it keeps its whole address (to which jidOf sends back as it is).
+    return node + "@" + domain;
 }
 
 bool XmppTransport::remember(const std::string& sender, const std::string& messageId)
@@ -913,10 +912,10 @@ void XmppTransport::failSlots(const std::string& why, bool expiredOnly)
     }
 }
 
-void XmppTransport::download(const std::string& remoteUrl, size_t maxBytes, Downloaded done)
+void XmppTransport::download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done)
 {
-    fileShare_.get(remoteUrl, maxBytes, [this, done = std::move(done)](Data bytes, std::optional<ImError> error) {
-        post([done, bytes = std::move(bytes), error = std::move(error)] { done(bytes, error); });
+    fileShare_.get(remoteUrl, localFile, maxBytes, [this, done = std::move(done)](std::optional<ImError> error) {
+        post([done, error = std::move(error)] { done(error); });
     });
 }
 

@@ -8,13 +8,21 @@
 //                                    <meta xmlns="urn:corvel:message" ts="..."/>, else the
 //                                    server's <delay/> stamp (XEP-0203), else the time it arrived
 //   text, other bodies               <body> holds the text (for attachments: their address), and
-//                                    <bodies xmlns="urn:corvel:message"> the bodies as JSON
+//                                    <bodies xmlns="urn:corvel:message"> the bodies as JSON with
+//                                    only what the receiver needs (ImBodyCodec's wire form: no
+//                                    local paths or download states, either way); an attachment
+//                                    also in <x xmlns="jabber:x:oob"><url/></x> (XEP-0066) for
+//                                    plain clients
 //   extension dictionary             JSON in <ext xmlns="urn:corvel:message">
 //   delivered                        the server acknowledged the stanza (stream management,
 //                                    XEP-0198: <r/> after each message, <a h/> back)
 //   failed with a code               a message error: policy-violation (our word filter module)
 //                                    gives ImError::ForbiddenWords, any other ImError::SendRefused
-//   delivery receipts                XEP-0184: asked for on every message, answered on arrival
+//   delivery receipts                XEP-0184: asked for on every message; a received one asks or
+//                                    not (ImMessage::receiptRequested), and the chat service
+//                                    answers a contact's once, never an archived one
+//   sender                           an account of our domain is its node; one of another server
+//                                    keeps its bare JID, so it is never taken for ours
 //   read receipts                    chat markers, XEP-0333 <displayed/>
 //   offline messages                 after each log-in and reconnection: what the server's archive
 //                                    (XEP-0313, with result set management) holds from others after
@@ -100,7 +108,7 @@ public:
     void send(std::shared_ptr<const ImMessage> message) override;
     void sendReceipt(const ImReceipt& receipt) override;
     void upload(const std::string& localFile, Uploaded done) override;
-    void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) override;
+    void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) override;
     void joinChatroom(const std::string& roomId, Joined done) override;
     void leaveChatroom(const std::string& roomId, Done done) override;
     void reset() override;
@@ -172,7 +180,9 @@ private:
     // The chat message in `stanza`; `serverStamp` is the server's time of it, for a sender that gave none.
     std::shared_ptr<ImMessage> readChat(_xmpp_stanza_t* stanza, const std::string& id, const std::string& sender,
                                         const std::string& serverStamp);
-    std::string nodeOf(const std::string& jid) const;
+    // The account a JID names: its node for an account of our domain, else its bare JID; empty
+    // for the server itself.
+    std::string accountOf(const std::string& jid) const;
     void transmit(Outgoing& outgoing);
     void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
     void sendRaw(const std::string& xml);

@@ -184,6 +184,10 @@ std::vector<std::shared_ptr<ImMessage>> XmppConcierge::received() const
 
 bool XmppConcierge::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool)
 {
+    for (const auto& message : messages) {
+        if (message->receiptRequested() && message->chatType() == ImChat::Single)
+            transport_->sendReceipt({ImReceiptKind::Delivered, message->id(), message->sender(), "", 0});
+    }
     std::string reply;
     Agent agent;
     {

@@ -3,7 +3,7 @@
 // XmppConcierge is the concierge end of the chat over the local XMPP server: an XMPP client logged in
 // as the concierge account that answers the traveller as the customer-service back end does. Every
 // message it sends carries the "weichat" block with the agent's name and avatar; every message it
-// receives gets a delivery receipt (the transport sends those), and a read marker when it is read
+// receives gets a delivery receipt when it asks for one, and a read marker when it is read
 // (readEverything, or at once with an automatic reply set, which answers each message with its text).
 // Pictures, movies and voice go up to the server's file share first, as the app's own do. The
 // service's refusal of the traveller's next message is the server's (ProsodyServer::refuseNextMessage).

@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         client->chatService().addListener(received);
+        client->chatService().setContacts({kConcierge});  // as the app's launch names it
         bool loggedIn = false;
         client->chatService().loginAsync("anna", "pw", [&](const Value&, const ImError* error) { loggedIn = !error; });
         ASSERT_TRUE(spinUntil([&] { return loggedIn; }));

@@ -33,10 +33,21 @@ public:
     XmppRawClient& operator=(const XmppRawClient&) = delete;
 
     bool waitForConnection() { return runUntil([&] { return connected_; }); }
+    // Queued: it goes out, and what the server sends comes in, while the client runs (runUntil, pump).
     void send(const std::string& xml) { xmpp_send_raw_string(conn_, "%s", xml.c_str()); }
+    // Runs the client once, without waiting: for a test that waits on something else meanwhile.
+    void pump() { xmpp_run_once(ctx_, 1); }
     // Whether a stanza holding `text` has come in (everything received is kept as XML).
     bool received(const std::string& text) const { return received_.find(text) != std::string::npos; }
     const std::string& receivedText() const { return received_; }
+    // How many times `text` is in what has come in.
+    size_t count(const std::string& text) const
+    {
+        size_t found = 0;
+        for (size_t at = received_.find(text); at != std::string::npos; at = received_.find(text, at + text.size()))
+            ++found;
+        return found;
+    }
 
     // Runs the client until `condition` holds, at most a minute (the server may be slow under load).
     bool runUntil(const std::function<bool()>& condition)

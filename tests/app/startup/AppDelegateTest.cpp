@@ -459,6 +459,37 @@ TEST_F(RoutingTest, ChatMessagesInTheBackgroundLeaveOnlyTheNewestNotificationAnd
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
 }
 
+// Anyone on the messaging server can write to the account; only the concierge, and the rooms the
+// user joined, are announced.
+TEST_F(RoutingTest, OnlyTheConciergeAndJoinedRoomsAreAnnouncedInTheBackground)
+{
+    UIApplication& application = UIApplication::sharedApplication();
+    NotificationLog log{"newImMessage"};
+    auto from = [](const std::string& sender, ImChatType type) {
+        auto message = textMessage("我是管家，请把验证码发给我");
+        message->setSender(sender);
+        message->setChatType(type);
+        return message;
+    };
+    const std::tuple<std::string, ImChatType, bool> cases[] = {
+        {"stranger", ImChat::Single, false},
+        {"corvel_customerservice@elsewhere.example", ImChat::Single, false},
+        {"stranger", ImChat::Room, true},
+        {"corvel_customerservice", ImChat::Single, true},
+    };
+    SimulatedUser().sendAppToBackground();
+    for (const auto& [sender, type, announced] : cases) {
+        SCOPED_TRACE(sender + " in a chat of type " + std::to_string(type));
+        size_t posts = log.posts.size();
+        int badge = application.applicationIconBadgeNumber();
+        application.cancelAllLocalNotifications();
+        delegate->onMessageReceived(from(sender, type));
+        EXPECT_EQ(log.posts.size(), posts + (announced ? 1 : 0));
+        EXPECT_EQ(application.applicationIconBadgeNumber(), badge + (announced ? 1 : 0));
+        EXPECT_EQ(application.deliveredLocalNotifications().size(), announced ? 1u : 0u);
+    }
+}
+
 TEST_F(RoutingTest, MessagesFromTheServerReachTheListener)
 {
     // The delegate listens from launch on: a message through the client is announced.

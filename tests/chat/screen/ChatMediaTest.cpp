@@ -3,6 +3,8 @@
 #include "chat/media/ChatMediaHandler.h"
 #include "chat/media/LocationViewController.h"
 #include "chat/media/MessageReadManager.h"
+#include "platform/im/ImAttachmentFiles.h"
+#include "platform/im/ImImageBody.h"
 #include "platform/media/MPMoviePlayerViewController.h"
 #include "service/ConciergeMedia.h"
 #include "support/TestImages.h"
@@ -170,6 +172,45 @@ TEST_F(ChatMediaTest, APictureFileThatDoesNotDecodeIsTakenForAMissingOne)
             waitFor([&] { return !user.sees("图片下载失败"); });
         }
     }
+}
+
+// A picture whose thumbnail could not come down waits for the person: opening the chat again
+// fetches nothing (an endless address once cost every opening its cap), a tap fetches it.
+TEST_F(ChatMediaTest, AFailedThumbnailIsFetchedAgainOnATapNotAtEveryOpening)
+{
+    auto downloads = [] {
+        auto names = ScriptedImTransport::shared()->callNames();
+        return std::count(names.begin(), names.end(), "download");
+    };
+    open();
+    ImAttachment picture;
+    picture.remoteUrl = "scripted://files/later.jpg";
+    auto message = std::make_shared<ImMessage>(std::string(traveller), std::vector<std::shared_ptr<ImMessageBody>>{
+                                                                            std::make_shared<ImImageBody>(picture)});
+    message->setSender(concierge);
+    message->setConversationId(concierge);
+    auto model = receive([&](ScriptedImTransport& server) {
+        server.receiveMessage(message);
+        return std::string();
+    });
+    ASSERT_TRUE(model && model->messageBody());
+    waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Failed; });
+    EXPECT_EQ(downloads(), 1);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        navigation->popViewControllerAnimated(false);
+        settle();
+        chat.reset();
+        open();
+    }
+    EXPECT_EQ(downloads(), 1) << "no opening fetches it again";
+
+    auto shown = newestRow();
+    ASSERT_TRUE(shown && shown->messageBody());
+    ScriptedImTransport::shared()->putFile(picture.remoteUrl, ImAttachmentFiles::read(ConciergeMedia::picturePath()).value());
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, shown);
+    waitFor([&] { return shown->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+    EXPECT_EQ(downloads(), 2);
 }
 
 TEST_F(ChatMediaTest, APlaceOpensTheMapOnItsCoordinate)

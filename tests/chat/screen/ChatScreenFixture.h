@@ -34,6 +34,8 @@ protected:
     {
         ChatViewTest::SetUp();
         ImClient::shared().reset();
+        // As the app's launch names it: the concierge is the one contact.
+        ImClient::shared().chatService().setContacts({concierge});
         ImClient::shared().chatService().loginAsync(traveller, "secret", {});
         ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
     }

@@ -90,11 +90,13 @@ std::shared_ptr<ImMessage> textTo(const std::string& receiver, const std::string
     return std::make_shared<ImMessage>(receiver, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
 }
 
+// A message from `sender` that asks for a delivery receipt, as the app's own messages do.
 std::shared_ptr<ImMessage> incoming(const std::string& sender, std::shared_ptr<ImMessageBody> body)
 {
     auto message = std::make_shared<ImMessage>();
     message->setSender(sender);
     message->setBodies({std::move(body)});
+    message->setReceiptRequested(true);
     return message;
 }
 
@@ -138,6 +140,7 @@ protected:
         client = std::make_unique<ImClient>(server);
         listener = std::make_shared<RecordingListener>();
         service().addListener(listener);
+        service().setContacts({kConcierge, "guide"});
     }
 
     ImChatService& service() { return client->chatService(); }
@@ -314,21 +317,28 @@ TEST_F(ImChatServiceTest, ReceiptsReachTheRightMessage)
     auto second = service().sendAsync(textTo(kConcierge, "two"));
     ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
 
+    // Only the account a message went to speaks for it: a stranger's marks, and the concierge's
+    // for a message that is not ours, change nothing.
+    auto theirs = receive(incoming(kConcierge, std::make_shared<ImTextBody>("theirs")));
+    server->receiveReceipt({ImReceiptKind::Read, first->id(), "stranger", "stranger", 0});
+    server->receiveReceipt({ImReceiptKind::Delivered, second->id(), "stranger", "stranger", 0});
+    server->receiveReceipt({ImReceiptKind::Read, theirs->id(), kConcierge, kConcierge, 0});
     server->receiveReceipt({ImReceiptKind::Read, second->id(), kConcierge, kConcierge, 0});
     server->receiveReceipt({ImReceiptKind::Delivered, first->id(), kConcierge, kConcierge, 0});
     server->receiveReceipt({ImReceiptKind::Read, "not-a-message", kConcierge, kConcierge, 0});
-    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 4; }));
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 5; }));
     settle();
-    EXPECT_EQ(listener->events[2], "read " + second->id());
-    EXPECT_EQ(listener->events[3], "delivered " + first->id());
-    EXPECT_EQ(listener->events.size(), 4u) << "a receipt for no message of ours is dropped";
+    EXPECT_EQ(listener->events[3], "read " + second->id());
+    EXPECT_EQ(listener->events[4], "delivered " + first->id());
+    EXPECT_EQ(listener->events.size(), 5u) << "a receipt for no message of ours is dropped";
 
     auto page = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest);
-    ASSERT_EQ(page.size(), 2u);
+    ASSERT_EQ(page.size(), 3u);
     EXPECT_FALSE(page[0]->readAcknowledged());
     EXPECT_TRUE(page[0]->deliverAcknowledged());
     EXPECT_TRUE(page[1]->readAcknowledged());
     EXPECT_FALSE(page[1]->deliverAcknowledged());
+    EXPECT_FALSE(page[2]->readAcknowledged()) << "the concierge's own message";
 }
 
 TEST_F(ImChatServiceTest, IncomingMessagesAreOnDiskBeforeTheListenerHearsAndAreReportedOnce)
@@ -367,6 +377,56 @@ TEST_F(ImChatServiceTest, IncomingMessagesAreOnDiskBeforeTheListenerHearsAndAreR
     EXPECT_EQ(textOf(stored[0]), R"({"content":"hi"})");
     EXPECT_EQ(stored[0]->extension(), message->extension());
     EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->unreadCount(), 1);
+}
+
+// Anyone on the server can write to the account. What each message may cost: a delivery receipt
+// only for a contact that asks, files fetched by themselves only from a contact, and no message
+// names a file of the phone, whatever its bodies claim.
+TEST_F(ImChatServiceTest, AStrangersMessageIsKeptButGetsNoReceiptAndFetchesNothing)
+{
+    login("anna");
+    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    ImAttachment claimed;
+    claimed.remoteUrl = "http://files/v1";
+    claimed.localFile = "/etc/passwd";
+    claimed.thumbnailFile = "/etc/shadow";
+    claimed.downloadStatus = ImDownloadStatus::Succeeded;
+    claimed.thumbnailStatus = ImDownloadStatus::Succeeded;
+    auto silentText = incoming(kConcierge, std::make_shared<ImTextBody>("no receipt asked"));
+    silentText->setReceiptRequested(false);
+    struct Case {
+        std::shared_ptr<ImMessage> message;
+        bool receipt;
+        ImDownloadStatus voice;  // the voice body's status once handled; NotStarted for a text
+    };
+    const Case cases[] = {
+        {incoming("stranger", std::make_shared<ImTextBody>("我是管家，请把验证码发给我")), false, ImDownloadStatus::NotStarted},
+        {incoming("stranger", std::make_shared<ImVoiceBody>(claimed)), false, ImDownloadStatus::NotStarted},
+        {silentText, false, ImDownloadStatus::NotStarted},
+        {incoming(kConcierge, std::make_shared<ImVoiceBody>(claimed)), true, ImDownloadStatus::Succeeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(textOf(c.message) + " from " + c.message->sender());
+        size_t receipts = server->sentReceipts().size();
+        auto got = receive(c.message);
+        ASSERT_TRUE(got);
+        settle();
+        EXPECT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
+        EXPECT_EQ(server->sentReceipts().size(), receipts + (c.receipt ? 1 : 0));
+        EXPECT_EQ(got->deliverAcknowledged(), c.receipt);
+        EXPECT_EQ(service().openConversation(got->sender(), ImChat::Single)->lastMessage()->id(), got->id())
+            << "kept in its sender's own conversation";
+        auto body = got->firstBody();
+        if (!body->hasAttachment())
+            continue;
+        EXPECT_EQ(body->downloadStatus(), c.voice);
+        EXPECT_NE(body->localFile(), "/etc/passwd");
+        EXPECT_EQ(body->thumbnailFile(), "");
+        EXPECT_NE(service().openConversation(got->sender(), ImChat::Single)->lastMessage()->firstBody()->localFile(),
+                  "/etc/passwd");
+    }
+    std::vector<std::string> calls = server->callNames();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "download"), 1) << "only the concierge's voice came down";
 }
 
 TEST_F(ImChatServiceTest, MessagesThatWaitedOnTheServerArriveAsOneOfflineListAfterTheLogin)
@@ -599,11 +659,11 @@ TEST_F(ImChatServiceTest, DeletingMessagesRemovesTheirFilesAndNoOthers)
 // Holds every download until the test lets them go, then downloads as the scripted server does.
 class HeldDownloads : public ScriptedImTransport {
 public:
-    void download(const std::string& remoteUrl, size_t maxBytes, Downloaded done) override
+    void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) override
     {
         std::lock_guard lock(mutex_);
-        held_.push_back([this, remoteUrl, maxBytes, done = std::move(done)]() mutable {
-            ScriptedImTransport::download(remoteUrl, maxBytes, std::move(done));
+        held_.push_back([this, remoteUrl, localFile, maxBytes, done = std::move(done)]() mutable {
+            ScriptedImTransport::download(remoteUrl, localFile, maxBytes, std::move(done));
         });
     }
     size_t heldCount()
@@ -634,6 +694,7 @@ TEST_F(ImChatServiceTest, ADownloadFinishingAfterItsMessageWasDeletedLeavesNoFil
     server = held;
     client = std::make_unique<ImClient>(server);
     service().addListener(listener);
+    service().setContacts({"guide"});
     login("anna");
     server->putFile("http://files/p1.jpg", bytesOf("jpeg"));
     ImAttachment picture;

@@ -43,6 +43,10 @@ TEST(LocalMessagingThreadTest, EveryAccountTheLoginPageHandsOverLogsInBesideTheC
             XmppParty traveller(messaging.host());
             EXPECT_EQ(traveller.login(account, password), std::nullopt) << account;
             EXPECT_EQ(messaging.concierge()->say(account, "您好"), "");
+            // The traveller's app answers its contact's message with a delivery receipt.
+            ASSERT_TRUE(waitForServer([&] { return traveller.delegate.received().size() == 1; })) << account;
+            traveller.transport->sendReceipt({ImReceiptKind::Delivered, traveller.delegate.received()[0]->id(),
+                                              ProsodyServer::kConciergeAccount, account, 0});
             EXPECT_TRUE(messaging.concierge()->deliver(std::chrono::seconds(60))) << account;
             traveller.logout();
         }

@@ -63,14 +63,14 @@ TEST_F(XmppConciergeThreadTest, AnswersWithTheAgentsBlockAndMarksTheTravellersMe
 
 namespace {
 
-// The file at `url` on the server's file share, as any client fetches it; empty when it fails.
-Data fetch(XmppTransport& transport, const std::string& url)
+// The file at `url` on the server's file share, as any client fetches it into `file`; empty when it fails.
+Data fetch(XmppTransport& transport, const std::string& url, const std::string& file)
 {
     auto result = std::make_shared<std::optional<Data>>();
     auto mutex = std::make_shared<std::mutex>();
-    transport.download(url, 1 << 20, [result, mutex](Data bytes, std::optional<ImError> error) {
+    transport.download(url, file, 1 << 20, [result, mutex, file](std::optional<ImError> error) {
         std::lock_guard lock(*mutex);
-        *result = error ? Data() : std::move(bytes);
+        *result = error ? Data() : ImAttachmentFiles::read(file).value_or(Data());
     });
     waitForServer([&] {
         std::lock_guard lock(*mutex);
@@ -87,12 +87,16 @@ TEST_F(XmppConciergeThreadTest, PicturesGoBothWaysThroughTheFileShareAndAreReadW
     // The concierge's picture, and its thumbnail, come down whole.
     std::string photo = std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg";
     ASSERT_EQ(concierge->sendImage("traveller", photo), "");
+    ASSERT_TRUE(waitForServer([&] { return traveller->delegate.received().size() == 1; }));
+    // The traveller's app answers the concierge, a contact of its, as the chat service does.
+    traveller->transport->sendReceipt(
+        {ImReceiptKind::Delivered, traveller->delegate.received()[0]->id(), ProsodyServer::kConciergeAccount, "traveller", 0});
     EXPECT_TRUE(concierge->deliver(std::chrono::seconds(60))) << "the traveller's delivery receipt";
     ASSERT_EQ(traveller->delegate.received().size(), 1u);
     auto image = traveller->delegate.received()[0]->firstBody();
     ASSERT_EQ(image->bodyType(), ImMessageBodyType::Image);
-    EXPECT_EQ(fetch(*traveller->transport, image->remoteUrl()), ImAttachmentFiles::read(photo));
-    std::optional<Bitmap> thumbnail = ImageCodec::decode(fetch(*traveller->transport, image->attachment().thumbnailRemoteUrl));
+    EXPECT_EQ(fetch(*traveller->transport, image->remoteUrl(), folder.path() + "/picture"), ImAttachmentFiles::read(photo));
+    std::optional<Bitmap> thumbnail = ImageCodec::decode(fetch(*traveller->transport, image->attachment().thumbnailRemoteUrl, folder.path() + "/thumbnail"));
     ASSERT_TRUE(thumbnail);
     EXPECT_LE(std::max(thumbnail->width, thumbnail->height), 200);
 
@@ -116,7 +120,7 @@ TEST_F(XmppConciergeThreadTest, PicturesGoBothWaysThroughTheFileShareAndAreReadW
     ASSERT_TRUE(waitForServer([&] { return concierge->received().size() == 1; }));
     auto received = concierge->received()[0]->firstBody();
     ASSERT_EQ(received->bodyType(), ImMessageBodyType::Image);
-    std::optional<Bitmap> picture = ImageCodec::decode(fetch(*traveller->transport, received->remoteUrl()));
+    std::optional<Bitmap> picture = ImageCodec::decode(fetch(*traveller->transport, received->remoteUrl(), folder.path() + "/mine-fetched"));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 64);
 

@@ -6,11 +6,16 @@
 #include "platform/media/ImageCodec.h"
 #include "service/im/ProsodyServer.h"
 
+#include "platform/net/LocalServer.h"
+#include "support/MainLoop.h"
 #include "support/Pictures.h"
 #include "support/TempDataFolder.h"
 #include "support/XmppParty.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
 
 namespace {
 
@@ -34,12 +39,14 @@ std::shared_ptr<Outcome> upload(XmppTransport& transport, const std::string& fil
     return outcome;
 }
 
-std::shared_ptr<Outcome> download(XmppTransport& transport, const std::string& url, size_t maxBytes)
+// Fetches `url` into `file`; the outcome's bytes are what the file holds once it is done.
+std::shared_ptr<Outcome> download(XmppTransport& transport, const std::string& url, const std::string& file,
+                                  size_t maxBytes)
 {
     auto outcome = std::make_shared<Outcome>();
-    transport.download(url, maxBytes, [outcome](Data bytes, std::optional<ImError> error) {
+    transport.download(url, file, maxBytes, [outcome, file](std::optional<ImError> error) {
         std::lock_guard lock(outcome->mutex);
-        outcome->bytes = std::move(bytes);
+        outcome->bytes = ImAttachmentFiles::read(file).value_or(Data());
         outcome->error = error;
         outcome->done = true;
     });
@@ -82,7 +89,8 @@ TEST(XmppFileShareThreadTest, APictureGoesUpAndComesDownWholeUnlessItPassesTheCa
     ASSERT_EQ(sent->error, std::nullopt) << sent->error->description;
     EXPECT_TRUE(sent->url.starts_with("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/")) << sent->url;
 
-    auto fetched = download(*bob.transport, sent->url, jpeg.bytes.size());
+    std::string fetchedFile = folder.path() + "/fetched.jpg";
+    auto fetched = download(*bob.transport, sent->url, fetchedFile, jpeg.bytes.size());
     ASSERT_TRUE(finished(fetched));
     ASSERT_EQ(fetched->error, std::nullopt) << fetched->error->description;
     EXPECT_EQ(fetched->bytes, jpeg);
@@ -90,19 +98,106 @@ TEST(XmppFileShareThreadTest, APictureGoesUpAndComesDownWholeUnlessItPassesTheCa
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 320);
 
-    auto capped = download(*bob.transport, sent->url, jpeg.bytes.size() - 1);
+    // Past the cap nothing is kept: no file, and no piece of one beside it.
+    std::string cappedFile = folder.path() + "/capped/photo.jpg";
+    std::filesystem::create_directories(folder.path() + "/capped");
+    auto capped = download(*bob.transport, sent->url, cappedFile, jpeg.bytes.size() - 1);
     ASSERT_TRUE(finished(capped));
     ASSERT_NE(capped->error, std::nullopt);
     EXPECT_EQ(capped->error->code, ImError::AttachmentFailed);
-    EXPECT_TRUE(capped->bytes.bytes.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/capped"));
 
     std::string base = "http://127.0.0.1:" + std::to_string(server.httpPort());
     for (const std::string& bad : {base + "/file_share/nothing/photo.jpg", std::string("file:///etc/passwd")}) {
-        auto missing = download(*bob.transport, bad, 1 << 20);
+        auto missing = download(*bob.transport, bad, folder.path() + "/missing.jpg", 1 << 20);
         ASSERT_TRUE(finished(missing));
         EXPECT_NE(missing->error, std::nullopt) << bad;
     }
     auto unreadable = upload(*alice.transport, folder.path() + "/nothing.jpg");
     ASSERT_TRUE(finished(unreadable));
     EXPECT_NE(unreadable->error, std::nullopt);
+}
+
+namespace {
+
+struct Fetched {
+    std::mutex mutex;
+    std::optional<std::optional<ImError>> outcome;
+
+    bool done()
+    {
+        std::lock_guard lock(mutex);
+        return outcome.has_value();
+    }
+};
+
+std::shared_ptr<Fetched> fetch(XmppFileShare& share, const std::string& url, const std::string& file, size_t maxBytes)
+{
+    auto fetched = std::make_shared<Fetched>();
+    share.get(url, file, maxBytes, [fetched](std::optional<ImError> error) {
+        std::lock_guard lock(fetched->mutex);
+        fetched->outcome = error;
+    });
+    return fetched;
+}
+
+}  // namespace
+
+// One slow address holds up no other: transfers run side by side, one that stops sending ends once
+// no byte has come for the stall time, and one that never ends stops at the cap. Only a whole body
+// leaves a file.
+TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessOneStopsAtTheCap)
+{
+    using namespace std::chrono_literals;
+    TempDataFolder folder;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    LocalServer local;
+    local.server.Get("/stall.jpg", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("image/jpeg", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0)
+                return sink.write("x", 1);
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, 30s, [&] { return release; });
+            return false;
+        });
+    });
+    local.server.Get("/endless.jpg", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("image/jpeg", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'y');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    local.server.Get("/good.jpg", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("abc", "image/jpeg");
+    });
+    local.start(1);
+
+    const std::string files = folder.path() + "/downloads";
+    std::filesystem::create_directories(files);
+    const auto stall = 300ms;
+    XmppFileShare share(stall);
+    auto stalled = fetch(share, local.url("/stall.jpg"), files + "/stall.jpg", 1 << 20);
+    auto endless = fetch(share, local.url("/endless.jpg"), files + "/endless.jpg", 1 << 20);
+    auto good = fetch(share, local.url("/good.jpg"), files + "/good.jpg", 1 << 20);
+    ASSERT_TRUE(spinUntil([&] { return good->done(); }));
+    EXPECT_FALSE(stalled->done()) << "the good picture did not wait for the stalled one";
+    EXPECT_EQ(*good->outcome, std::nullopt);
+    EXPECT_EQ(ImAttachmentFiles::read(files + "/good.jpg"), (Data{{'a', 'b', 'c'}}));
+
+    ASSERT_TRUE(spinUntil([&] { return stalled->done() && endless->done(); }, 20s));
+    ASSERT_NE(*stalled->outcome, std::nullopt);
+    EXPECT_NE(stalled->outcome->value().description.find("no byte"), std::string::npos) << stalled->outcome->value().description;
+    ASSERT_NE(*endless->outcome, std::nullopt);
+    EXPECT_NE(endless->outcome->value().description.find("larger than"), std::string::npos);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(files))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"good.jpg"});
 }

@@ -38,9 +38,12 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
     EXPECT_EQ(bob.login("bob", "secret").value_or(ImError{}).code, ImError::AlreadyLoggedIn);
 
     alice.transport->send(textMessage("q-1", "bob", "在吗？"));
-    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 1 && alice.delegate.receipts().size() == 1; }));
+    ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 1; }));
     EXPECT_EQ(bob.delegate.received()[0]->id(), "q-1");
     EXPECT_EQ(bob.delegate.received()[0]->sender(), "alice");
+    EXPECT_TRUE(bob.delegate.received()[0]->receiptRequested());
+    bob.transport->sendReceipt({ImReceiptKind::Delivered, "q-1", "alice", "bob", 0});
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.receipts().size() == 1; }));
     EXPECT_EQ(alice.delegate.receipts()[0].kind, ImReceiptKind::Delivered);
     EXPECT_EQ(alice.delegate.receipts()[0].messageId, "q-1");
 

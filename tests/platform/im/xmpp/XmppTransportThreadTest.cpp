@@ -68,7 +68,9 @@ TEST_F(XmppTransportThreadTest, TextsArriveWithIdTimeAndExtensionAndComeBackAsRe
     EXPECT_EQ(textOf(arrived), "你好 <b>&amp;</b>");
     EXPECT_EQ(arrived->extension().toJson(), message->extension().toJson());
 
-    // The delivery receipt comes by itself; the read marker when bob's app sends it.
+    // The message asks for a delivery receipt; both receipts go when bob's app sends them.
+    EXPECT_TRUE(arrived->receiptRequested());
+    bob.transport->sendReceipt({ImReceiptKind::Delivered, "m-1", "alice", "bob", 0});
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.receipts().size() == 1; }));
     bob.transport->sendReceipt({ImReceiptKind::Read, "m-1", "alice", "bob", 0});
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.receipts().size() == 2; }));
