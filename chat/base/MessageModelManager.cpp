@@ -96,7 +96,10 @@ std::shared_ptr<UIImage> pictureAt(const std::string& path)
     return path.empty() ? nullptr : UIImage::imageWithContentsOfFile(path);
 }
 
-void setImageFields(MessageModel& model, const ImMessageBody& body)
+// The bubble of a received picture without its thumbnail fetches the picture's address itself: only
+// a contact's, and only while its thumbnail has not failed. A stranger's address, or one that already
+// failed, is fetched when the person taps the picture, not at every showing of the row.
+void setImageFields(MessageModel& model, const ImMessage& message, const ImMessageBody& body)
 {
     model.setThumbnailSize(body.thumbSize());
     model.setSize(body.mediaSize());
@@ -105,7 +108,7 @@ void setImageFields(MessageModel& model, const ImMessageBody& body)
     model.setThumbnailImage(pictureAt(thumbnail));
     if (model.isSender())
         model.setImage(pictureAt(thumbnail));
-    else
+    else if (body.thumbnailStatus() != ImDownloadStatus::Failed && ImClient::shared().chatService().isFromContact(message))
         model.setImageRemoteURL(body.remoteUrl());
 }
 
@@ -177,7 +180,7 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const std::s
         return model;
     switch (body->bodyType()) {
     case ImMessageBodyType::Text: setTextFields(*model, *body); break;
-    case ImMessageBodyType::Image: setImageFields(*model, *body); break;
+    case ImMessageBodyType::Image: setImageFields(*model, *message, *body); break;
     case ImMessageBodyType::Video: setVideoFields(*model, *body); break;
     case ImMessageBodyType::Location: setLocationFields(*model, *body); break;
     case ImMessageBodyType::Voice: setVoiceFields(*model, *message, *body); break;

@@ -203,10 +203,18 @@ TEST_F(MessageModelManagerTest, ImagesShowTheThumbnailOwnOrTheRemotePictureOther
     ASSERT_NE(own->image(), nullptr);
     EXPECT_EQ(own->imageRemoteURL(), "");
 
-    auto other = MessageModelManager::modelWithMessage(message("someone_else", std::make_shared<ImImageBody>(picture())));
+    // The remote picture is a contact's only, and only while its thumbnail has not failed.
+    ImClient::shared().chatService().setContacts({concierge});
+    auto other = MessageModelManager::modelWithMessage(message(concierge, std::make_shared<ImImageBody>(picture())));
     EXPECT_NE(other->thumbnailImage(), nullptr);
     EXPECT_EQ(other->image(), nullptr);
     EXPECT_EQ(other->imageRemoteURL(), "http://files.example/full.jpg");
+    EXPECT_EQ(MessageModelManager::modelWithMessage(message("someone_else", std::make_shared<ImImageBody>(picture())))
+                  ->imageRemoteURL(),
+              "");
+    ImAttachment failed = picture();
+    failed.thumbnailStatus = ImDownloadStatus::Failed;
+    EXPECT_EQ(MessageModelManager::modelWithMessage(message(concierge, std::make_shared<ImImageBody>(failed)))->imageRemoteURL(), "");
 
     ImAttachment missing = picture();
     missing.thumbnailFile = dataFolder.path() + "/absent.png";
