@@ -2,7 +2,9 @@
 //  - opening: from a new screen to its first page on screen (the 20 newest messages in the table's
 //    rows, the table reloaded and scrolled), the history read and the rows built on the screen's queue;
 //  - paging: 50 older pages (49 for 1k) with the pull-down, one after the other, each until its rows
-//    are in the table; "per_page" is the time per page.
+//    are in the table; "per_page" is the time per page;
+//  - incoming: one concierge message after another into a chat that shows 1k, 10k or 100k messages,
+//    each until its row is in the table.
 // The goal is a time flat in the history's size: a page is one range scan of the history's index.
 // Building the history is not measured (one transaction of raw inserts in the store's own schema).
 
@@ -14,6 +16,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImHistoryStore.h"
+#include "platform/im/ImTextBody.h"
+#include "platform/im/ScriptedImTransport.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -160,5 +164,40 @@ void BM_PageOlderPages(benchmark::State& state)
         benchmark::Counter(double(state.iterations() * pages), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PageOlderPages)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Incoming messages into an open chat that already shows `rows` messages: each iteration is one
+// concierge text from the server to its row at the bottom of the table (stored in the history,
+// announced to the screen, its row built and put in the table). The goal is a cost per message that
+// stays the same whatever the chat holds.
+void BM_IncomingIntoOpenChat(benchmark::State& state)
+{
+    const int64_t rows = state.range(0);
+    ChatHistory history(rows);
+    if (!history.ready()) {
+        state.SkipWithError("no history");
+        return;
+    }
+    auto screen = openedScreen();
+    // The chat's own road for a batch that came while away: it reloads its newest messages, here all.
+    ChatViewController::MessageList batch(size_t(rows), screen->messages().front());
+    screen->onOfflineMessages(batch);
+    RunLoop::main().spinUntil([&] { return screen->messages().size() == size_t(rows); }, std::chrono::seconds(600));
+    if (screen->messages().size() != size_t(rows)) {
+        state.SkipWithError("the chat did not fill");
+        return;
+    }
+    int sent = 0;
+    for (auto _ : state) {
+        size_t before = screen->dataSource().size();
+        auto message = std::make_shared<ImMessage>();
+        message->setSender(kConcierge);
+        message->setBodies({std::make_shared<ImTextBody>("第 " + std::to_string(++sent) + " 条新消息 [:D]")});
+        ScriptedImTransport::shared()->receiveMessage(message);
+        RunLoop::main().spinUntil([&] { return screen->dataSource().size() > before; });
+    }
+    state.counters["rows"] = double(rows);
+    release(screen);
+}
+BENCHMARK(BM_IncomingIntoOpenChat)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -550,14 +550,26 @@ void ChatViewController::addMessage(const std::shared_ptr<ImMessage>& message)
             // No page can rebuild the list without it now.
             if (screen.fullLoadsInFlight_ == 0)
                 std::erase(screen.unsettled_, message);
-            screen.dataSource_.insert(screen.dataSource_.end(), rows.begin(), rows.end());
-            screen.tableView()->reloadData();
-            long last = long(screen.dataSource_.size()) - 1;
-            screen.tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(last, 0),
-                                                       UITableViewScrollPosition::Bottom, true);
+            screen.appendRows(rows);
         });
         MainQueue::post([screen = std::move(screen)] {});
     });
+}
+
+// The new rows go in below the others as one batch, so the table measures only them: a message
+// costs the same however long the chat already is.
+void ChatViewController::appendRows(const RowList& rows)
+{
+    std::vector<NSIndexPath> added;
+    for (size_t row = dataSource_.size(); row < dataSource_.size() + rows.size(); ++row)
+        added.push_back(NSIndexPath::indexPathForRow(long(row), 0));
+    dataSource_.insert(dataSource_.end(), rows.begin(), rows.end());
+    UITableView& table = *tableView();
+    table.beginUpdates();
+    table.insertRowsAtIndexPaths(added, UITableViewRowAnimation::None);
+    table.endUpdates();
+    long last = long(dataSource_.size()) - 1;
+    table.scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(last, 0), UITableViewScrollPosition::Bottom, true);
 }
 
 void ChatViewController::reloadData()
@@ -755,9 +767,11 @@ void ChatViewController::reloadTableViewDataWithMessage(const std::shared_ptr<Im
     });
 }
 
+// From the bottom up: what a callback is about (a send, a download, a receipt) is nearly always
+// a recent message, found without walking a long chat.
 std::optional<size_t> ChatViewController::rowOfMessage(const std::string& messageId) const
 {
-    for (size_t row = 0; row < dataSource_.size(); ++row) {
+    for (size_t row = dataSource_.size(); row-- > 0;) {
         const auto& model = dataSource_[row].model;
         if (model && model->messageId() == messageId)
             return row;

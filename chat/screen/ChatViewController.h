@@ -130,6 +130,8 @@ public:
     RowList formatMessages(const MessageList& messages);
     RowList formatMessage(const std::shared_ptr<ImMessage>& message);
     void addMessage(const std::shared_ptr<ImMessage>& message);
+    // Main thread: puts a message's rows at the bottom of the table and scrolls to them.
+    void appendRows(const RowList& rows);
     void reloadData();
     void scrollViewToBottom(bool animated);
 

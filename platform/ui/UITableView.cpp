@@ -30,6 +30,18 @@ long shiftIndex(long index, const std::vector<long>& removed, std::vector<long> 
     return moved;
 }
 
+// Rows of `section` among `paths`, in order.
+std::vector<long> rowsOf(const std::vector<NSIndexPath>& paths, long section)
+{
+    std::vector<long> rows;
+    for (NSIndexPath path : paths) {
+        if (path.section == section)
+            rows.push_back(path.row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 } // namespace
 
 size_t UITableView::Section::firstRowReaching(double y) const
@@ -191,16 +203,19 @@ UITableView::Section UITableView::measureSection(long section, double top)
     long rows = dataSource ? std::max(0L, dataSource->tableViewNumberOfRowsInSection(this, section)) : 0;
     double y = top + measured.headerHeight;
     for (long row = 0; row < rows; ++row) {
-        double height = delegate ? delegate->tableViewHeightForRowAtIndexPath(this, {section, row})
-                                 : UITableViewAutomaticDimension;
-        if (height < 0)
-            height = rowHeight_;
+        double height = rowHeightOf(delegate.get(), {section, row});
         measured.rowTops.push_back(y);
         measured.rowHeights.push_back(height);
         y += height;
     }
     measured.footerHeight = headerHeight(section, true);
     return measured;
+}
+
+double UITableView::rowHeightOf(UITableViewDelegate* delegate, NSIndexPath indexPath)
+{
+    double height = delegate ? delegate->tableViewHeightForRowAtIndexPath(this, indexPath) : UITableViewAutomaticDimension;
+    return height < 0 ? rowHeight_ : height;
 }
 
 void UITableView::computeLayout()
@@ -218,11 +233,58 @@ void UITableView::computeLayout()
         sections_.push_back(measureSection(section, y));
         y = sections_.back().bottom();
     }
+    placeFooterBelow(y);
+}
+
+void UITableView::placeFooterBelow(double y)
+{
+    double width = bounds().width();
     if (tableFooterView_) {
         tableFooterView_->setFrame(CGRectMake(0, y, width, tableFooterView_->frame().height()));
         y += tableFooterView_->frame().height();
     }
     setContentSize({width, y});
+}
+
+// A batch of row changes measures only the rows it inserts or reloads: the others keep their
+// heights, and tops are worked out again from the first change down. A row added at the end of a
+// long list costs as little as one added to a short one.
+void UITableView::relayoutRows(const Updates& u)
+{
+    auto delegate = delegate_.lock();
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    for (long s = 0; s < long(sections_.size()); ++s) {
+        Section& section = sections_[size_t(s)];
+        std::vector<long> removed = rowsOf(u.deletes, s);
+        std::vector<long> added = rowsOf(u.inserts, s);
+        std::vector<long> measured = added;
+        for (long row : rowsOf(u.reloads, s))
+            measured.push_back(shiftIndex(row, removed, added));
+        // The first row whose top may change; none when the section neither changed nor moved.
+        size_t from = y != section.top ? 0 : section.rowTops.size();
+        section.top = y;
+        for (auto row = removed.rbegin(); row != removed.rend(); ++row) {
+            section.rowTops.erase(section.rowTops.begin() + *row);
+            section.rowHeights.erase(section.rowHeights.begin() + *row);
+            from = std::min(from, size_t(*row));
+        }
+        for (long row : added) {
+            section.rowTops.insert(section.rowTops.begin() + row, 0);
+            section.rowHeights.insert(section.rowHeights.begin() + row, 0);
+        }
+        for (long row : measured) {
+            section.rowHeights[size_t(row)] = rowHeightOf(delegate.get(), {s, row});
+            from = std::min(from, size_t(row));
+        }
+        double top = from == 0 ? section.top + section.headerHeight
+                               : section.rowTops[from - 1] + section.rowHeights[from - 1];
+        for (size_t row = from; row < section.rowTops.size(); ++row) {
+            section.rowTops[row] = top;
+            top += section.rowHeights[row];
+        }
+        y = section.bottom();
+    }
+    placeFooterBelow(y);
 }
 
 bool UITableView::validRow(NSIndexPath indexPath) const
@@ -497,7 +559,12 @@ void UITableView::applyUpdates()
     for (auto& [key, view] : headers_)
         view->removeFromSuperview();
     headers_.clear();
-    computeLayout();
+    // An empty batch is how a screen asks for every height again.
+    bool rowsOnly = u.insertedSections.empty() && u.deletedSections.empty() && u.reloadedSections.empty();
+    if (rowsOnly && !(u.inserts.empty() && u.deletes.empty() && u.reloads.empty()))
+        relayoutRows(u);
+    else
+        computeLayout();
     tile();
 }
 

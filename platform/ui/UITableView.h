@@ -6,7 +6,9 @@
 // that scroll away (by reuse identifier, or made by a factory registered for it).
 //
 // Row changes come as a reload of everything or of some rows, or as a batch of inserts, deletes and
-// reloads between beginUpdates and endUpdates. A batch must leave the row counts the data source
+// reloads between beginUpdates and endUpdates. A batch asks the delegate for the heights of the rows
+// it inserts or reloads only (an empty batch, for every row's again), so a row added to a long list
+// costs no more than one added to a short one. A batch must leave the row counts the data source
 // reports: one that does not is a clear error (lastUpdateError, and a line on stderr) after which
 // the table reloads everything, so rows and data stay in step.
 //
@@ -187,6 +189,9 @@ private:
     bool validRow(NSIndexPath indexPath) const;
     void computeLayout();
     Section measureSection(long section, double top);
+    double rowHeightOf(UITableViewDelegate* delegate, NSIndexPath indexPath);
+    void relayoutRows(const Updates& updates);
+    void placeFooterBelow(double y);  // the table's footer view, and the content's height
     double headerHeight(long section, bool footer);
     void tile();
     void enqueue(const std::shared_ptr<UITableViewCell>& cell);

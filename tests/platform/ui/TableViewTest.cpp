@@ -132,6 +132,56 @@ TEST_F(TableViewTest, BatchUpdatesKeepRowsAndDataInStep)
     EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 2})) << "the selection moves with its row";
 }
 
+// A batch asks only for the heights of the rows it inserts or reloads, and lays the rows out as a
+// full reload would; an empty batch asks for every height again.
+TEST_F(TableViewTest, ABatchMeasuresOnlyItsRowsAndLaysOutAsAReloadWould)
+{
+    struct Measured : ListSource {
+        double tableViewHeightForRowAtIndexPath(UITableView*, NSIndexPath path) override
+        {
+            asked.push_back(path);
+            return 10.0 * double(sections[size_t(path.section)][size_t(path.row)].size());
+        }
+        std::vector<NSIndexPath> asked;
+    };
+    auto measured = std::make_shared<Measured>();
+    measured->sections = {{"a", "bb", "ccc"}, {"dddd", "e"}};
+    table->setDataSource(measured);
+    table->setDelegate(measured);
+    table->layoutIfNeeded();
+
+    measured->sections = {{"xxxxx", "bb", "cc", "yy"}, {"dddd", "e", "zzzzzz"}};
+    measured->asked.clear();
+    table->beginUpdates();
+    table->deleteRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::None);
+    table->insertRowsAtIndexPaths({{0, 0}, {0, 3}, {1, 2}}, UITableViewRowAnimation::None);
+    table->reloadRowsAtIndexPaths({{0, 2}}, UITableViewRowAnimation::None);
+    table->endUpdates();
+    ASSERT_EQ(table->lastUpdateError(), "");
+    std::sort(measured->asked.begin(), measured->asked.end());
+    EXPECT_EQ(measured->asked, (std::vector<NSIndexPath>{{0, 0}, {0, 2}, {0, 3}, {1, 2}}));
+
+    std::vector<CGRect> batched;
+    for (long s = 0; s < 2; ++s) {
+        for (long r = 0; r < table->numberOfRowsInSection(s); ++r)
+            batched.push_back(table->rectForRowAtIndexPath({s, r}));
+    }
+    CGSize batchedSize = table->contentSize();
+    table->reloadData();
+    std::vector<CGRect> reloaded;
+    for (long s = 0; s < 2; ++s) {
+        for (long r = 0; r < table->numberOfRowsInSection(s); ++r)
+            reloaded.push_back(table->rectForRowAtIndexPath({s, r}));
+    }
+    EXPECT_EQ(batched, reloaded);
+    EXPECT_EQ(batchedSize, table->contentSize());
+
+    measured->asked.clear();
+    table->beginUpdates();
+    table->endUpdates();
+    EXPECT_EQ(measured->asked.size(), 7u) << "an empty batch measures every row";
+}
+
 TEST_F(TableViewTest, AMismatchedBatchIsAClearErrorAndTheTableReloads)
 {
     source->sections = {{"a", "b"}, {"x"}};
