@@ -8,9 +8,9 @@
 // The goal is a time flat in the history's size: a page is one range scan of the history's index.
 // Building the history is not measured (one transaction of raw inserts in the store's own schema).
 
-#include "app/base/AppConfig.h"
-#include "app/store/UserInfoModel.h"
 #include "chat/screen/ChatViewController.h"
+#include "core/base/AppConfig.h"
+#include "core/store/UserInfoModel.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"

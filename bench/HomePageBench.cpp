@@ -5,7 +5,7 @@
 #include "HomePagePayload.h"
 
 #include "app/home/HomePageModel.h"
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/UserDefaults.h"
 

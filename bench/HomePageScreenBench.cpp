@@ -9,10 +9,10 @@
 
 #include "HomePagePayload.h"
 
-#include "app/base/AppConfig.h"
 #include "app/home/HomePageModel.h"
 #include "app/home/HomePageViewController.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/AppConfig.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,7 +1,7 @@
 // The request signature and its SHA-1, against OpenSSL's SHA-1 on the same buffers in the same run.
 
-#include "app/net/RequestSign.h"
-#include "app/net/sha1.h"
+#include "core/net/RequestSign.h"
+#include "core/net/sha1.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

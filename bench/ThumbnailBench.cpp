@@ -3,8 +3,8 @@
 // each squeeze is TurboJPEG's own scaled decode of the source instead of a resampling. Goal: within
 // 1.2 x of the bare sequence.
 
-#include "platform/media/ImageCodec.h"
-#include "web/WXHandle.h"
+#include "core/share/WXHandle.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>

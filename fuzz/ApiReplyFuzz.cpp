@@ -5,17 +5,17 @@
 
 #include "ScratchFolder.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/base/TextInteger.h"
 #include "app/booking/BookModel.h"
 #include "app/booking/BookProductModel.h"
 #include "app/booking/BookValueReading.h"
 #include "app/home/HomePageModel.h"
 #include "app/startup/OnlineModel.h"
 #include "app/startup/UpdateOfferRule.h"
-#include "app/store/StorageCenter.h"
-#include "app/store/UserInfoModel.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/base/TextInteger.h"
+#include "core/store/StorageCenter.h"
+#include "core/store/UserInfoModel.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 

@@ -3,9 +3,9 @@
 // (so that a rewrite never leads to another) and carry the ticket back unchanged. The input is the
 // ticket, a line feed, and the address.
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/Url.h"
 #include "web/WebViewController.h"
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ticket = store.getObjectForKey("appTicket").description();
 
     (void)CommonFunction::formatUrl(address, "", Value());
-    (void)WebViewController::isOwnSite(address);
+    (void)CommonFunction::isOwnSite(address);
     if (!WebViewController::checkUrlValiable(address)) {
         std::string signedAddress = CommonFunction::formatLoadableUrl(address, "", Value());
         if (!WebViewController::checkUrlValiable(signedAddress))

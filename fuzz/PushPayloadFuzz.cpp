@@ -5,7 +5,7 @@
 #include "ScratchFolder.h"
 
 #include "app/startup/AppDelegate.h"
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 

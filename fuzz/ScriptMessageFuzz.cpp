@@ -4,7 +4,7 @@
 
 #include "ScratchFolder.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WKScriptMessage.h"
 #include "web/WkWebViewController.h"

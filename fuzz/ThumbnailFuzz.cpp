@@ -2,8 +2,8 @@
 // crash, bytes within the limit come back as they are, and anything else comes back as nothing or as
 // a picture the codec reads again.
 
-#include "platform/media/ImageCodec.h"
-#include "web/WXHandle.h"
+#include "core/share/WXHandle.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

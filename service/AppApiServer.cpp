@@ -1,6 +1,6 @@
 #include "service/AppApiServer.h"
 
-#include "app/net/RequestSign.h"
+#include "core/net/RequestSign.h"
 
 #include <httplib.h>
 

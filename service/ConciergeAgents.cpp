@@ -1,6 +1,6 @@
 #include "service/ConciergeAgents.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/im/ImTextBody.h"
 #include "service/ConciergeMedia.h"

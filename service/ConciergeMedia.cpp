@@ -6,8 +6,8 @@
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImVideoBody.h"
 #include "platform/im/ImVoiceBody.h"
-#include "platform/media/ImageCodec.h"
 #include "platform/media/MovieFile.h"
+#include "platform/ui/ImageCodec.h"
 #include "service/voice/ConciergeVoice.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "service/ScriptedConcierge.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "service/ConciergeMedia.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "service/SharePictures.h"
 
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 #include "web/AlipayHandle.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/share/WXHandle.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AlipayClient.h"
-#include "web/WXHandle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "web/MyViewController.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 

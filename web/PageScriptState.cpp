@@ -1,6 +1,6 @@
 #include "web/PageScriptState.h"
 
-#include "web/ShareInfoModel.h"
+#include "core/share/ShareInfoModel.h"
 
 #include <utility>
 

@@ -1,11 +1,12 @@
 #include "web/PageViewController.h"
 
-#include "app/base/AppBaseModel.h"
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
-#include "app/store/UserInfoModel.h"
-#include "platform/foundation/AsciiText.h"
+#include "core/base/AppBaseModel.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/share/ShareInfoModel.h"
+#include "core/share/WXHandle.h"
+#include "core/store/StorageCenter.h"
+#include "core/store/UserInfoModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Url.h"
@@ -21,10 +22,8 @@
 #include "platform/web/WebContentView.h"
 #include "platform/web/WebErrorCodes.h"
 #include "web/PageScriptState.h"
-#include "web/ShareInfoModel.h"
-#include "web/WXHandle.h"
 
-#include "app/base/TextInteger.h"
+#include "core/base/TextInteger.h"
 
 #include <algorithm>
 #include <optional>
@@ -36,24 +35,6 @@ namespace {
 constexpr double kSpinnerCapSeconds = 20.0;
 constexpr double kBarAreaWidth = 35;
 constexpr double kBarHeight = 44;
-
-// Whether the URL's host is `domain` or lies under it ("m.corvel.com" under "corvel.com"); a domain
-// written with a port ("127.0.0.1:8080") also asks for that port.
-bool hostIsUnder(const Url& url, const std::string& domain)
-{
-    std::string name = domain;
-    size_t colon = domain.rfind(':');
-    if (colon != std::string::npos && domain.find(']', colon) == std::string::npos) {
-        name = domain.substr(0, colon);
-        if (std::to_string(url.effectivePort()) != domain.substr(colon + 1))
-            return false;
-    }
-    name = asciiLowered(name);
-    const std::string& host = url.host();
-    if (name.empty())
-        return false;
-    return host == name || (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.');
-}
 
 // A rule's "type" as an integer: a text's leading decimal number (0 when there is none), a
 // number's whole part.
@@ -255,7 +236,7 @@ void PageViewController::rightButtonClick(UIControl*)
     if (rightNavigationButtonLink_.empty() || !pageView())
         return;
     // The signed parameters carry the login ticket: a link to any other site loads as the page gave it.
-    if (!isServiceSite(rightNavigationButtonLink_)) {
+    if (!CommonFunction::isServiceSite(rightNavigationButtonLink_)) {
         pageView()->loadRequest(URLRequest(rightNavigationButtonLink_));
         return;
     }
@@ -265,34 +246,14 @@ void PageViewController::rightButtonClick(UIControl*)
 
 // Navigation
 
-bool PageViewController::isServiceSite(const std::string& address)
-{
-    std::optional<Url> url = Url::parse(address);
-    if (!url || url->host().empty())
-        return false;
-    const auto& domains = AppConfig::webDomains();
-    return std::any_of(domains.begin(), domains.end(), [&url](const std::string& domain) {
-        return hostIsUnder(*url, domain);
-    });
-}
-
 bool PageViewController::checkUrlValiable(const std::string& address)
 {
     // The signed parameters carry the login ticket: only the service's own hosts are asked for them,
     // however the address mentions its domains elsewhere.
-    if (!isServiceSite(address) || address.find("/Alipay/cbmobi") != std::string::npos)
+    if (!CommonFunction::isServiceSite(address) || address.find("/Alipay/cbmobi") != std::string::npos)
         return true;
     std::optional<Url> url = Url::parse(address);
     return url->query() && url->query()->find("platform") != std::string::npos;
-}
-
-bool PageViewController::isOwnSite(const std::string& address)
-{
-    if (isServiceSite(address))
-        return true;
-    std::optional<Url> url = Url::parse(address);
-    std::optional<Url> mobileSite = Url::parse(AppConfig::mobileWebHost());
-    return url && mobileSite && url->host() == mobileSite->host() && url->effectivePort() == mobileSite->effectivePort();
 }
 
 void PageViewController::openNewPageWithUrl(const std::string& address)

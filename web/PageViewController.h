@@ -17,8 +17,8 @@
 // Ownership: made with std::make_shared; owns its bar views and its script state (back rules, share
 // record). The subclass owns the web view.
 
-#include "app/base/AppBaseViewController.h"
-#include "platform/ui/NSError.h"
+#include "core/base/AppBaseViewController.h"
+#include "platform/foundation/NSError.h"
 #include "platform/web/URLRequest.h"
 #include "web/CorvelJsProtocol.h"
 
@@ -99,15 +99,9 @@ public:
     void doGoBack();
 
     // Navigation
-    // Whether the address's host is one of the service's own web domains or a host under one.
-    static bool isServiceSite(const std::string& address);
     // The URL rule: pages of the service's own hosts need "platform" in their query (the URL's
     // query, not the fragment), except those under "/Alipay/cbmobi"; every other address is valid.
     static bool checkUrlValiable(const std::string& address);
-    // Whether the address is a page of the service's own hosts or of the mobile web site the app is
-    // configured with: only these reach the bridge, and links to them are shared without the signed
-    // parameters.
-    static bool isOwnSite(const std::string& address);
     // Pushes a new page screen of the same kind for the address.
     virtual void openNewPageWithUrl(const std::string& address);
     void reloadSourceUrl();

@@ -1,8 +1,8 @@
 #include "web/WebViewController.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 
 WebViewController::~WebViewController()
 {
@@ -95,7 +95,7 @@ void WebViewController::installBridge()
         return;
     setBridgePageAddress(jsContext_->url());
     // The bridge can log the user in and out and pay: pages of other sites do not get it.
-    if (!isOwnSite(jsContext_->url()))
+    if (!CommonFunction::isOwnSite(jsContext_->url()))
         return;
     std::weak_ptr<CorvelJsProtocol> bridge = sharedAs<WebViewController>();
     jsContext_->setObject("cvapi", CorvelJsProtocol::scriptObject(bridge));

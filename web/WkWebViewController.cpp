@@ -1,8 +1,8 @@
 #include "web/WkWebViewController.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 #include "platform/web/ScriptDialogAlert.h"
 
 #include <map>
@@ -153,7 +153,7 @@ void WkWebViewController::userContentControllerDidReceiveScriptMessage(WKUserCon
         return;
     // The bridge can log the user in and out and pay: pages of other sites do not get it.
     const std::string& page = message.frameInfo().request.url;
-    if (!isOwnSite(page))
+    if (!CommonFunction::isOwnSite(page))
         return;
     const Value& params = body["params"];
     if (!params.isNil() && !params.isArray()) {

@@ -1,6 +1,6 @@
 #include "app/booking/BookModel.h"
 
-#include "app/base/CommonFunction.h"
+#include "core/base/CommonFunction.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {

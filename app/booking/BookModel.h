@@ -16,7 +16,7 @@
 //
 // Lives in a shared_ptr; the request keeps it alive until its reply is handled. Main thread only.
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 class BookModel : public AppBaseModel {
 public:

@@ -1,7 +1,7 @@
 #include "app/booking/BookProductModel.h"
 
-#include "app/base/CommonFunction.h"
-#include "app/base/TextInteger.h"
+#include "core/base/CommonFunction.h"
+#include "core/base/TextInteger.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <cstdint>

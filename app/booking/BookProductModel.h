@@ -17,7 +17,7 @@
 //
 // A loader lives in a shared_ptr; its request keeps it alive until the reply is handled. Main thread only.
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/booking/BookValueReading.h"
 
-#include "app/base/TextInteger.h"
+#include "core/base/TextInteger.h"
 
 namespace BookValueReading {
 

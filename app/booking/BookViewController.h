@@ -14,9 +14,9 @@
 // list; the screen also keeps them (and the list's data source, BookProductView). It observes its
 // notifications from viewDidLoad for as long as it lives. Main thread only.
 
-#include "app/base/AppBaseViewController.h"
 #include "app/booking/BookProductView.h"
 #include "app/booking/DestView.h"
+#include "core/base/AppBaseViewController.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"

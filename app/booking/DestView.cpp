@@ -3,7 +3,7 @@
 #include "app/booking/AreaCell.h"
 #include "app/booking/BookColors.h"
 #include "app/booking/BookValueReading.h"
-#include "app/base/CommonFunction.h"
+#include "core/base/CommonFunction.h"
 #include "app/booking/DestCell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AnalyticsClient.h"

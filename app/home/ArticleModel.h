@@ -6,7 +6,7 @@
 // key the empty text); "layout" is read as text the same way: "1" (also the number 1) gives 1, any
 // other text gives 2, and a missing key counts as "1".
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "app/home/HomePageHeaderCell.h"
 
 #include "app/home/HomePageStyle.h"
+#include "platform/net/RemoteImageLoader.h"
 
 HomePageHeaderCell::HomePageHeaderCell(UITableViewCellStyle style, std::string reuseIdentifier)
     : UITableViewCell(style, std::move(reuseIdentifier))
@@ -45,7 +46,11 @@ void HomePageHeaderCell::initSubViews(CGRect rect)
     if (photoScrollView_)
         return;
     double w = rect.width(), h = rect.height();
-    photoScrollView_ = ImageCarousel::withRemoteImages(CGRectMake(0, 0, w, h - 12.5), HomePageStyle::placeholderImage());
+    photoScrollView_ = ImageCarousel::withRemoteImages(
+        CGRectMake(0, 0, w, h - 12.5), HomePageStyle::placeholderImage(),
+        [](const std::shared_ptr<UIImageView>& view, const std::string& url, std::shared_ptr<UIImage> placeholder) {
+            RemoteImageLoader::shared().loadImage(view, url, std::move(placeholder));
+        });
     photoScrollView_->setDelegate(
         std::shared_ptr<ImageCarouselDelegate>(sharedAs<HomePageHeaderCell>(), static_cast<ImageCarouselDelegate*>(this)));
     photoScrollView_->setDotsBottomOffset(4);

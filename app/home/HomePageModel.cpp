@@ -1,7 +1,7 @@
 #include "app/home/HomePageModel.h"
 
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <string>

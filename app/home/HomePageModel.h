@@ -21,9 +21,9 @@
 // Lives in a shared_ptr; a request keeps the model alive until its reply is handled. Main thread only.
 // Loads may overlap: nothing orders their replies.
 
-#include "app/base/AppBaseModel.h"
 #include "app/home/ArticleModel.h"
 #include "app/home/ProductModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <cstdint>
 #include <memory>

@@ -15,10 +15,10 @@
 // model. It is the table's data source and delegate (held weakly there) and observes the default
 // notification centre until it goes. Main thread only.
 
-#include "app/base/AppBaseViewController.h"
 #include "app/home/ArticleModel.h"
 #include "app/home/HomePageModel.h"
 #include "chat/screen/SkillGroupModel.h"
+#include "core/base/AppBaseViewController.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/PullRefreshHeader.h"
 #include "platform/ui/UITableView.h"

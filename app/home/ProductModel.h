@@ -5,7 +5,7 @@
 // opens), price (price, shown as it comes). Every field is a text: a number becomes its decimal
 // text, a missing key the empty text.
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <memory>
 #include <string>

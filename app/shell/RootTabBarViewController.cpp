@@ -2,7 +2,7 @@
 
 #include "app/shell/TabBarPointBadge.h"
 #include "app/shell/TabRootScreens.h"
-#include "app/base/TextInteger.h"
+#include "core/base/TextInteger.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UINavigationController.h"

@@ -1,14 +1,14 @@
 #include "app/startup/AppDelegate.h"
 
-#include "app/base/AppConfig.h"
-#include "app/base/PageOpener.h"
+#include "core/base/AppConfig.h"
+#include "app/shell/PageOpener.h"
 #include "platform/ui/UITabBarController.h"
 #include "app/startup/RemotePushModel.h"
-#include "app/store/UserInfoModel.h"
+#include "core/store/UserInfoModel.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"
 #include "app/startup/InitViewController.h"
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,7 +25,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "web/AlipayHandle.h"
-#include "web/SharelinkManager.h"
+#include "core/share/SharelinkManager.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 // the screen has left the window. It observes "checkOnlineCb" from the start of the check until it
 // is destroyed. Main thread only: the answer, the notification and the offer run on the main queue.
 
-#include "app/base/AppBaseViewController.h"
 #include "app/startup/VersionModel.h"
+#include "core/base/AppBaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageCarousel.h"
 #include "platform/ui/UIButton.h"

@@ -8,8 +8,8 @@
 //
 // Lives in a shared_ptr; the request keeps it alive until the answer has been posted. Main thread only.
 
-#include "app/base/AppBaseModel.h"
 #include "app/startup/VersionModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 //
 // Lives in a shared_ptr like every record. Main thread only.
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <cstdint>
 #include <memory>

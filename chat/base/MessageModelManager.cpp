@@ -1,7 +1,7 @@
 #include "chat/base/MessageModelManager.h"
 
-#include "app/base/AppConfig.h"
 #include "chat/base/ConvertToCommonEmoticonsHelper.h"
+#include "core/base/AppConfig.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"

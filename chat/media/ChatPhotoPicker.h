@@ -11,7 +11,7 @@
 
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/LocationViewDelegate.h"
-#include "platform/ui/UIImagePickerController.h"
+#include "platform/media/UIImagePickerController.h"
 
 #include <memory>
 

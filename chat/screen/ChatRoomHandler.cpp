@@ -5,7 +5,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/im/ImClient.h"
-#include "platform/ui/UIImagePickerController.h"
+#include "platform/media/UIImagePickerController.h"
 #include "platform/ui/UINavigationController.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "chat/media/ChatMediaHandler.h"
 
-#include "app/base/AppConfig.h"
-#include "app/store/UserInfoModel.h"
+#include "core/base/AppConfig.h"
+#include "core/store/UserInfoModel.h"
 #include "chat/base/MessageModelManager.h"
 #include "chat/cells/ChatAudioBubbleView.h"
 #include "chat/cells/ChatImageBubbleView.h"

@@ -11,7 +11,7 @@
 //
 // Lives in a shared_ptr; a request keeps the model alive until its reply is handled. Main thread only.
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 
 #include <string>
 

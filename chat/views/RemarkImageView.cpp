@@ -1,7 +1,7 @@
 #include "chat/views/RemarkImageView.h"
 
-#include "chat/views/UIImageViewHeadImage.h"
-#include "chat/views/UILabelPrase.h"
+#include "core/base/UIImageViewHeadImage.h"
+#include "core/base/UILabelPrase.h"
 #include "platform/ui/UIFont.h"
 
 RemarkImageView::RemarkImageView(CGRect frame)

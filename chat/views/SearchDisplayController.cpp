@@ -1,6 +1,6 @@
 #include "chat/views/SearchDisplayController.h"
 
-#include "app/base/BaseTableViewCell.h"
+#include "core/base/BaseTableViewCell.h"
 #include "platform/foundation/Bundle.h"
 
 std::shared_ptr<SearchDisplayController> SearchDisplayController::create(std::shared_ptr<UISearchBar> searchBar,

@@ -3,7 +3,7 @@
 // The errors of the voice layer: each an NSError whose domain is the localized text of its key and
 // whose code is one of these numbers; no user info.
 
-#include "platform/ui/NSError.h"
+#include "platform/foundation/NSError.h"
 
 #include <string>
 

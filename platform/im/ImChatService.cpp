@@ -7,7 +7,7 @@
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImImageBody.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
 #include <atomic>

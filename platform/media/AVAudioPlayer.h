@@ -9,8 +9,8 @@
 // alive while it plays (a released player stops). The delegate is held weakly. Main thread only; the
 // delegate is called on the main thread.
 
+#include "platform/foundation/NSError.h"
 #include "platform/media/WavFile.h"
-#include "platform/ui/NSError.h"
 
 #include <memory>
 #include <string>

@@ -8,8 +8,8 @@
 // delegate is held weakly. Recording starts on the main thread; stop() may come from any thread and
 // reports the end to the delegate on that thread.
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/NSError.h"
 
 #include <memory>
 #include <mutex>

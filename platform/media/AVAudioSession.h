@@ -8,7 +8,7 @@
 // or refused, what the person answers when asked, whether this system offers the request at all, and
 // (for tests) whether activation fails. One instance per process; safe from any thread.
 
-#include "platform/ui/NSError.h"
+#include "platform/foundation/NSError.h"
 
 #include <functional>
 #include <memory>

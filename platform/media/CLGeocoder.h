@@ -7,8 +7,8 @@
 // Ownership: created with std::make_shared; an answer on its way keeps what its completion holds.
 // Main thread only.
 
+#include "platform/foundation/NSError.h"
 #include "platform/media/CLLocation.h"
-#include "platform/ui/NSError.h"
 
 #include <functional>
 #include <optional>

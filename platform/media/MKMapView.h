@@ -7,8 +7,8 @@
 // Ownership: a view like any other (owned by its superview); pins are shared with the app, the
 // delegate is held weakly. Main thread only; the delegate is called on the main thread.
 
+#include "platform/foundation/NSError.h"
 #include "platform/media/CLLocation.h"
-#include "platform/ui/NSError.h"
 #include "platform/ui/UIView.h"
 
 #include <memory>

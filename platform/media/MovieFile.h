@@ -6,7 +6,7 @@
 //
 // Class operations only; safe from any thread (every call opens the file afresh).
 
-#include "platform/media/Bitmap.h"
+#include "platform/ui/Bitmap.h"
 
 #include <optional>
 #include <string>

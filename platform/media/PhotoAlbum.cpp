@@ -2,7 +2,7 @@
 
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 // Class operations only; main thread. The completion hears of the outcome afterwards, on the main
 // queue, as on the phone.
 
-#include "platform/ui/NSError.h"
+#include "platform/foundation/NSError.h"
 #include "platform/ui/UIImage.h"
 
 #include <functional>

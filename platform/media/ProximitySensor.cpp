@@ -17,8 +17,7 @@ bool ProximitySensor::isPresent()
 void ProximitySensor::setPresent(bool value)
 {
     present = value;
-    if (!present)
-        UIDevice::currentDevice().setProximityMonitoringEnabled(false);
+    UIDevice::currentDevice().setProximitySensorReadings(present, close);
 }
 
 bool ProximitySensor::isClose()
@@ -28,8 +27,6 @@ bool ProximitySensor::isClose()
 
 void ProximitySensor::setClose(bool value)
 {
-    bool before = UIDevice::currentDevice().proximityState();
     close = value;
-    if (UIDevice::currentDevice().proximityState() != before)
-        UIDevice::currentDevice().postProximityStateChange();
+    UIDevice::currentDevice().setProximitySensorReadings(present, close);
 }

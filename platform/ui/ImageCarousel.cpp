@@ -1,6 +1,5 @@
 #include "platform/ui/ImageCarousel.h"
 
-#include "platform/net/RemoteImageLoader.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
 #include <algorithm>
@@ -13,11 +12,13 @@ std::shared_ptr<ImageCarousel> ImageCarousel::withLocalImages(CGRect frame, std:
     return carousel;
 }
 
-std::shared_ptr<ImageCarousel> ImageCarousel::withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder)
+std::shared_ptr<ImageCarousel> ImageCarousel::withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder,
+                                                               PictureLoader loader)
 {
     std::shared_ptr<ImageCarousel> carousel(new ImageCarousel(frame));
     carousel->remote_ = true;
     carousel->placeholder_ = std::move(placeholder);
+    carousel->loader_ = std::move(loader);
     carousel->build({});
     return carousel;
 }
@@ -157,10 +158,12 @@ void ImageCarousel::rebuildPages()
 
 void ImageCarousel::showPicture(const std::shared_ptr<UIImageView>& view, const std::string& source)
 {
-    if (remote_)
-        RemoteImageLoader::shared().loadImage(view, source, placeholder_);
-    else
+    if (!remote_)
         view->setImage(UIImage::imageNamed(source));
+    else if (loader_)
+        loader_(view, source, placeholder_);
+    else
+        view->setImage(placeholder_);
 }
 
 void ImageCarousel::placeDots()

@@ -21,6 +21,7 @@
 #include "platform/ui/UIPageControl.h"
 #include "platform/ui/UIScrollView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +39,17 @@ public:
 
 class ImageCarousel : public UIView, private UIScrollViewDelegate {
 public:
+    // How a remote carousel fills a page: shows `placeholder` in `view` at once and the picture at
+    // `url` when it arrives (the app hands over the image loader, which lies above the views).
+    using PictureLoader = std::function<void(const std::shared_ptr<UIImageView>& view, const std::string& url,
+                                             std::shared_ptr<UIImage> placeholder)>;
+
     // Creation. Pages of pictures from the app's resources, named as UIImage::imageNamed takes them.
     static std::shared_ptr<ImageCarousel> withLocalImages(CGRect frame, std::vector<std::string> imageNames);
-    // Pages of pictures loaded by URL (RemoteImageLoader), each showing `placeholder` until its
-    // picture arrives; it starts without pages until setImageUrls.
-    static std::shared_ptr<ImageCarousel> withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder);
+    // Pages of pictures loaded by URL through `loader`, each showing `placeholder` until its picture
+    // arrives; it starts without pages until setImageUrls.
+    static std::shared_ptr<ImageCarousel> withRemoteImages(CGRect frame, std::shared_ptr<UIImage> placeholder,
+                                                           PictureLoader loader);
     ~ImageCarousel() override;
 
     // Pages
@@ -117,6 +124,7 @@ private:
     std::shared_ptr<Timer> timer_;
     std::weak_ptr<ImageCarouselDelegate> delegate_;
     std::shared_ptr<UIImage> placeholder_;  // remote carousels only
+    PictureLoader loader_;                  // remote carousels only
     bool remote_ = false;
     long currentIndex_ = 0;
     double scrollInterval_ = 5;

@@ -10,8 +10,8 @@
 // Ownership: the application owns its delegate. Delegate classes are registered by name with a
 // factory (registerDelegateClass) so that launch() and UIApplicationMain can create them by name.
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/NSError.h"
 #include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UIGeometry.h"
 #include "platform/ui/UILocalNotification.h"

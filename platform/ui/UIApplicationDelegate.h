@@ -4,8 +4,8 @@
 // what the phone does when the delegate does not implement one (the open-URL entries fall back from
 // the newest to the oldest, a fetch-completion push falls back to the plain one).
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/NSError.h"
 #include "platform/ui/UILocalNotification.h"
 
 #include <functional>

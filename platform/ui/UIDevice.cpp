@@ -1,7 +1,6 @@
 #include "platform/ui/UIDevice.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/media/ProximitySensor.h"
 
 UIDevice& UIDevice::currentDevice()
 {
@@ -11,7 +10,7 @@ UIDevice& UIDevice::currentDevice()
 
 void UIDevice::setProximityMonitoringEnabled(bool enabled)
 {
-    enabled = enabled && ProximitySensor::isPresent();
+    enabled = enabled && proximitySensorPresent_;
     if (enabled == proximityMonitoringEnabled_)
         return;
     bool before = proximityState();
@@ -22,7 +21,18 @@ void UIDevice::setProximityMonitoringEnabled(bool enabled)
 
 bool UIDevice::proximityState() const
 {
-    return proximityMonitoringEnabled_ && ProximitySensor::isClose();
+    return proximityMonitoringEnabled_ && proximitySensorClose_;
+}
+
+void UIDevice::setProximitySensorReadings(bool present, bool close)
+{
+    bool before = proximityState();
+    proximitySensorPresent_ = present;
+    proximitySensorClose_ = close;
+    if (!present)
+        proximityMonitoringEnabled_ = false;
+    if (proximityState() != before)
+        postProximityStateChange();
 }
 
 void UIDevice::postProximityStateChange()

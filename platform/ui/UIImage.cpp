@@ -1,6 +1,6 @@
 #include "platform/ui/UIImage.h"
 
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <cstdint>
 #include <fstream>

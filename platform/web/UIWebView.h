@@ -21,7 +21,7 @@
 // Ownership and thread as for every view; the delegate is held weakly and told everything on the
 // main thread. Destroying the view stops its script thread; nothing is reported after that.
 
-#include "platform/ui/NSError.h"
+#include "platform/foundation/NSError.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/URLRequest.h"
 #include "platform/web/WebContentView.h"

@@ -21,8 +21,8 @@
 // Ownership and thread as for every view; the delegates are held weakly and told everything on
 // the main thread.
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/NSError.h"
 #include "platform/web/URLRequest.h"
 #include "platform/web/WKScriptMessage.h"
 #include "platform/web/WKWebViewConfiguration.h"

@@ -22,7 +22,7 @@
 // asked about as type Other. Navigations that a page's scripts ask for have already come through
 // the main queue and begin at once: one asked for while its own page is loading cancels that load.
 
-#include "platform/ui/NSError.h"
+#include "platform/foundation/NSError.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/URLRequest.h"
 #include "platform/web/WebDocument.h"

@@ -1,9 +1,9 @@
 #include "service/console/Console.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "app/home/HomePageViewController.h"
-#include "app/store/StorageCenter.h"
-#include "app/store/UserInfoModel.h"
+#include "core/store/StorageCenter.h"
+#include "core/store/UserInfoModel.h"
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"

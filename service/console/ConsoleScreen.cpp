@@ -1,5 +1,6 @@
 #include "service/console/ConsoleScreen.h"
 
+#include "core/share/ShareView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/ScriptThread.h"
 #include "platform/web/WebContentView.h"
-#include "web/ShareView.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "service/AppApiServer.h"
 
-#include "app/base/CommonFunction.h"
+#include "core/base/CommonFunction.h"
 #include "platform/foundation/Url.h"
 #include "support/TempDataFolder.h"
 

@@ -5,7 +5,7 @@
 #include "platform/im/ImChatListener.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImLocationBody.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 #include "service/ConciergeMedia.h"
 
 #include <gtest/gtest.h>

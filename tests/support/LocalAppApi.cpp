@@ -1,6 +1,6 @@
 #include "LocalAppApi.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 
 #include <stdexcept>
 

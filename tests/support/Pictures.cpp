@@ -1,6 +1,6 @@
 #include "support/Pictures.h"
 
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 
 #include <png.h>
 

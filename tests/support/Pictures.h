@@ -3,7 +3,7 @@
 // Real encoded pictures for tests, made with the platform's codec (JPEG) and libpng (PNG).
 
 #include "platform/foundation/Value.h"
-#include "platform/media/Bitmap.h"
+#include "platform/ui/Bitmap.h"
 
 #include <cstddef>
 #include <cstdint>

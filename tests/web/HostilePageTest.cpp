@@ -4,7 +4,7 @@
 
 #include "PageTestFixture.h"
 
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "web/PageScriptState.h"

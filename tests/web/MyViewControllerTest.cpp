@@ -1,6 +1,6 @@
 #include "PageTestFixture.h"
 
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/web/ScriptContext.h"
 #include "web/MyViewController.h"
 

@@ -4,7 +4,7 @@
 // mobile web pages (product and article pages from its catalogue) on a free port (the service's own web domain and the mobile web host pointed at
 // it), and a fresh data folder, for tests that open real pages in page screens.
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/im/ImClient.h"

@@ -1,14 +1,14 @@
 #include "PageTestFixture.h"
 
-#include "app/store/StorageCenter.h"
+#include "core/share/SharelinkManager.h"
+#include "core/share/WXHandle.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/UIAlertView.h"
 #include "support/NotificationLog.h"
 #include "web/AlipayHandle.h"
-#include "web/SharelinkManager.h"
-#include "web/WXHandle.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "PageTestFixture.h"
 
-#include "app/store/StorageCenter.h"
+#include "core/share/ShareInfoModel.h"
+#include "core/share/ShareView.h"
+#include "core/store/StorageCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
-#include "web/ShareInfoModel.h"
-#include "web/ShareView.h"
 
 #include <filesystem>
 #include <fstream>

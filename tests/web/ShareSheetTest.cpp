@@ -1,12 +1,15 @@
 #include "PageTestFixture.h"
 
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 
+#include "core/share/ShareInfoModel.h"
+#include "core/share/ShareView.h"
+#include "core/share/WXHandle.h"
 #include "platform/foundation/Clock.h"
-#include "platform/media/ImageCodec.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/WeChatClient.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -14,9 +17,6 @@
 #include "platform/ui/UIPasteboard.h"
 #include "service/SharePictures.h"
 #include "support/Pictures.h"
-#include "web/ShareInfoModel.h"
-#include "web/ShareView.h"
-#include "web/WXHandle.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -3,8 +3,8 @@
 
 #include "PageTestFixture.h"
 
-#include "app/base/CommonFunction.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 #include "web/PageScriptState.h"
 #include "web/WkWebViewController.h"
 

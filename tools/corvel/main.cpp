@@ -4,7 +4,7 @@
 //     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N] [--data DIR]
 //            [--fresh] [--screen WxH] [--script FILE] [--help]
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "app/startup/main.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"

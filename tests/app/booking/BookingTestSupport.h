@@ -10,7 +10,7 @@
 #include "support/NotificationLog.h"
 #include "support/TempDataFolder.h"
 
-#include "app/base/PageOpener.h"
+#include "app/shell/PageOpener.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"

@@ -1,7 +1,7 @@
 #include "BookingTestSupport.h"
 
 #include "app/booking/AreaCell.h"
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "app/booking/BookViewController.h"
 #include "app/booking/DestCell.h"
 #include "app/booking/DestView.h"

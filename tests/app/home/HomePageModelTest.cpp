@@ -1,7 +1,7 @@
 #include "support/ModelTestSupport.h"
 
 #include "app/home/HomePageModel.h"
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "app/home/HomePageViewController.h"
 #include "app/shell/TabBarPointBadge.h"
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIApplication.h"

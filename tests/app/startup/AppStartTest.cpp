@@ -1,7 +1,7 @@
 #include "app/startup/AppDelegate.h"
 #include "app/startup/InitViewController.h"
 #include "app/shell/RootTabBarViewController.h"
-#include "app/store/StorageCenter.h"
+#include "core/store/StorageCenter.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ScriptedImTransport.h"
 #include "platform/sdk/AnalyticsClient.h"

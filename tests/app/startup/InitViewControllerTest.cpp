@@ -1,8 +1,8 @@
 #include "app/startup/InitViewController.h"
 
-#include "app/base/CommonFunction.h"
 #include "app/shell/RootTabBarViewController.h"
-#include "app/store/StorageCenter.h"
+#include "core/base/CommonFunction.h"
+#include "core/store/StorageCenter.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"

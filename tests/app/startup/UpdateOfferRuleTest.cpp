@@ -1,6 +1,6 @@
 #include "app/startup/UpdateOfferRule.h"
 
-#include "app/base/CommonFunction.h"
+#include "core/base/CommonFunction.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>

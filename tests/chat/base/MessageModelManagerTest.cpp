@@ -1,6 +1,6 @@
 #include "chat/base/MessageModelManager.h"
 
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImFileBody.h"

@@ -3,8 +3,8 @@
 #include "chat/input/ChatBarMoreView.h"
 #include "platform/im/ImAttachmentFiles.h"
 #include "platform/media/MovieFile.h"
-#include "platform/media/ImageCodec.h"
-#include "platform/ui/UIImagePickerController.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/media/UIImagePickerController.h"
 
 #include "platform/media/MovieTestFiles.h"
 #include "support/TestImages.h"

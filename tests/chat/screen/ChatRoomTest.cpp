@@ -7,9 +7,9 @@
 #include "chat/screen/ChatSendHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/UIImagePickerController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIButton.h"
-#include "platform/ui/UIImagePickerController.h"
 
 #include <gtest/gtest.h>
 

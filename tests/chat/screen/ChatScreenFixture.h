@@ -8,9 +8,9 @@
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 
-#include "app/base/AppConfig.h"
-#include "app/store/UserInfoModel.h"
 #include "chat/screen/ChatViewController.h"
+#include "core/base/AppConfig.h"
+#include "core/store/UserInfoModel.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/ScriptedImTransport.h"

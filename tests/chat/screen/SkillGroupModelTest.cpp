@@ -1,7 +1,7 @@
 #include "support/ModelTestSupport.h"
 
-#include "app/store/StorageCenter.h"
 #include "chat/screen/SkillGroupModel.h"
+#include "core/store/StorageCenter.h"
 #include "service/ConciergeService.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/base/BaseTableViewCell.h"
 #include "chat/views/ChatSearchBar.h"
 #include "chat/views/SearchDisplayController.h"
+#include "core/base/BaseTableViewCell.h"
 #include "platform/ui/UIViewController.h"
 
 #include <gtest/gtest.h>

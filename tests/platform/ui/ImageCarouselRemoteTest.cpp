@@ -51,7 +51,11 @@ protected:
 
 TEST_F(ImageCarouselRemoteThreadTest, PagesShowThePlaceholderThenTheirPicturesAndFollowNewUrls)
 {
-    auto carousel = ImageCarousel::withRemoteImages(CGRectMake(0, 0, 375, 200), placeholder);
+    auto carousel = ImageCarousel::withRemoteImages(
+        CGRectMake(0, 0, 375, 200), placeholder,
+        [](const std::shared_ptr<UIImageView>& view, const std::string& url, std::shared_ptr<UIImage> shown) {
+            RemoteImageLoader::shared().loadImage(view, url, std::move(shown));
+        });
     EXPECT_TRUE(carousel->isRemote());
     EXPECT_EQ(carousel->numberOfPages(), 0);
 

@@ -1,7 +1,7 @@
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
 
-#include "app/base/AppBaseModel.h"
+#include "core/base/AppBaseModel.h"
 #include "service/TravelService.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/UIWebView.h"
 #include "platform/ui/UINavigationController.h"
-#include "app/base/AppConfig.h"
+#include "core/base/AppConfig.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"

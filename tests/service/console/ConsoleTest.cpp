@@ -23,7 +23,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/net/LocalServer.h"
 #include "service/console/ConsoleScreen.h"
-#include "web/ShareView.h"
+#include "core/share/ShareView.h"
 #include "support/MainLoop.h"
 
 #include "support/TempDataFolder.h"

@@ -3,7 +3,7 @@
 #include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImImageBody.h"
 #include "platform/im/ImTextBody.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 #include "service/im/ProsodyServer.h"
 
 #include "support/Pictures.h"

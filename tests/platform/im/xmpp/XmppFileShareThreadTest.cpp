@@ -3,7 +3,7 @@
 
 #include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/XmppTransport.h"
-#include "platform/media/ImageCodec.h"
+#include "platform/ui/ImageCodec.h"
 #include "service/im/ProsodyServer.h"
 
 #include "platform/net/LocalServer.h"

@@ -1,5 +1,0 @@
-#include "chat/views/UILabelPrase.h"
-
-void setTextWithUsername(UILabel& /*label*/, const std::string& /*username*/)
-{
-}

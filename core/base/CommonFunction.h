@@ -1,0 +1,85 @@
+#pragma once
+
+// Helpers of the whole app, as class operations: the common request parameters and their signature,
+// page URLs that carry them, the app API's reply envelope, day texts, the query-text splitter, the
+// shared process pool of the newer web view, the diagnostic sink and the log-out.
+//
+// Main thread only: the idfa text and the process pool are filled on first use without a lock.
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class WKProcessPool;
+
+class CommonFunction {
+public:
+    // Request parameters and page URLs
+    // A new dictionary: the caller's entries (nil or a non-dictionary counts as none), then the
+    // common parameters replacing caller entries of the same key, then `sign` over all of them.
+    static Value beforeSend(const Value& parameters);
+    // "key=value" pairs, keys in byte order, joined with "&"; nothing is escaped. Values that are not
+    // texts are written as their description.
+    static std::string formatParameters(const Value& parameters);
+    // `url` + `path` with "?" (or "&" when a "?" is there) and the signed parameters; a fragment of
+    // `url` moves behind the query when `path` is empty.
+    static std::string formatUrl(const std::string& url, const std::string& path, const Value& parameters);
+    // The same address for a web view to load: the keys and values of the signed query are
+    // form-encoded, so that the page receives exactly the values that were signed (a ticket may hold
+    // any text, "#" and "&" included).
+    static std::string formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters);
+    // The address with every pair that beforeSend adds (the common parameters, the login ticket,
+    // the device's identifiers and `sign`) taken out of its query, so that it can leave the app.
+    // Other pairs stay as they are, in their order, and so does the fragment; a query left empty
+    // loses its "?".
+    static std::string withoutSignedParameters(const std::string& address);
+    // Whether the address's host is one of the service's own web domains or a host under one.
+    static bool isServiceSite(const std::string& address);
+    // Whether the address is a page of the service's own hosts or of the mobile web site the app is
+    // configured with: only these reach the bridge, and links to them are shared without the signed
+    // parameters.
+    static bool isOwnSite(const std::string& address);
+    // Milliseconds since 1970 in decimal.
+    static std::string getTimeStamp();
+
+    // Day texts ("yyyy-MM-dd" in the platform's time zone)
+    static std::string getCurrentDate();
+    // Midnight of the day that `text` names, or nothing when it is not a "yyyy-MM-dd" day.
+    static std::optional<Date> getDateFromString(std::string_view text);
+
+    // "a=1&b=2" to {"a": "1", "b": "2"}: empty pieces skipped, a piece without "=" maps to "", text
+    // after a second "=" dropped, later keys win, nothing decoded.
+    static Value analyzeUrlString(std::string_view text);
+
+    // The one process pool that every newer web view of the run shares.
+    static std::shared_ptr<WKProcessPool> sharedWKProcessPool();
+
+    // The reply envelope {"e": {"code", "desc"}, "data"}
+    static bool isRequestSuccess(const Value& reply);  // code's text is "0"
+    static std::string getRequestCode(const Value& reply);  // "" when missing
+    static std::string getRequestDesc(const Value& reply);  // "" when missing
+
+    // Diagnostics go here and are discarded.
+    static void printLog(std::string_view text);
+
+    // Log-out: the user scope of the store, every cookie, and the messaging client's session.
+    static void logout();
+    static void clearCookie();
+
+    // App-wide overlays, over the view of the top screen of the window's navigation controller, so
+    // that they stay while the user changes tabs or opens a screen. Each posts its work to the main
+    // queue and returns at once; nothing is shown while the window has no such screen.
+    // A one-line text hidden after `seconds`; `setDefaultSize` gives it a minimum of 200 x 20 points.
+    static void createAutoDimissTipsPanel(const std::string& text, double seconds, bool setDefaultSize);
+    // A one-line text that stays until hideTipsPanel; kept in `container` under "hud" (as a
+    // ProgressOverlayObject). Nothing happens for an empty text or without a container.
+    static void createTipsPanel(const std::string& text, const std::shared_ptr<Value>& container);
+    // Hides the overlay kept under "hud" and removes the entry, whatever it holds. Runs at once;
+    // main thread only.
+    static void hideTipsPanel(const std::shared_ptr<Value>& container);
+
+    CommonFunction() = delete;
+};

@@ -1,0 +1,198 @@
+#include "core/base/CommonFunction.h"
+
+#include "core/base/AppConfig.h"
+#include "core/store/StorageCenter.h"
+#include "core/net/RequestSign.h"
+#include "platform/foundation/Clock.h"
+#include "platform/sdk/AdvertisingIdentifier.h"
+#include "platform/ui/UIDevice.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The identifier is read once per run, at the first request: set it before any test runs.
+const bool identifierSet = [] {
+    AdvertisingIdentifier::setUuidString("6D92078A-8246-446D-B0D1-7D1BC7E5F4A1");
+    return true;
+}();
+
+std::string signatureOf(const std::string& text)
+{
+    char sign[kRequestSignSize];
+    return RequestSign_build(text.c_str(), sign);
+}
+
+class CommonFunctionTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setManual(1465201234.5678); }
+    void TearDown() override
+    {
+        Clock::setSystem();
+        Clock::setTimeZone("UTC");
+    }
+
+    TempDataFolder dataFolder;
+};
+
+} // namespace
+
+TEST_F(CommonFunctionTest, EmptyParametersGetExactlyTheCommonKeysSignedInOrder)
+{
+    ASSERT_TRUE(identifierSet);
+    Value sent = CommonFunction::beforeSend(Value());
+
+    Value withoutSign = sent;
+    withoutSign.remove("sign");
+    std::string p = CommonFunction::formatParameters(withoutSign);
+    EXPECT_EQ(p, "channel=appstore&cv_timestamp=1465201234567&idfa=6D92078A8246446DB0D17D1BC7E5F4A1"
+                 "&platform=ios&sys_version=" + UIDevice::currentDevice().systemVersion() + "&version_num=10304");
+    EXPECT_EQ(sent["sign"].asString(), signatureOf(p));
+}
+
+TEST_F(CommonFunctionTest, StoredTicketAndTokenJoinTheCommonKeys)
+{
+    StorageCenter::sharedInstance().setObject("tok", "deviceToken", 2);
+    StorageCenter::sharedInstance().setObject("tick", "appTicket", 1);
+    UIDevice::currentDevice().setSystemVersion("8.4");
+
+    Value sent = CommonFunction::beforeSend(Value::Dictionary{});
+    Value withoutSign = sent;
+    withoutSign.remove("sign");
+    std::string p = CommonFunction::formatParameters(withoutSign);
+    EXPECT_EQ(p, "app_ticket=tick&channel=appstore&cv_timestamp=1465201234567&device_token=tok"
+                 "&idfa=6D92078A8246446DB0D17D1BC7E5F4A1&platform=ios&sys_version=8.4&version_num=10304");
+    EXPECT_EQ(sent["sign"].asString(), signatureOf(p));
+    UIDevice::currentDevice().setSystemVersion("9.3");
+}
+
+TEST_F(CommonFunctionTest, CallerKeysAreSortedAndCommonKeysWin)
+{
+    Value caller = Value::dictionary({{"platform", "android"}, {"page", 2}, {"mark", "m"}, {"Page", "P"},
+                                      {"sign", "forged"}, {"q", "a&b=c"}});
+    Value sent = CommonFunction::beforeSend(caller);
+    EXPECT_EQ(sent["platform"], Value("ios"));
+    EXPECT_NE(sent["sign"], Value("forged"));
+
+    Value withoutSign = sent;
+    withoutSign.remove("sign");
+    std::string p = CommonFunction::formatParameters(withoutSign);
+    EXPECT_EQ(p, "Page=P&channel=appstore&cv_timestamp=1465201234567&idfa=6D92078A8246446DB0D17D1BC7E5F4A1"
+                 "&mark=m&page=2&platform=ios&q=a&b=c&sys_version=9.3&version_num=10304");
+    EXPECT_EQ(sent["sign"].asString(), signatureOf(p));
+}
+
+TEST_F(CommonFunctionTest, SameMillisecondSameSignature)
+{
+    Value parameters = Value::dictionary({{"page", 1}});
+    EXPECT_EQ(CommonFunction::beforeSend(parameters)["sign"], CommonFunction::beforeSend(parameters)["sign"]);
+    Clock::advance(0.001);
+    EXPECT_NE(CommonFunction::beforeSend(parameters)["sign"], CommonFunction::beforeSend(Value())["sign"]);
+}
+
+TEST_F(CommonFunctionTest, IdentifierIsReadOncePerRun)
+{
+    std::string first = CommonFunction::beforeSend(Value())["idfa"].asString();
+    AdvertisingIdentifier::setUuidString("");
+    EXPECT_EQ(CommonFunction::beforeSend(Value())["idfa"].asString(), first);
+    AdvertisingIdentifier::setUuidString("11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(CommonFunction::beforeSend(Value())["idfa"].asString(), first);
+    EXPECT_EQ(first.find('-'), std::string::npos);
+}
+
+TEST_F(CommonFunctionTest, TimeStampIsTruncatedMilliseconds)
+{
+    EXPECT_EQ(CommonFunction::getTimeStamp(), "1465201234567");
+    Clock::setManual(0);
+    EXPECT_EQ(CommonFunction::getTimeStamp(), "0");
+}
+
+TEST_F(CommonFunctionTest, FormatUrlPlacesTheSignedQuery)
+{
+    const std::string q = CommonFunction::formatParameters(CommonFunction::beforeSend(Value()));
+    struct Case {
+        const char* url;
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"http://m.corvel.com", "/User/index.html", "http://m.corvel.com/User/index.html?" + q},
+        {"http://m.corvel.com/a#top", "", "http://m.corvel.com/a?" + q + "#top"},
+        {"http://m.corvel.com/a?x=1#top", "", "http://m.corvel.com/a?x=1&" + q + "#top"},
+        {"http://m.corvel.com/a#one#two", "", "http://m.corvel.com/a?" + q + "#one"},
+        {"http://m.corvel.com/a#", "", "http://m.corvel.com/a?" + q + "#"},
+        {"http://m.corvel.com/#frag", "/p", "http://m.corvel.com/#frag/p?" + q},
+        {"http://m.corvel.com/s?x=1", "", "http://m.corvel.com/s?x=1&" + q},
+        {"", "", "?" + q},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommonFunction::formatUrl(c.url, c.path, Value()), c.expected) << c.url << " + " << c.path;
+}
+
+TEST_F(CommonFunctionTest, FormatUrlLeavesValuesUnencoded)
+{
+    std::string url = CommonFunction::formatUrl("http://m.corvel.com", "/Order/index",
+                                                Value::dictionary({{"oid", "京都 1&2"}}));
+    EXPECT_NE(url.find("&oid=京都 1&2&platform=ios&"), std::string::npos) << url;
+}
+
+TEST_F(CommonFunctionTest, DayTextsFollowThePlatformTimeZone)
+{
+    Clock::setTimeZone("Asia/Shanghai");
+    Clock::setManual(1465232400);  // 2016-06-06 17:00 UTC, 01:00 the next day in Shanghai
+    EXPECT_EQ(CommonFunction::getCurrentDate(), "2016-06-07");
+
+    auto midnight = CommonFunction::getDateFromString("2016-06-07");
+    ASSERT_TRUE(midnight);
+    EXPECT_EQ(midnight->secondsSince1970, 1465228800);  // 2016-06-06 16:00 UTC
+    EXPECT_EQ(CommonFunction::getDateFromString("2016-6-7"), midnight);
+
+    for (const char* bad : {"", "2016-06", "2016/06/07", "2016-13-01", "2016-02-30", "2016-06-07x", "a-b-c",
+                            "2016--06-07", "-2016-06-07"})
+        EXPECT_FALSE(CommonFunction::getDateFromString(bad)) << bad;
+}
+
+TEST_F(CommonFunctionTest, AnalyzeUrlStringSplitsWithoutDecoding)
+{
+    Value pairs = CommonFunction::analyzeUrlString("a=1&&flag&c=2=3&a=4&e=%E4%BA%AC");
+    EXPECT_EQ(pairs, Value::dictionary({{"a", "4"}, {"flag", ""}, {"c", "2"}, {"e", "%E4%BA%AC"}}));
+    EXPECT_EQ(CommonFunction::analyzeUrlString(""), Value(Value::Dictionary{}));
+}
+
+TEST_F(CommonFunctionTest, OneProcessPoolPerRun)
+{
+    auto pool = CommonFunction::sharedWKProcessPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(CommonFunction::sharedWKProcessPool(), pool);
+}
+
+TEST(ReplyEnvelope, CodeAndDescription)
+{
+    struct Case {
+        const char* json;
+        bool success;
+        const char* code;
+        const char* desc;
+    };
+    const Case cases[] = {
+        {R"({"e":{"code":0,"desc":"ok"},"data":{}})", true, "0", "ok"},
+        {R"({"e":{"code":"0"}})", true, "0", ""},
+        {R"({"e":{"code":0.0}})", true, "0", ""},
+        {R"({"e":{"code":"0.0","desc":"坏"}})", false, "0.0", "坏"},
+        {R"({"e":{"code":1001,"desc":"签名错误"}})", false, "1001", "签名错误"},
+        {R"({"e":{"code":null}})", false, "<null>", ""},
+        {R"({"data":{}})", false, "", ""},
+        {R"({"e":"0"})", false, "", ""},
+        {R"({"e":[0]})", false, "", ""},
+        {R"([{"e":{"code":0}}])", false, "", ""},
+        {R"("0")", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        Value reply = Value::fromJson(c.json);
+        EXPECT_EQ(CommonFunction::isRequestSuccess(reply), c.success) << c.json;
+        EXPECT_EQ(CommonFunction::getRequestCode(reply), c.code) << c.json;
+        EXPECT_EQ(CommonFunction::getRequestDesc(reply), c.desc) << c.json;
+    }
+    EXPECT_FALSE(CommonFunction::isRequestSuccess(Value()));
+}
