@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -103,6 +104,17 @@ std::string fallbackText(const ImMessage& message)
 
 std::once_flag initialized;
 
+// libstrophe writes to its socket with a plain send(): a server that hangs up while a stanza is on
+// its way would end the whole program with SIGPIPE instead of failing that write, which the
+// connection handles (it drops and comes back). A program that handles the signal itself keeps its
+// handler.
+void ignoreBrokenPipes()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
+}
+
 // libstrophe's SCRAM log-in is not safe on two threads at once, even on separate contexts: two
 // transports that log in together (the app and the concierge in one process, or both ends of a
 // chat reconnecting after the server came back) sent proofs that match no password, and the
@@ -176,7 +188,10 @@ XmppTransport::XmppTransport(std::string host, std::string domain)
       domain_(std::move(domain)),
       rooms_(domain_)
 {
-    std::call_once(initialized, [] { xmpp_initialize(); });
+    std::call_once(initialized, [] {
+        ignoreBrokenPipes();
+        xmpp_initialize();
+    });
     thread_ = std::thread([this] { run(); });
 }
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,4 +245,17 @@ TEST_F(XmppTransportThreadTest, MessageTheServerClosesTheStreamOverFailsAfterAFe
     alice.transport->send(textMessage("later", "bob", "later"));
     ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 3; }));
     EXPECT_EQ(alice.delegate.sent().back().error, std::nullopt);
+}
+
+// A server that hangs up while a stanza is being written fails that write: the program goes on.
+TEST(XmppTransportBrokenPipeTest, AWriteToAServerThatHungUpFailsInsteadOfEndingTheProgram)
+{
+    XmppTransport transport("127.0.0.1:1", "localhost");
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    close(ends[1]);
+    errno = 0;
+    EXPECT_EQ(send(ends[0], "<message/>", 10, 0), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[0]);
 }
