@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libjavascriptcoregtk-4.1-dev libopencore-amrnb-dev libsqlite3-dev
-  libpsl-dev libturbojpeg0-dev libpng-dev libicu-dev
+  libpsl-dev libturbojpeg0-dev libpng-dev libicu-dev icu-devtools tzdata
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libstrophe-dev prosody lua-dbi-sqlite3 ejabberd
 )

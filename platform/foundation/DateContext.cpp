@@ -3,11 +3,33 @@
 #include "platform/foundation/Clock.h"
 
 #include <unicode/dtptngen.h>
+#include <unicode/putil.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
+
+// Points ICU at the zone rules made at build time from the system's time zone database (see
+// tools/zone-data), which are newer than the ones ICU was built with. ICU reads its rules once, at
+// the first use of any zone, and the folder may only be set before that: so it is set before main
+// (below), ahead of any thread, and every entry point here makes sure of it too. Without the folder
+// ICU keeps its own rules.
+bool chooseZoneRules()
+{
+    static const bool chosen = []() -> bool {
+        std::error_code error;
+        if (!std::filesystem::exists(CORVEL_ZONE_DATA_DIR "/zoneinfo64.res", error))
+            return false;
+        UErrorCode status = U_ZERO_ERROR;
+        u_setTimeZoneFilesDirectory(CORVEL_ZONE_DATA_DIR, &status);
+        return U_SUCCESS(status);
+    }();
+    return chosen;
+}
+
+[[maybe_unused]] const bool zoneRulesChosenBeforeMain = chooseZoneRules();
 
 // Patterns come from string tables and callers; a handful covers every screen, and a bound keeps an
 // endless supply of distinct patterns from growing the cache.
@@ -46,6 +68,7 @@ bool hasPatternLetter(const icu::UnicodeString& pattern, char16_t letter)
 
 DateContext& DateContext::current()
 {
+    chooseZoneRules();
     thread_local DateContext context;
     uint64_t generation = Clock::dateSettingsGeneration();
     if (!context.zone_ || context.generation_ != generation)
@@ -81,6 +104,7 @@ void DateContext::reset(uint64_t generation)
 
 bool DateContext::isKnownZone(const std::string& name)
 {
+    chooseZoneRules();
     // The longest IANA names are about 30 characters.
     if (name.empty() || name.size() > 256)
         return false;
@@ -101,6 +125,7 @@ UDate DateContext::udate(Date date)
 
 std::string DateContext::utcDescription(Date date)
 {
+    chooseZoneRules();
     // The extended year counts through 0 and below, as a calendar without eras does.
     thread_local std::unique_ptr<icu::SimpleDateFormat> formatter = [] {
         UErrorCode status = U_ZERO_ERROR;

@@ -1,5 +1,6 @@
 #include "platform/foundation/HttpCookie.h"
 #include "platform/foundation/AsciiText.h"
+#include "platform/foundation/CivilDays.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/PublicSuffixList.h"
@@ -80,17 +81,6 @@ std::optional<int> parseMonth(std::string_view token)
             return int(i) + 1;
     }
     return std::nullopt;
-}
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t year, int month, int day)
-{
-    year -= month <= 2;
-    int64_t era = (year >= 0 ? year : year - 399) / 400;
-    int64_t yearOfEra = year - era * 400;
-    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
 }
 
 int daysInMonth(int year, int month)
