@@ -5,9 +5,12 @@
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 // Samples are written and read as they lie in memory; WAV stores them little-endian.
 static_assert(std::endian::native == std::endian::little);
@@ -82,26 +85,28 @@ bool readFrame(FILE* amr, uint8_t* frame)
 }
 
 // Moves past the RIFF header, the format chunk and every chunk before the first "data" chunk, whose
-// header it reads too. The format chunk is skipped by its declared size, whatever that is (16, 18,
-// 20 or 40 bytes), and every chunk of odd size by the pad byte RIFF puts after it (ffmpeg's LIST
-// chunk often has one), so the walk stays in step with the file.
-bool seekToWavSamples(FILE* wav)
+// header it reads too, and gives the bytes of samples that chunk declares. The format chunk is skipped
+// by its declared size, whatever that is (16, 18, 20 or 40 bytes), and every chunk of odd size by the
+// pad byte RIFF puts after it (ffmpeg's LIST chunk often has one), so the walk stays in step with the
+// file. A recorder that never came back to fill in the size leaves 0 or 0xFFFFFFFF there: the samples
+// then run to the end of the file.
+std::optional<uint64_t> seekToWavSamples(FILE* wav)
 {
     uint8_t riff[12];
     if (std::fread(riff, 1, sizeof riff, wav) != sizeof riff)
-        return false;
+        return std::nullopt;
     bool formatChunk = true;
     uint8_t chunk[8];
     while (std::fread(chunk, 1, sizeof chunk, wav) == sizeof chunk) {
-        if (!formatChunk && std::memcmp(chunk, "data", 4) == 0)
-            return true;
-        formatChunk = false;
         uint32_t size = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 |
                         uint32_t(chunk[7]) << 24;
+        if (!formatChunk && std::memcmp(chunk, "data", 4) == 0)
+            return size == 0 || size == UINT32_MAX ? UINT64_MAX : uint64_t(size);
+        formatChunk = false;
         if (std::fseek(wav, long(size) + long(size & 1), SEEK_CUR) != 0)
-            return false;
+            return std::nullopt;
     }
-    return false;
+    return std::nullopt;
 }
 
 // Reads one block of 160 sample frames of the given layout and reduces it to 16-bit mono.
@@ -186,15 +191,19 @@ int convertWavFileToAmrFile(const std::string& wavPath, const std::string& amrPa
         return 0;
     std::fwrite(kAmrMagic, 1, kAmrMagicSize, amr.file());
 
-    if (!seekToWavSamples(wav.get()))
+    auto sampleBytes = seekToWavSamples(wav.get());
+    if (!sampleBytes)
         return 0;
+    // Chunks after the samples (a LIST of tags, often) are no sound.
+    const uint64_t blockBytes = uint64_t(channels) * uint64_t(bitsPerSample / 8) * kVoiceSamplesPerFrame;
+    const uint32_t maxFrames = uint32_t(std::min<uint64_t>(kMaxWavFrames, *sampleBytes / blockBytes));
     Encoder encoder(Encoder_Interface_init(0));
     if (!encoder)
         return 0;
     int frames = 0;
     int16_t samples[kVoiceSamplesPerFrame];
     uint8_t frame[64];
-    while (uint32_t(frames) < kMaxWavFrames && readMonoBlock(wav.get(), channels, bitsPerSample, samples)) {
+    while (uint32_t(frames) < maxFrames && readMonoBlock(wav.get(), channels, bitsPerSample, samples)) {
         int length = Encoder_Interface_Encode(encoder.get(), MR122, samples, frame, 0);
         if (length <= 0 || std::fwrite(frame, 1, size_t(length), amr.file()) != size_t(length))
             return 0;

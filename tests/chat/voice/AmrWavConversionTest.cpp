@@ -142,6 +142,18 @@ TEST_F(AmrWavConversionTest, WavLayoutsAroundTheSamples)
     }
 }
 
+// The data chunk says where the samples end: tags written after them are no sound.
+TEST_F(AmrWavConversionTest, ChunksAfterTheSamplesAreNotEncoded)
+{
+    const Samples samples = speechSamples();
+    Bytes tags = "LIST" + le(4000, 4) + "INFO" + Bytes(3996, '\x55');
+    Bytes wav = wavFile(sampleBytes(samples)) + tags;
+    wav.replace(4, 4, le(uint32_t(wav.size() - 8), 4));
+    writeBytes(file("tagged.wav"), wav);
+    EXPECT_EQ(convertWavFileToAmrFile(file("tagged.wav"), file("tagged.amr"), 1, 16), 125);
+    EXPECT_TRUE(sameContent(readBytes(file("tagged.amr")), referenceEncode(samples)));
+}
+
 TEST_F(AmrWavConversionTest, WholeFramesOfTwentyMillisecondsAreEncoded)
 {
     const Samples speech = speechSamples();
