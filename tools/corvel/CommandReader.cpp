@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIApplication.h"
+#include "service/console/CommandLineReader.h"
 #include "service/console/ConsoleScreen.h"
 
 #include <cstdio>
@@ -34,16 +35,24 @@ void CommandReader::run()
             return;
     }
     const bool terminal = isatty(STDIN_FILENO);
+    CommandLineReader input(std::cin);
     std::string line;
     for (;;) {
         if (terminal) {
             std::fputs("corvel> ", stdout);
             std::fflush(stdout);
         }
-        if (!std::getline(std::cin, line)) {
+        CommandLineReader::Result result = input.next(line);
+        if (result == CommandLineReader::Result::End) {
             if (terminal)
                 std::fputc('\n', stdout);  // Ctrl-D leaves the prompt's line open
             break;
+        }
+        if (result == CommandLineReader::Result::TooLong) {
+            print("error: a line of more than " + std::to_string(CommandLineReader::kMaxLineBytes) +
+                  " bytes is no command; it was passed over\n\n");
+            std::fflush(stdout);
+            continue;
         }
         if (!runOnMainThread(line, !terminal))
             return;

@@ -13,24 +13,47 @@
 #include "platform/im/XmppTransport.h"
 #include "service/LocalService.h"
 #include "service/im/LocalMessaging.h"
+#include "service/console/CommandLineReader.h"
 #include "service/console/Console.h"
 #include "service/console/CorvelDataFolder.h"
 #include "service/console/CorvelOptions.h"
 #include "tools/corvel/CommandReader.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
-bool readScript(const std::string& path, std::vector<std::string>& lines)
+// A script is read whole before the app starts, so it has a bound, and so has each of its lines.
+constexpr std::uintmax_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+std::optional<std::string> readScript(const std::string& path, std::vector<std::string>& lines)
 {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return "cannot read the script " + path + ": " + error.message();
+    if (size > kMaxScriptBytes)
+        return "the script " + path + " is over " + std::to_string(kMaxScriptBytes) + " bytes";
     std::ifstream in(path);
     if (!in)
-        return false;
-    for (std::string line; std::getline(in, line);)
+        return "cannot read the script " + path;
+    CommandLineReader reader(in);
+    std::string line;
+    for (;;) {
+        auto result = reader.next(line);
+        if (result == CommandLineReader::Result::End)
+            break;
+        if (result == CommandLineReader::Result::TooLong)
+            return "line " + std::to_string(lines.size() + 1) + " of the script " + path + " is over " +
+                   std::to_string(CommandLineReader::kMaxLineBytes) + " bytes";
         lines.push_back(line);
-    return true;
+    }
+    if (in.bad())
+        return "cannot read the script " + path;
+    return std::nullopt;
 }
 
 // Points the app at the hosts given, and at the local service for those not given.
@@ -86,9 +109,11 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<std::string> script;
-    if (!options->scriptFile.empty() && !readScript(options->scriptFile, script)) {
-        std::fprintf(stderr, "corvel: cannot read the script %s\n", options->scriptFile.c_str());
-        return 2;
+    if (!options->scriptFile.empty()) {
+        if (auto failure = readScript(options->scriptFile, script)) {
+            std::fprintf(stderr, "corvel: %s\n", failure->c_str());
+            return 2;
+        }
     }
     if (!CorvelDataFolder::prepare(options->dataFolder, options->fresh, problem)) {
         std::fprintf(stderr, "corvel: %s\n", problem.c_str());

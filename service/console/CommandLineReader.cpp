@@ -1,0 +1,37 @@
+#include "service/console/CommandLineReader.h"
+
+CommandLineReader::CommandLineReader(std::istream& in, size_t maxLineBytes)
+    : in_(in)
+    , maxLineBytes_(maxLineBytes)
+{
+}
+
+CommandLineReader::Result CommandLineReader::next(std::string& line)
+{
+    line.clear();
+    bool begun = false;
+    bool tooLong = false;
+    std::streambuf* buffer = in_.rdbuf();
+    for (;;) {
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in_.setstate(std::ios::eofbit);
+            break;
+        }
+        begun = true;
+        if (c == '\n')
+            break;
+        if (tooLong)
+            continue;
+        if (line.size() == maxLineBytes_) {
+            tooLong = true;
+            line.clear();
+            line.shrink_to_fit();
+            continue;
+        }
+        line.push_back(char(c));
+    }
+    if (!begun)
+        return Result::End;
+    return tooLong ? Result::TooLong : Result::Line;
+}
