@@ -48,7 +48,14 @@ TEST_F(CorvelProgramTest, HelpAndWrongOptions)
 
     ProgramRun noScript = ProgramRun::start(builtProgram("corvel"), {"--script", "/nonexistent/road.txt"});
     EXPECT_EQ(noScript.exitCode, 2);
-    EXPECT_EQ(noScript.err, "corvel: cannot read the script /nonexistent/road.txt\n");
+    EXPECT_EQ(noScript.err, "corvel: cannot read the script /nonexistent/road.txt: No such file or directory\n");
+
+    // A script is read whole before the app starts: a line beyond the bound stops it there.
+    fs::path endless = temp.path() + "/endless.txt";
+    std::ofstream(endless) << "tap 跳过\n" << std::string(100000, 'a') << "\nquit\n";
+    ProgramRun tooLong = ProgramRun::start(builtProgram("corvel"), {"--script", endless.string()});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_EQ(tooLong.err, "corvel: line 2 of the script " + endless.string() + " is over 65536 bytes\n");
 }
 
 TEST_F(CorvelProgramTest, AScriptRunsLineByLineAndErrorsDoNotStopIt)
@@ -85,6 +92,19 @@ TEST_F(CorvelProgramTest, ALineWithANulIsPrintedWhole)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("> tap 跳\\x00过 here\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("error: nothing on the screen shows \"跳\\x00过 here\"\n"), std::string::npos) << run.out;
+}
+
+// An endless line on standard input is passed over, said so, and the next command runs.
+TEST_F(CorvelProgramTest, ALineBeyondTheBoundIsPassedOver)
+{
+    ProgramRun run = ProgramRun::start(builtProgram("corvel"),
+                                       {"--fresh", "--data", dataFolder.string()},
+                                       std::string(3 << 20, 'a') + "\nbackground\nquit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("error: a line of more than 65536 bytes is no command; it was passed over\n"),
+              std::string::npos);
+    EXPECT_EQ(run.out.find("aaaa"), std::string::npos) << "not a byte of it echoed";
+    EXPECT_NE(run.answerTo("background").find("phone: the app is in the background"), std::string::npos);
 }
 
 TEST_F(CorvelProgramTest, TheEndOfInputEndsTheProgramAndStdinFollowsTheScript)
