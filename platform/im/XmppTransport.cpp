@@ -776,13 +776,26 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
 
 void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& archiveStamp)
 {
-    // Our own messages are in the history already; receipts and markers have no body.
+    // Receipts and markers have no body.
     std::string sender = accountOf(attribute(stanza, "from"));
     std::string id = attribute(stanza, "id");
-    if (sender.empty() || sender == account_ || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
+    if (sender.empty() || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
-    if (remember(sender, id))
-        archive_.add(readChat(stanza, id, sender, archiveStamp));
+    if (sender != account_) {
+        if (remember(sender, id))
+            archive_.add(readChat(stanza, id, sender, archiveStamp));
+        return;
+    }
+    // Our own words, from this device or another one of the account's: the history drops those it
+    // holds, and takes back those it never had or lost (a history begun anew after damage).
+    std::string peer = accountOf(attribute(stanza, "to"));
+    if (peer.empty() || !remember(sender, id))
+        return;
+    auto message = readChat(stanza, id, sender, archiveStamp);
+    message->setReceiver(peer);
+    message->setConversationId(peer);
+    message->setReadLocally(true);
+    archive_.add(message);
 }
 
 void XmppTransport::onRoomMessage(xmpp_stanza_t* stanza)

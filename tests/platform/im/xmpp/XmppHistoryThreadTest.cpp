@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <sqlite3.h>
 
@@ -139,14 +140,15 @@ TEST_F(XmppHistoryThreadTest, ABurstOfAThousandKeepsTheArchiveAndTheTrafficGoing
     ASSERT_TRUE(waitForServer([&] { return alice().delegate.received().size() == 1; }));
     EXPECT_EQ(alice().delegate.received()[0]->id(), "reply");
 
-    // A new device catches up on the archive's newest thousand, in order: bob's own reply is one of
-    // them and is not shown, so the two oldest of the burst stay on the server.
+    // A new device catches up on the archive's newest thousand, in order, bob's own reply among
+    // them: the two oldest of the burst stay on the server.
     aliceSends({"after-burst"});
     bob.logout();
     XmppParty newDevice(server.host());
     ASSERT_EQ(newDevice.login("bob", "secret"), std::nullopt);
     ASSERT_TRUE(waitForServer([&] { return newDevice.delegate.batches() == 1; }));
     std::vector<std::string> newest(burst.begin() + 2, burst.end());
+    newest.push_back("reply");
     newest.push_back("after-burst");
     EXPECT_EQ(idsOf(newDevice.delegate.offline()), newest);
 }
@@ -261,4 +263,38 @@ TEST_F(XmppHistoryThreadTest, AMessageTheHistoryCouldNotStoreComesWithTheNextCat
     std::sort(history.begin(), history.end());
     EXPECT_EQ(history, (std::vector<std::string>{"a", "b", "c", "old"}));
     EXPECT_TRUE(app.listener->live.empty());
+}
+
+// The archive keeps both sides of a chat: a history begun anew after damage takes back the user's
+// own words with the rest, and one that holds them keeps each once.
+TEST_F(XmppHistoryThreadTest, AHistoryBegunAnewTakesBackTheUsersOwnMessagesOnce)
+{
+    {
+        BobsApp app(server.host());
+        aliceSends({"q1"});
+        ASSERT_TRUE(waitForServer([&] { return app.listener->live.size() == 1; }));
+        app.client.chatService().sendAsync(textMessage("r1", "alice", "在的"));
+        ASSERT_TRUE(waitForServer([&] { return alice().delegate.received().size() == 1; }));
+    }
+    {
+        BobsApp app(server.host());
+        EXPECT_EQ(app.historyWithAlice(), (std::vector<std::string>{"q1", "r1"}));
+    }
+
+    std::string path = DataFolder::path() + "/im/bob/history.sqlite";
+    {
+        std::fstream damage(path, std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(100);
+        damage.write("not a database page", 19);
+    }
+    BobsApp app(server.host());
+    ASSERT_TRUE(waitForServer([&] { return app.listener->batches.size() == 1; }));
+    EXPECT_EQ(app.listener->batches[0], (std::vector<std::string>{"q1", "r1"}));
+    auto conversation = app.client.chatService().openConversation("alice", ImChat::Single);
+    auto messages = conversation->loadEarlier(100, std::numeric_limits<int64_t>::max());
+    ASSERT_EQ(idsOf(messages), (std::vector<std::string>{"q1", "r1"}));
+    EXPECT_EQ(messages[1]->sender(), "bob");
+    EXPECT_EQ(messages[1]->receiver(), "alice");
+    EXPECT_TRUE(messages[1]->readLocally()) << "the user's own words are no unread message";
+    EXPECT_EQ(conversation->unreadCount(), 1);
 }

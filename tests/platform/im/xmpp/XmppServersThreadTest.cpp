@@ -64,7 +64,13 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
     std::vector<std::string> ids;
     for (const auto& message : bobAgain.delegate.offline())
         ids.push_back(message->id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"q-1", "q-2"})) << "the archive's q-1 and q-2, each once";
+    EXPECT_EQ(ids, (std::vector<std::string>{"q-1", "a-1", "q-2"})) << "the archive's messages, bob's own too, each once";
+    if (ids.size() == 3) {
+        const auto& own = bobAgain.delegate.offline()[1];
+        EXPECT_EQ(own->sender(), "bob");
+        EXPECT_EQ(own->conversationId(), "alice");
+        EXPECT_TRUE(own->readLocally());
+    }
 }
 
 TEST_P(XmppServersThreadTest, DeletedMessagesStayDeletedAfterARestart)
