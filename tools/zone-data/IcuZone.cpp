@@ -1,5 +1,6 @@
 #include "IcuZone.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -97,10 +98,15 @@ std::optional<IcuZone> IcuZone::from(const TzifFile& file)
 
     // The table runs to the end of the last transition's year (or to the last written year when the
     // rule can't be said as ICU's); the rule's own transitions fill in what the file left to it.
+    // A file whose transitions run past the last written year leaves the rule out: no zone does.
     auto dates = positive.icuDates();
-    int firstYear = zone.transitions.empty() ? 1970 : yearOf(zone.transitions.back());
-    int lastYear = dates ? firstYear : kLastWrittenYear;
-    for (int year = firstYear; year <= lastYear; ++year) {
+    int64_t firstYear = zone.transitions.empty() ? 1970 : std::max<int64_t>(yearOf(zone.transitions.back()), 1800);
+    if (firstYear > kLastWrittenYear) {
+        zone.types = types.take();
+        return zone;
+    }
+    int64_t lastYear = dates ? firstYear : kLastWrittenYear;
+    for (int64_t year = firstYear; year <= lastYear; ++year) {
         for (const TransitionMoment& moment : positive.transitionsIn(year)) {
             if (!zone.transitions.empty() && moment.at <= zone.transitions.back())
                 continue;
@@ -118,7 +124,7 @@ std::optional<IcuZone> IcuZone::from(const TzifFile& file)
                                              end.month,   end.day,   end.dayOfWeek,   end.time,   0,
                                              positive.dstOffset - positive.standardOffset};
     zone.finalRaw = positive.standardOffset;
-    zone.finalYear = lastYear + 1;
+    zone.finalYear = int(lastYear + 1);
     return zone;
 }
 

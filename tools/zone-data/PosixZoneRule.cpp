@@ -135,7 +135,7 @@ private:
 };
 
 // Days since 1970 of the date's day in `year`.
-int64_t dayOf(const PosixDate& date, int year)
+int64_t dayOf(const PosixDate& date, int64_t year)
 {
     switch (date.kind) {
     case PosixDate::Kind::JulianNoLeap: {
@@ -214,10 +214,10 @@ std::optional<IcuYearlyDate> icuDate(const PosixDate& date)
 
 }  // namespace
 
-int yearOf(int64_t secondsSince1970)
+int64_t yearOf(int64_t secondsSince1970)
 {
     int64_t days = secondsSince1970 / kDay - (secondsSince1970 % kDay < 0);
-    int year = int(1970 + days / 366);
+    int64_t year = 1970 + days / 366;
     while (daysFromCivil(year + 1, 1, 1) <= days)
         ++year;
     while (daysFromCivil(year, 1, 1) > days)
@@ -275,7 +275,7 @@ PosixZoneRule PosixZoneRule::withPositiveSaving() const
     return swapped;
 }
 
-std::vector<TransitionMoment> PosixZoneRule::transitionsIn(int year) const
+std::vector<TransitionMoment> PosixZoneRule::transitionsIn(int64_t year) const
 {
     if (!hasDst)
         return {};

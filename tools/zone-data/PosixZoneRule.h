@@ -54,11 +54,11 @@ struct PosixZoneRule {
     PosixZoneRule withPositiveSaving() const;
 
     // The year's changes, in order of time; empty without summer time.
-    std::vector<TransitionMoment> transitionsIn(int year) const;
+    std::vector<TransitionMoment> transitionsIn(int64_t year) const;
 
     // The start and end as ICU's yearly rule, or nullopt where ICU's rules can't say them.
     std::optional<std::array<IcuYearlyDate, 2>> icuDates() const;
 };
 
 // The UTC year a moment falls in.
-int yearOf(int64_t secondsSince1970);
+int64_t yearOf(int64_t secondsSince1970);
