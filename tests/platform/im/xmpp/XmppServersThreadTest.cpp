@@ -66,7 +66,7 @@ TEST_P(XmppServersThreadTest, LogInSendReceiptAndReply)
         ids.push_back(message->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"q-1", "a-1", "q-2"})) << "the archive's messages, bob's own too, each once";
     if (ids.size() == 3) {
-        const auto& own = bobAgain.delegate.offline()[1];
+        std::shared_ptr<ImMessage> own = bobAgain.delegate.offline()[1];
         EXPECT_EQ(own->sender(), "bob");
         EXPECT_EQ(own->conversationId(), "alice");
         EXPECT_TRUE(own->readLocally());
