@@ -19,6 +19,7 @@ namespace {
 
 // The largest compiled zones are a few kilobytes.
 constexpr std::uintmax_t kMaxZoneFileSize = 1 << 20;
+constexpr std::uintmax_t kMaxListFileSize = 8 << 20;
 
 struct Database {
     std::string version;
@@ -42,9 +43,11 @@ std::optional<std::string> readWhole(const std::filesystem::path& path, std::uin
 
 bool readDatabase(const std::filesystem::path& root, Database& database)
 {
-    std::ifstream index(root / "tzdata.zi");
-    if (!index)
+    // tzdata.zi is about 100 KB, zone.tab 20 KB.
+    auto indexText = readWhole(root / "tzdata.zi", kMaxListFileSize);
+    if (!indexText)
         return false;
+    std::istringstream index(*indexText);
     std::string line;
     while (std::getline(index, line)) {
         std::istringstream fields(line);
@@ -57,7 +60,7 @@ bool readDatabase(const std::filesystem::path& root, Database& database)
         else if (kind == "L")
             database.links[second] = first;
     }
-    std::ifstream tab(root / "zone.tab");
+    std::istringstream tab(readWhole(root / "zone.tab", kMaxListFileSize).value_or(""));
     while (std::getline(tab, line)) {
         if (line.empty() || line[0] == '#')
             continue;
