@@ -60,7 +60,11 @@ bool readDatabase(const std::filesystem::path& root, Database& database)
         else if (kind == "L")
             database.links[second] = first;
     }
-    std::istringstream tab(readWhole(root / "zone.tab", kMaxListFileSize).value_or(""));
+    // Without it every zone's country would read as unknown: no table rather than a wrong one.
+    auto tabText = readWhole(root / "zone.tab", kMaxListFileSize);
+    if (!tabText)
+        return false;
+    std::istringstream tab(*tabText);
     while (std::getline(tab, line)) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -107,7 +111,8 @@ int main(int argc, char** argv)
     std::filesystem::path root = argv[1];
     Database database;
     if (!readDatabase(root, database)) {
-        std::cerr << "corvel-zone-data: no zone list in " << (root / "tzdata.zi") << "\n";
+        std::cerr << "corvel-zone-data: no zone list in " << (root / "tzdata.zi") << " and " << (root / "zone.tab")
+                  << "\n";
         return 1;
     }
 
