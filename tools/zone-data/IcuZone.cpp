@@ -29,35 +29,45 @@ private:
     std::vector<std::pair<int32_t, int32_t>> types_;
 };
 
-// The standard offset in force around transition `index` (-1: before the first): the latest
-// standard type at or before it, else the first one after it.
-int32_t standardOffsetAround(const TzifFile& file, long index)
+// The local time types in force: before the first transition, then after each one.
+std::vector<TzifType> typesInForce(const TzifFile& file)
 {
-    for (long i = index; i >= -1; --i) {
-        const TzifType& type = file.types[i < 0 ? 0 : file.transitions[size_t(i)].type];
-        if (!type.isDst)
-            return type.utcOffset;
+    std::vector<TzifType> types{file.types[0]};
+    for (const TzifTransition& transition : file.transitions)
+        types.push_back(file.types[transition.type]);
+    return types;
+}
+
+// The standard offset around each of `types`: that of the latest standard type at or before it,
+// else of the first one after it.
+std::vector<int32_t> standardOffsets(const std::vector<TzifType>& types)
+{
+    std::vector<int32_t> offsets(types.size(), types[0].utcOffset);
+    std::optional<int32_t> next;
+    for (size_t i = types.size(); i-- > 0;) {
+        if (!types[i].isDst)
+            next = types[i].utcOffset;
+        if (next)
+            offsets[i] = *next;
     }
-    for (size_t i = size_t(index + 1); i < file.transitions.size(); ++i) {
-        const TzifType& type = file.types[file.transitions[i].type];
-        if (!type.isDst)
-            return type.utcOffset;
+    std::optional<int32_t> latest;
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (!types[i].isDst)
+            latest = types[i].utcOffset;
+        if (latest)
+            offsets[i] = *latest;
     }
-    return file.types[0].utcOffset;
+    return offsets;
 }
 
 // A TZif type as ICU's pair. A summer type that saves nothing or goes back (Ireland's winter) is
 // held as standard time: the offset, which is what every reading of a moment uses, stays right.
-std::pair<int32_t, int32_t> icuPair(const TzifFile& file, long index)
+std::pair<int32_t, int32_t> icuPair(const TzifType& type, int32_t standardOffset)
 {
-    const TzifType& type = file.types[index < 0 ? 0 : file.transitions[size_t(index)].type];
-    if (!type.isDst)
+    int32_t saving = type.utcOffset - standardOffset;
+    if (!type.isDst || saving <= 0)
         return {type.utcOffset, 0};
-    int32_t raw = standardOffsetAround(file, index);
-    int32_t saving = type.utcOffset - raw;
-    if (saving <= 0)
-        return {type.utcOffset, 0};
-    return {raw, saving};
+    return {standardOffset, saving};
 }
 
 std::string intVector(const char* name, const std::vector<int64_t>& values)
@@ -74,10 +84,12 @@ std::optional<IcuZone> IcuZone::from(const TzifFile& file)
 {
     IcuZone zone;
     TypeTable types;
-    auto initial = icuPair(file, -1);
+    std::vector<TzifType> inForce = typesInForce(file);
+    std::vector<int32_t> standardAt = standardOffsets(inForce);
+    auto initial = icuPair(inForce[0], standardAt[0]);
     types.indexOf(initial.first, initial.second);
     for (size_t i = 0; i < file.transitions.size(); ++i) {
-        auto pair = icuPair(file, long(i));
+        auto pair = icuPair(inForce[i + 1], standardAt[i + 1]);
         auto index = types.indexOf(pair.first, pair.second);
         if (!index)
             return std::nullopt;
@@ -91,9 +103,9 @@ std::optional<IcuZone> IcuZone::from(const TzifFile& file)
         return zone;
     }
     PosixZoneRule positive = rule->withPositiveSaving();
-    auto standard = types.indexOf(positive.standardOffset, 0);
-    auto summer = types.indexOf(positive.standardOffset, positive.dstOffset - positive.standardOffset);
-    if (!standard || !summer)
+    auto standardType = types.indexOf(positive.standardOffset, 0);
+    auto summerType = types.indexOf(positive.standardOffset, positive.dstOffset - positive.standardOffset);
+    if (!standardType || !summerType)
         return std::nullopt;
 
     // The table runs to the end of the last transition's year (or to the last written year when the
@@ -111,7 +123,7 @@ std::optional<IcuZone> IcuZone::from(const TzifFile& file)
             if (!zone.transitions.empty() && moment.at <= zone.transitions.back())
                 continue;
             zone.transitions.push_back(moment.at);
-            zone.typeMap.push_back(moment.toDst ? *summer : *standard);
+            zone.typeMap.push_back(moment.toDst ? *summerType : *standardType);
         }
     }
     zone.types = types.take();
