@@ -129,12 +129,16 @@ std::mutex& libstropheWork()
 }  // namespace
 
 struct XmppCallbacks {
-    static void connection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t* streamError,
+    static void connection(xmpp_conn_t* conn, xmpp_conn_event_t event, int, xmpp_stream_error_t* streamError,
                            void* userdata)
     {
         auto* self = static_cast<XmppTransport*>(userdata);
         if (event == XMPP_CONN_CONNECT) {
             self->onConnected();
+            return;
+        }
+        if (conn == self->closing_) {
+            self->closing_ = nullptr;  // the session we left is over
             return;
         }
         bool conflict = streamError && streamError->type == XMPP_SE_CONFLICT;
@@ -340,6 +344,24 @@ void XmppTransport::dropConnection()
     retired_.push_back(conn);
 }
 
+void XmppTransport::closeConnection()
+{
+    // We end our stream and the server answers with the end of its own once it has ended the
+    // session: from then on what is sent to the account waits for its next log-in instead of going
+    // to a connection on its way out, and what came before the answer is taken in as usual.
+    if (conn_ && xmpp_conn_is_connected(conn_)) {
+        closing_ = conn_;
+        sendRaw("</stream:stream>");
+        auto deadline = Clock::now() + kLogoutTimeout;
+        while (closing_ && Clock::now() < deadline) {
+            std::lock_guard work(libstropheWork());
+            xmpp_run_once(ctx_, 5);
+        }
+        closing_ = nullptr;
+    }
+    dropConnection();
+}
+
 void XmppTransport::releaseRetired()
 {
     // Never inside one of the connection's own callbacks: libstrophe still uses it on the way out.
@@ -480,7 +502,7 @@ void XmppTransport::logout(bool, Done done)
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
         rooms_.clear(ImError{ImError::NotLoggedIn, "logged out"});
         failSlots("logged out", false);
-        dropConnection();
+        closeConnection();
         password_.clear();
         offline_.clear();
         archive_.cancel();

@@ -121,6 +121,8 @@ public:
 
     // Longest wait for the server to take a log-in.
     static constexpr std::chrono::seconds kLoginTimeout{10};
+    // Longest wait, at a log-out, for the server to end the session.
+    static constexpr std::chrono::seconds kLogoutTimeout{2};
     // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
     static constexpr size_t kMaxUnacknowledged = 5000;
     // Closes of the stream with an error that a message may cause before it fails instead of
@@ -157,6 +159,8 @@ private:
     // On the transport's thread:
     void connect();
     void dropConnection();
+    // Drops the connection and waits, at most kLogoutTimeout, for the server to end the session.
+    void closeConnection();
     void releaseRetired();
     void checkDeadlines();
     void onConnected();
@@ -205,6 +209,7 @@ private:
     // The transport's thread only
     _xmpp_ctx_t* ctx_ = nullptr;
     _xmpp_conn_t* conn_ = nullptr;
+    _xmpp_conn_t* closing_ = nullptr;  // left at a log-out, until the server ends its session
     std::vector<_xmpp_conn_t*> retired_;  // closed, released after libstrophe's callbacks return
     ImTransportDelegate* delegate_ = nullptr;
     Phase phase_ = Phase::LoggedOut;

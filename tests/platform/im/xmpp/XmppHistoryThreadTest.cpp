@@ -298,3 +298,27 @@ TEST_F(XmppHistoryThreadTest, AHistoryBegunAnewTakesBackTheUsersOwnMessagesOnce)
     EXPECT_TRUE(messages[1]->readLocally()) << "the user's own words are no unread message";
     EXPECT_EQ(conversation->unreadCount(), 1);
 }
+
+// A log-out is over once the server has ended the session: a message sent to the account right
+// after it waits for the next log-in, and does not go to the connection on its way out.
+TEST_F(XmppHistoryThreadTest, AMessageSentRightAfterALogOutWaitsForTheNextLogIn)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        XmppParty leaving(server.host());
+        ASSERT_EQ(leaving.login("bob", "secret"), std::nullopt);
+        leaving.logout();
+        std::string id = "after-logout-" + std::to_string(round);
+        aliceSends({id});
+
+        // A device whose history is newer than everything asks the archive for nothing: the
+        // message can only come from what the server kept for the account.
+        XmppParty next(server.host());
+        next.delegate.setNewestHeld(int64_t(Clock::now() * 1000) + 60 * 60 * 1000);
+        ASSERT_EQ(next.login("bob", "secret"), std::nullopt);
+        ASSERT_TRUE(waitForServer([&] { return next.delegate.batches() == 1; }));
+        EXPECT_EQ(idsOf(next.delegate.offline()), (std::vector<std::string>{id}));
+        EXPECT_TRUE(leaving.delegate.received().empty());
+        next.logout();
+    }
+}
