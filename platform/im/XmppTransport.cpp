@@ -803,20 +803,18 @@ void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& 
     std::string id = attribute(stanza, "id");
     if (sender.empty() || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
-    if (sender != account_) {
-        if (remember(sender, id))
-            archive_.add(readChat(stanza, id, sender, archiveStamp));
-        return;
-    }
-    // Our own words, from this device or another one of the account's: the history drops those it
-    // holds, and takes back those it never had or lost (a history begun anew after damage).
-    std::string peer = accountOf(attribute(stanza, "to"));
+    // Our own words too, from this device or another one of the account's: the history drops those
+    // it holds, and takes back those it never had or lost (a history begun anew after damage).
+    bool own = sender == account_;
+    std::string peer = own ? accountOf(attribute(stanza, "to")) : sender;
     if (peer.empty() || !remember(sender, id))
         return;
     auto message = readChat(stanza, id, sender, archiveStamp);
-    message->setReceiver(peer);
-    message->setConversationId(peer);
-    message->setReadLocally(true);
+    if (own) {
+        message->setReceiver(peer);
+        message->setConversationId(peer);
+        message->setReadLocally(true);
+    }
     archive_.add(message);
 }
 

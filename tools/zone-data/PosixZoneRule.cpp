@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -134,17 +135,26 @@ private:
     std::string_view text_;
 };
 
+// A year without 29 February: the month lengths every year has at least.
+constexpr int kCommonYear = 2001;
+
+// Month and day (both from 1) of day `dayOfYear` (1 to 365) in a common year.
+std::pair<int, int> monthAndDayOfCommonYear(int dayOfYear)
+{
+    int month = 1;
+    while (dayOfYear > monthLength(kCommonYear, month)) {
+        dayOfYear -= monthLength(kCommonYear, month);
+        ++month;
+    }
+    return {month, dayOfYear};
+}
+
 // Days since 1970 of the date's day in `year`.
 int64_t dayOf(const PosixDate& date, int64_t year)
 {
     switch (date.kind) {
     case PosixDate::Kind::JulianNoLeap: {
-        int day = date.day;
-        int month = 1;
-        while (day > monthLength(2001, month)) {
-            day -= monthLength(2001, month);
-            ++month;
-        }
+        auto [month, day] = monthAndDayOfCommonYear(date.day);
         return daysFromCivil(year, month, day);
     }
     case PosixDate::Kind::ZeroBased:
@@ -184,21 +194,16 @@ std::optional<IcuYearlyDate> icuDate(const PosixDate& date)
     if (date.kind == PosixDate::Kind::ZeroBased)
         return std::nullopt;
     if (date.kind == PosixDate::Kind::JulianNoLeap) {
-        int day = date.day;
-        int month = 1;
-        while (day > monthLength(2001, month)) {
-            day -= monthLength(2001, month);
-            ++month;
-        }
+        auto [month, day] = monthAndDayOfCommonYear(date.day);
         day += shift;
-        if (day < 1 || day > monthLength(2001, month))
+        if (day < 1 || day > monthLength(kCommonYear, month))
             return std::nullopt;
         return IcuYearlyDate{month - 1, day, 0, time};
     }
     int month = date.month;
     if (shift == 0)
         return IcuYearlyDate{month - 1, date.week == 5 ? -1 : date.week, icuWeekday(date.weekday, 0), time};
-    int shortest = month == 2 ? 28 : monthLength(2001, month);
+    int shortest = monthLength(kCommonYear, month);
     if (date.week < 5) {
         // The first such weekday on or after a day, as long as it can't leave the month.
         int onOrAfter = 1 + 7 * (date.week - 1) + shift;
