@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+# The build speaks on standard error, so that what corvel prints on standard output stays its own.
+bash tools/install-deps.sh >&2
+echo "run.sh: building corvel (the first build takes several minutes; ninja counts its steps)" >&2
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target corvel corvel-service >/dev/null
+cmake --build build -j "$(nproc)" --target corvel corvel-service >&2
 exec build/corvel "$@"
