@@ -2,17 +2,29 @@
 
 #include "platform/foundation/DataFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool isEmptyFolder(const fs::path& folder)
+// Whether `folder` holds nothing; a folder that cannot be read is neither empty nor full.
+std::optional<bool> isEmptyFolder(const fs::path& folder, std::string& error)
 {
     std::error_code problem;
-    return fs::is_empty(folder, problem) && !problem;
+    bool empty = fs::is_empty(folder, problem);
+    if (problem) {
+        error = "cannot read the data folder " + folder.string() + ": " + problem.message();
+        return std::nullopt;
+    }
+    return empty;
 }
 
 bool empty(const fs::path& folder, std::string& error)
@@ -28,27 +40,74 @@ bool empty(const fs::path& folder, std::string& error)
     return !problem;
 }
 
+bool mark(const fs::path& folder, std::string& error)
+{
+    std::ofstream marker(folder / CorvelDataFolder::markerName);
+    marker << "corvel keeps the app's store and caches here; corvel --fresh empties it.\n";
+    marker.close();
+    if (!marker)
+        error = "cannot write " + (folder / CorvelDataFolder::markerName).string();
+    return bool(marker);
+}
+
+// The folder, open and locked for this process; -1 with the reason in `error`. Not inherited by
+// the programs corvel starts (the messaging server), so the lock goes with corvel alone.
+int lock(const fs::path& folder, std::string& error)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open the data folder " + folder.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    int problem = errno;
+    ::close(fd);
+    if (problem == EWOULDBLOCK)
+        error = "another corvel is running on the data folder " + folder.string() +
+                "; end it first, or give this one another folder with --data";
+    else
+        error = "cannot lock the data folder " + folder.string() + ": " + std::strerror(problem);
+    return -1;
+}
+
 } // namespace
 
-bool CorvelDataFolder::prepare(const std::string& path, bool fresh, std::string& error)
+std::unique_ptr<CorvelDataFolder> CorvelDataFolder::take(const std::string& path, bool fresh, std::string& error)
 {
     const fs::path folder(path);
-    const fs::path marker = folder / markerName;
     std::error_code problem;
     fs::create_directories(folder, problem);
     if (problem || !fs::is_directory(folder)) {
         error = "cannot make the data folder " + path + (problem ? ": " + problem.message() : "");
-        return false;
+        return nullptr;
     }
-    bool ours = fs::exists(marker, problem);
-    if (fresh && !ours && !isEmptyFolder(folder)) {
-        error = path + " is not empty and was not made by corvel; it is left as it is (choose another --data)";
-        return false;
+    int fd = lock(folder, error);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<CorvelDataFolder> taken(new CorvelDataFolder(path, fd));
+    bool ours = fs::exists(folder / markerName, problem);
+    if (problem) {
+        error = "cannot read the data folder " + path + ": " + problem.message();
+        return nullptr;
+    }
+    std::optional<bool> isEmpty = isEmptyFolder(folder, error);
+    if (!isEmpty)
+        return nullptr;
+    if (!ours && !*isEmpty) {
+        error = path + " holds files that corvel did not make, and is left as it is: give corvel a new or "
+                "empty folder with --data";
+        return nullptr;
     }
     if (fresh && ours && !empty(folder, error))
-        return false;
-    if (isEmptyFolder(folder))
-        std::ofstream(marker) << "corvel keeps the app's store and caches here; corvel --fresh empties it.\n";
+        return nullptr;
+    if ((fresh || *isEmpty) && !mark(folder, error))
+        return nullptr;
     DataFolder::set(path);
-    return true;
+    return taken;
+}
+
+CorvelDataFolder::~CorvelDataFolder()
+{
+    ::close(lockedFd_);
 }

@@ -153,9 +153,11 @@ std::string CorvelOptions::usage()
            "                        for an address); the concierge's commands then do not run\n"
            "                        (default: a local Prosody with the concierge on it)\n"
            "  --port N              the port of the local service (default: a free one)\n"
-           "  --data DIR            where the app keeps its store and caches\n"
+           "  --data DIR            where the app keeps its store and caches: a new or empty folder,\n"
+           "                        or one that corvel made; one corvel at a time uses it\n"
            "                        (default: " + defaultDataFolder() + ")\n"
-           "  --fresh               start with an empty store (clears the data folder)\n"
+           "  --fresh               start with an empty store (empties the data folder, which is\n"
+           "                        only ever one that corvel made)\n"
            "  --screen WxH          the screen's size in points (default: 375x667)\n"
            "  --script FILE         run the commands in FILE first, then read standard input\n"
            "  --help                this text\n";

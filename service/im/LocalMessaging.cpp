@@ -25,7 +25,7 @@ std::optional<std::string> LocalMessaging::start()
         return error;
     auto concierge = std::make_shared<XmppConcierge>(server_);
     if (auto error = concierge->login(ProsodyServer::kConciergeAccount, kConciergePassword))
-        return "the concierge cannot log in: " + error->description;
+        return "the concierge cannot log in: " + error->description + ". " + server_.whatItSaid();
     concierge_ = std::move(concierge);
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "service/im/ChildProcess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -156,6 +157,10 @@ std::optional<std::string> ProsodyServer::start(std::chrono::milliseconds timeou
             return error;
         if (auto error = writeConfig())
             return error;
+        std::error_code noLog;
+        logStart_ = std::filesystem::file_size(logFile(), noLog);
+        if (noLog)
+            logStart_ = 0;
         child_ = ChildProcess::spawn({*prosody, "-F", "--config", configFile()}, folder_ + "/prosody.out");
         if (child_ == 0)
             return "cannot start " + *prosody;
@@ -186,10 +191,10 @@ std::optional<std::string> ProsodyServer::waitUntilListening(std::chrono::steady
             }
         }
         if (childExited())
-            return "prosody stopped while starting: " + logTail();
+            return "prosody stopped while starting. " + whatItSaid();
         if (std::chrono::steady_clock::now() >= deadline) {
             kill();
-            return "prosody did not listen on port " + std::to_string(port_) + " in time: " + logTail();
+            return "prosody did not listen on port " + std::to_string(port_) + " in time. " + whatItSaid();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -270,17 +275,52 @@ std::optional<std::string> ProsodyServer::createAccount(const std::string& user,
     return std::nullopt;
 }
 
-std::string ProsodyServer::logTail() const
+std::string ProsodyServer::logSinceStart() const
 {
-    // The last lines are where prosody says why it stopped; a few hundred bytes are enough.
+    // Its start says what went wrong within a few lines; a log grown larger since is read from its end.
+    constexpr std::uintmax_t kMostBytes = 64 * 1024;
     std::ifstream log(logFile(), std::ios::binary | std::ios::ate);
     std::streamoff size = log.tellg();
-    if (size <= 0)
-        return "(no log)";
-    std::streamoff start = size > 600 ? size - 600 : 0;
+    if (!log || size <= std::streamoff(logStart_))
+        return {};
+    std::streamoff start = std::max(std::streamoff(logStart_), size - std::streamoff(kMostBytes));
     log.seekg(start);
     std::string text(size_t(size - start), '\0');
     log.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(log.gcount()));
-    return text.empty() ? "(no log)" : text;
+    // A read that began inside a line begins with the next one.
+    if (start > std::streamoff(logStart_)) {
+        size_t lineEnd = text.find('\n');
+        text.erase(0, lineEnd == std::string::npos ? text.size() : lineEnd + 1);
+    }
+    return text;
+}
+
+std::vector<std::string> ProsodyServer::errorEntries(std::string_view log, size_t most)
+{
+    std::vector<std::string> entries;
+    while (!log.empty() && entries.size() < most) {
+        size_t end = std::min(log.find('\n'), log.size());
+        std::string_view line = log.substr(0, end);
+        log.remove_prefix(std::min(end + 1, log.size()));
+        // A line that begins with white space continues the entry above it (a traceback).
+        if (line.empty() || line.front() == ' ' || line.front() == '\t')
+            continue;
+        size_t levelStart = line.find('\t');
+        size_t levelEnd = levelStart == std::string_view::npos ? levelStart : line.find('\t', levelStart + 1);
+        if (levelEnd != std::string_view::npos && line.substr(levelStart + 1, levelEnd - levelStart - 1) == "error")
+            entries.emplace_back(line);
+    }
+    return entries;
+}
+
+std::string ProsodyServer::whatItSaid() const
+{
+    constexpr size_t kMostEntries = 5;
+    std::string log = logSinceStart();
+    std::vector<std::string> said = errorEntries(log, kMostEntries);
+    std::string out = said.empty() ? "" : "prosody said:\n";
+    for (const std::string& entry : said)
+        out += "  " + entry + "\n";
+    return out + "(prosody's log: " + logFile() + ")";
 }

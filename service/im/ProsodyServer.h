@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -63,6 +65,12 @@ public:
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     const std::string& folder() const { return folder_; }
     std::string logFile() const { return folder_ + "/prosody.log"; }
+    // What prosody logged since the last start() began, for a person: its errors, each said whole
+    // (the entry's line, without the traceback under it), then where the whole log is.
+    std::string whatItSaid() const;
+    // The error entries of `log` (prosody's log format: "DATE SOURCE<tab>LEVEL<tab>TEXT"), each a
+    // line, at most `most` of them, the first first.
+    static std::vector<std::string> errorEntries(std::string_view log, size_t most);
 
 private:
     std::string configFile() const { return folder_ + "/prosody.cfg.lua"; }
@@ -75,12 +83,13 @@ private:
     // Waits until prosody itself listens on both ports; `portTaken` tells that another program
     // listens on one of them.
     std::optional<std::string> waitUntilListening(std::chrono::steady_clock::time_point deadline, bool& portTaken);
-    std::string logTail() const;
+    std::string logSinceStart() const;
 
     std::string folder_;
     std::vector<std::string> forbiddenWords_;
     int port_ = 0;
     int httpPort_ = 0;
     bool started_ = false;  // once started, the ports stay: the clients know them
+    std::uintmax_t logStart_ = 0;  // the log's size when the last start began
     pid_t child_ = 0;
 };

@@ -228,7 +228,8 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
 }
 
 // Without prosody, or with the chat on another server, corvel still runs: it says why the chat or the
-// concierge cannot work, and the chat's log-in fails with the transport's error instead of hanging.
+// concierge cannot work, and without a server the chat's log-in fails at once with that reason
+// instead of hanging or trying a port some other program may have.
 TEST(ChatProgramTest, WithoutItsLocalMessagingServerCorvelRunsAndSaysWhy)
 {
     TempDataFolder temp;
@@ -237,9 +238,11 @@ TEST(ChatProgramTest, WithoutItsLocalMessagingServerCorvelRunsAndSaysWhy)
     ProgramRun run = ProgramRun::start("env", {"PATH=/nonexistent", builtProgram("corvel"), "--fresh", "--data",
                                                ProgramRun::dataFolderIn(temp.path()), "--script", script});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(", chat (XMPP) none, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the chat is unavailable: prosodyctl is not installed"), std::string::npos) << run.out;
-    EXPECT_TRUE(run.answerTo("chat").starts_with("error: the messaging service refused the log-in of corvel_u1001: "
-                                                 "cannot reach the messaging server"))
+    EXPECT_EQ(run.answerTo("chat"), "error: the messaging service refused the log-in of corvel_u1001: there is no "
+                                    "messaging server: prosodyctl is not installed (tools/install-deps.sh installs "
+                                    "the Debian package prosody)\n\n")
         << run.answerTo("chat");
     EXPECT_TRUE(run.answerTo("message 您好").starts_with("error: the chat is unavailable")) << run.answerTo("message 您好");
 

@@ -121,14 +121,46 @@ TEST_F(CorvelProgramTest, TheEndOfInputEndsTheProgramAndStdinFollowsTheScript)
     EXPECT_EQ(answers[2].first, "foreground");
 }
 
-TEST_F(CorvelProgramTest, AFreshStartRefusesSomeoneElsesFolder)
+// Someone's own folder is left as it is, whether the start is fresh or not.
+TEST_F(CorvelProgramTest, SomeoneElsesFolderIsRefused)
 {
     fs::create_directories(dataFolder);
     std::ofstream(dataFolder / "notes.txt") << "mine";
-    ProgramRun run = corvel("quit\n");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("was not made by corvel"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::exists(dataFolder / "notes.txt"));
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--fresh"}, std::vector<std::string>{}}) {
+        ProgramRun run = corvel("quit\n", options);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "corvel: " + dataFolder.string() + " holds files that corvel did not make, and is left as "
+                           "it is: give corvel a new or empty folder with --data\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dataFolder), {}),
+              std::vector<fs::path>{dataFolder / "notes.txt"});
+}
+
+// While one corvel runs on a folder, a second one on it stops at once, before it touches anything,
+// and says which folder is taken; the first runs on.
+TEST_F(CorvelProgramTest, ASecondCorvelOnTheSameFolderStopsAtOnce)
+{
+    RunningProgram first(builtProgram("corvel"), {"--fresh", "--data", dataFolder.string()});
+    ASSERT_TRUE(first.started());
+    std::string banner = first.readLine();
+    EXPECT_TRUE(banner.starts_with("Corvel (柯维尔): ")) << banner;
+
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--fresh"}, std::vector<std::string>{}}) {
+        ProgramRun second = corvel("background\nquit\n", options);
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_EQ(second.err, "corvel: another corvel is running on the data folder " + dataFolder.string() +
+                                  "; end it first, or give this one another folder with --data\n");
+        EXPECT_EQ(second.out, "");
+    }
+    EXPECT_TRUE(fs::exists(dataFolder / "messaging" / "prosody.cfg.lua")) << "the first one's files are still there";
+
+    first.write("background\nquit\n");
+    first.closeInput();
+    std::string rest = first.readRest();
+    int status = first.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(rest.find("phone: the app is in the background"), std::string::npos) << rest;
 }
 
 // corvel-service runs until it is told to stop, answering the app API on the port it prints.
@@ -178,37 +210,15 @@ TEST(CorvelServiceTest, ListensOnTheGivenPortAndStopsOnSigterm)
 TEST(CorvelProgramKillTest, AKilledCorvelTakesItsMessagingServerWithIt)
 {
     TempDataFolder temp;
-    // Everything the child needs is made before the fork: it only execs.
-    const std::string program = builtProgram("corvel");
-    const std::string data = ProgramRun::dataFolderIn(temp.path());
-    int input[2];
-    int output[2];
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_EQ(pipe(output), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(input[0], STDIN_FILENO);
-        dup2(output[1], STDOUT_FILENO);
-        close(input[1]);
-        close(output[0]);
-        execl(program.c_str(), program.c_str(), "--fresh", "--data", data.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
-    FILE* out = fdopen(output[0], "r");
-    char line[512] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    RunningProgram corvel(builtProgram("corvel"), {"--fresh", "--data", ProgramRun::dataFolderIn(temp.path())});
+    ASSERT_TRUE(corvel.started());
     std::smatch port;
-    std::string banner(line);
+    std::string banner = corvel.readLine();
     ASSERT_TRUE(std::regex_search(banner, port, std::regex("chat \\(XMPP\\) 127\\.0\\.0\\.1:([0-9]+),"))) << banner;
     int messagingPort = std::stoi(port[1]);
     EXPECT_TRUE(ProsodyServer::isListening(messagingPort));
 
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(input[1]);
-    std::fclose(out);
+    corvel.kill(SIGKILL);
+    corvel.wait();
     EXPECT_TRUE(spinUntil([&] { return !ProsodyServer::isListening(messagingPort); }, std::chrono::seconds(60)));
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,4 +96,96 @@ std::string ProgramRun::answerTo(const std::string& command, size_t from) const
             return all[i].second;
     }
     return {};
+}
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    // Everything the child needs is made before the fork: it only execs.
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0)
+        return;
+    if (pipe(output) != 0) {
+        close(input[0]);
+        close(input[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        close(input[1]);
+        close(output[0]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = fdopen(output[0], "r");
+}
+
+RunningProgram::~RunningProgram()
+{
+    closeInput();
+    wait();
+    if (output_)
+        std::fclose(output_);
+}
+
+std::string RunningProgram::readLine()
+{
+    std::string line;
+    int c = 0;
+    while (output_ && (c = std::fgetc(output_)) != EOF && c != '\n')
+        line += char(c);
+    return line;
+}
+
+std::string RunningProgram::readRest()
+{
+    std::string rest;
+    int c = 0;
+    while (output_ && (c = std::fgetc(output_)) != EOF)
+        rest += char(c);
+    return rest;
+}
+
+void RunningProgram::write(const std::string& text)
+{
+    size_t written = 0;
+    while (input_ >= 0 && written < text.size()) {
+        ssize_t n = ::write(input_, text.data() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+}
+
+void RunningProgram::closeInput()
+{
+    if (input_ >= 0)
+        close(input_);
+    input_ = -1;
+}
+
+void RunningProgram::kill(int signal)
+{
+    if (pid_ > 0 && !waited_)
+        ::kill(pid_, signal);
+}
+
+int RunningProgram::wait()
+{
+    if (pid_ > 0 && !waited_) {
+        waitpid(pid_, &status_, 0);
+        waited_ = true;
+    }
+    return status_;
 }

@@ -3,6 +3,7 @@
 // Runs the built programs (`corvel`, `corvel-service`) as a person would, for the end-to-end tests:
 // with a script, an input, a data folder; and reads back what they printed, command by command.
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,4 +30,32 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> answers() const;
     // The answer to the first command `command` at or after position `from`; empty when none.
     std::string answerTo(const std::string& command, size_t from = 0) const;
+};
+
+// A program left running with its standard input and output on pipes, for tests that act on it
+// while it runs (a second copy beside it, a kill). Destroying it closes its input and waits for it.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& arguments);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The next line it prints, without its line end; empty at the end of its output.
+    std::string readLine();
+    // What it prints from now until it ends.
+    std::string readRest();
+    void write(const std::string& text);
+    void closeInput();
+    void kill(int signal);
+    // Waits for it to end; its wait status.
+    int wait();
+
+private:
+    int pid_ = -1;
+    int input_ = -1;
+    FILE* output_ = nullptr;
+    bool waited_ = false;
+    int status_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "platform/im/XmppTransport.h"
 #include "service/LocalService.h"
 #include "service/im/LocalMessaging.h"
+#include "service/im/MissingServerTransport.h"
 #include "service/console/CommandLineReader.h"
 #include "service/console/Console.h"
 #include "service/console/CorvelDataFolder.h"
@@ -77,7 +78,7 @@ bool chooseHosts(const CorvelOptions& options, LocalService& service)
 
 // Points the app's chat at the XMPP server given, or at the local one started here with the concierge
 // on it. A local server that cannot start leaves the chat without a server: the app still runs, its
-// chat log-in fails with the transport's error, and `why` says what happened.
+// chat log-in fails at once with the reason, and `why` says what happened.
 std::shared_ptr<ConciergeEnd> chooseMessaging(const CorvelOptions& options, std::unique_ptr<LocalMessaging>& local,
                                               std::string& why)
 {
@@ -88,10 +89,22 @@ std::shared_ptr<ConciergeEnd> chooseMessaging(const CorvelOptions& options, std:
         return nullptr;
     }
     local = std::make_unique<LocalMessaging>(options.dataFolder + "/messaging");
-    if (auto error = local->start())
+    if (auto error = local->start()) {
         why = "the chat is unavailable: " + *error;
+        local.reset();
+        ImClient::useTransport(std::make_shared<MissingServerTransport>(*error));
+        return nullptr;
+    }
     ImClient::useTransport(std::make_shared<XmppTransport>(local->host(), ProsodyServer::kDomain));
     return local->concierge();
+}
+
+// Where the chat goes, for the banner.
+std::string chatServer(const CorvelOptions& options, const LocalMessaging* local)
+{
+    if (!options.imHost.empty())
+        return options.imHost;
+    return local ? local->host() : "none";
 }
 
 } // namespace
@@ -115,7 +128,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!CorvelDataFolder::prepare(options->dataFolder, options->fresh, problem)) {
+    std::unique_ptr<CorvelDataFolder> dataFolder = CorvelDataFolder::take(options->dataFolder, options->fresh, problem);
+    if (!dataFolder) {
         std::fprintf(stderr, "corvel: %s\n", problem.c_str());
         return 1;
     }
@@ -130,7 +144,7 @@ int main(int argc, char** argv)
 
     std::printf("Corvel (柯维尔): app API http://%s, web site %s, chat (XMPP) %s, data in %s\n",
                 AppConfig::appApiHost().c_str(), AppConfig::mobileWebHost().c_str(),
-                options->imHost.empty() ? messaging->host().c_str() : options->imHost.c_str(),
+                chatServer(*options, messaging.get()).c_str(),
                 options->dataFolder.c_str());
     if (concierge == nullptr)
         std::printf("%s\n", unavailable.c_str());

@@ -96,39 +96,58 @@ protected:
 
 TEST_F(CorvelDataFolderTest, KeepsTheStoreBetweenRunsAndEmptiesItOnlyWhenFresh)
 {
-    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
+    ASSERT_TRUE(CorvelDataFolder::take(folder.string(), false, error)) << error;
     EXPECT_EQ(DataFolder::path(), folder.string());
     EXPECT_TRUE(fs::exists(folder / CorvelDataFolder::markerName));
     fs::create_directories(folder / "caches");
     write(folder / "caches" / "home.json", "{}");
 
-    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
+    ASSERT_TRUE(CorvelDataFolder::take(folder.string(), false, error)) << error;
     EXPECT_TRUE(fs::exists(folder / "caches" / "home.json"));
 
-    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), true, error)) << error;
+    ASSERT_TRUE(CorvelDataFolder::take(folder.string(), true, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "caches"));
     EXPECT_TRUE(fs::exists(folder / CorvelDataFolder::markerName)) << "still corvel's after a fresh start";
 }
 
-TEST_F(CorvelDataFolderTest, AFreshStartNeverEmptiesSomeoneElsesFolder)
+// Someone's own folder is neither emptied nor written into, with or without --fresh; an empty one
+// becomes corvel's.
+TEST_F(CorvelDataFolderTest, SomeoneElsesFolderIsLeftAsItIs)
 {
     fs::create_directories(folder);
     write(folder / "thesis.txt", "years of work");
+    for (bool fresh : {true, false}) {
+        EXPECT_FALSE(CorvelDataFolder::take(folder.string(), fresh, error)) << fresh;
+        EXPECT_EQ(error, folder.string() + " holds files that corvel did not make, and is left as it is: give corvel "
+                         "a new or empty folder with --data");
+        EXPECT_TRUE(fs::exists(folder / "thesis.txt"));
+        EXPECT_FALSE(fs::exists(folder / CorvelDataFolder::markerName));
+    }
 
-    EXPECT_FALSE(CorvelDataFolder::prepare(folder.string(), true, error));
-    EXPECT_NE(error.find("was not made by corvel"), std::string::npos) << error;
-    EXPECT_TRUE(fs::exists(folder / "thesis.txt"));
+    fs::path emptyFolder = fs::path(temp.path()) / "empty";
+    fs::create_directories(emptyFolder);
+    ASSERT_TRUE(CorvelDataFolder::take(emptyFolder.string(), false, error)) << error;
+    EXPECT_TRUE(fs::exists(emptyFolder / CorvelDataFolder::markerName));
+}
 
-    // Used without --fresh it stays someone else's: no marker makes it emptiable later.
-    ASSERT_TRUE(CorvelDataFolder::prepare(folder.string(), false, error)) << error;
-    EXPECT_FALSE(fs::exists(folder / CorvelDataFolder::markerName));
-    EXPECT_FALSE(CorvelDataFolder::prepare(folder.string(), true, error));
-    EXPECT_TRUE(fs::exists(folder / "thesis.txt"));
+// The folder is held while the object lives, by this process as by any other: a second hold fails
+// at once and names the folder; the folder is free again once the first lets go, also when a fresh
+// start emptied it meanwhile.
+TEST_F(CorvelDataFolderTest, OneHolderAtATime)
+{
+    auto first = CorvelDataFolder::take(folder.string(), true, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(CorvelDataFolder::take(folder.string(), true, error));
+    EXPECT_EQ(error, "another corvel is running on the data folder " + folder.string() +
+                         "; end it first, or give this one another folder with --data");
+
+    first.reset();
+    EXPECT_TRUE(CorvelDataFolder::take(folder.string(), false, error)) << error;
 }
 
 TEST_F(CorvelDataFolderTest, AFolderThatCannotBeMadeIsAnError)
 {
     write(fs::path(temp.path()) / "file", "x");
-    EXPECT_FALSE(CorvelDataFolder::prepare((fs::path(temp.path()) / "file" / "corvel").string(), false, error));
+    EXPECT_FALSE(CorvelDataFolder::take((fs::path(temp.path()) / "file" / "corvel").string(), false, error));
     EXPECT_NE(error.find("cannot make the data folder"), std::string::npos) << error;
 }

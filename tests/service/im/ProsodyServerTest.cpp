@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -110,4 +111,39 @@ TEST(ProsodyServerTest, APortTakenBeforeProsodyBindsItIsNeverPassedOffAsProsodys
     EXPECT_NE(error->find("taken by another program"), std::string::npos) << *error;
     EXPECT_FALSE(server.isRunning());
     EXPECT_EQ(server.port(), port);
+}
+
+// Prosody's errors reach the person whole: each entry's own line, not a cut of the traceback below
+// it, and only what the latest start logged.
+TEST(ProsodyServerTest, ItsErrorsAreSaidWholeWithTheLogsPath)
+{
+    const std::string log =
+        "Dec 13 07:09:46 startup\tinfo\tHello and welcome to Prosody version 0.12.3\n"
+        "Dec 13 07:09:46 mod_posix\terror\tAnother Prosody instance seems to be running with PID 2197, quitting\n"
+        "Dec 13 07:09:46 modulemanager\terror\tError initializing module 'posix' on 'localhost': "
+        "/usr/lib/prosody/util/startup.lua:357: attempt to index a nil value (field 'main_thread')\n"
+        "\tstack traceback:\n"
+        "\t/usr/lib/prosody/core/hostmanager.lua:108: in function 'core.hostmanager.activate'\n"
+        "Dec 13 07:09:47 portmanager\twarn\tError binding: address in use\n"
+        "Dec 13 07:09:47 general\terror\tlast, without its line end";
+    EXPECT_EQ(ProsodyServer::errorEntries(log, 5),
+              (std::vector<std::string>{
+                  "Dec 13 07:09:46 mod_posix\terror\tAnother Prosody instance seems to be running with PID 2197, quitting",
+                  "Dec 13 07:09:46 modulemanager\terror\tError initializing module 'posix' on 'localhost': "
+                  "/usr/lib/prosody/util/startup.lua:357: attempt to index a nil value (field 'main_thread')",
+                  "Dec 13 07:09:47 general\terror\tlast, without its line end"}));
+    EXPECT_EQ(ProsodyServer::errorEntries(log, 1).size(), 1u);
+    EXPECT_TRUE(ProsodyServer::errorEntries("", 5).empty());
+    EXPECT_TRUE(ProsodyServer::errorEntries("\terror\t\n\t\t\nno tabs error\n", 5).empty());
+
+    TempDataFolder folder;
+    ProsodyServer server(folder.path() + "/prosody");
+    ASSERT_EQ(server.start(), std::nullopt);
+    const std::string where = "(prosody's log: " + server.logFile() + ")";
+    EXPECT_EQ(server.whatItSaid(), where);
+    server.kill();
+    std::ofstream(server.logFile(), std::ios::app) << "Dec 13 07:09:46 mod_posix\terror\tsomething broke\n";
+    EXPECT_EQ(server.whatItSaid(), "prosody said:\n  Dec 13 07:09:46 mod_posix\terror\tsomething broke\n" + where);
+    ASSERT_EQ(server.start(), std::nullopt);
+    EXPECT_EQ(server.whatItSaid(), where) << "an earlier start's errors are not this one's";
 }
