@@ -429,6 +429,8 @@ class ValueBuilder : public nlohmann::json_sax<Json> {
 public:
     static constexpr size_t maxDepth = 512;
 
+    explicit ValueBuilder(std::string_view text) : text_(text) {}
+
     Value result;
     std::string error;
 
@@ -453,9 +455,23 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Value(Value::Array {})); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+    // Said for a person: where the text stops being JSON and what stands there, not the parser's
+    // own wording.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
     {
-        error = e.what();
+        constexpr size_t kShown = 16;
+        if (position == 0 || position > text_.size()) {
+            error = "not JSON: it ends too early";
+            return false;
+        }
+        size_t start = position - 1;
+        size_t end = std::min(text_.size(), start + kShown);
+        // Whole characters only: a cut never falls inside one.
+        while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80)
+            --end;
+        std::string shown(text_.substr(start, end - start));
+        error = "not JSON at byte " + std::to_string(position) + ": \"" + shown +
+                (end < text_.size() ? "...\"" : "\"");
         return false;
     }
 
@@ -464,6 +480,8 @@ private:
         Value container;
         std::string key;
     };
+
+    std::string_view text_;
 
     bool add(Value value)
     {
@@ -558,7 +576,7 @@ Json toJsonValue(const Value& value)
 
 Value Value::fromJson(std::string_view text, std::string* error)
 {
-    ValueBuilder builder;
+    ValueBuilder builder(text);
     bool ok = false;
     try {
         ok = Json::sax_parse(text.begin(), text.end(), &builder);

@@ -9,7 +9,13 @@ public:
     static UIPasteboard& generalPasteboard();
 
     const std::string& string() const { return string_; }
-    void setString(std::string text) { string_ = std::move(text); }
+    void setString(std::string text)
+    {
+        string_ = std::move(text);
+        ++changeCount_;
+    }
+    // Grows by one at every change, also one that puts the same text there again.
+    long changeCount() const { return changeCount_; }
 
     UIPasteboard(const UIPasteboard&) = delete;
     UIPasteboard& operator=(const UIPasteboard&) = delete;
@@ -17,4 +23,5 @@ public:
 private:
     UIPasteboard() = default;
     std::string string_;
+    long changeCount_ = 0;
 };

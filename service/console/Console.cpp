@@ -31,6 +31,7 @@
 #include "web/WkWebViewController.h"
 
 #include <algorithm>
+#include <unicode/utf8.h>
 #include <charconv>
 #include <chrono>
 #include <limits>
@@ -83,8 +84,67 @@ std::string rowCounts(const UITableView& table)
         return "the list has no rows";
     std::string out = "the list has";
     for (long section = 0; section < table.numberOfSections(); ++section) {
+        long rows = table.numberOfRowsInSection(section);
         out += section == 0 ? " " : ", ";
-        out += std::to_string(table.numberOfRowsInSection(section)) + " rows in section " + std::to_string(section);
+        out += std::to_string(rows) + (rows == 1 ? " row" : " rows") + " in section " + std::to_string(section);
+    }
+    return out;
+}
+
+// Where `text` stops being UTF-8, or none when it is UTF-8 throughout.
+std::optional<size_t> firstNonUtf8Byte(std::string_view text)
+{
+    if (text.size() > size_t(std::numeric_limits<int32_t>::max()))
+        return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = int32_t(text.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        int32_t start = offset;
+        UChar32 character = 0;
+        U8_NEXT(bytes, offset, length, character);
+        if (character < 0)
+            return size_t(start);
+    }
+    return std::nullopt;
+}
+
+// How many columns `text` takes on a terminal: a character of three bytes or more (Chinese, the
+// full-width forms) takes two.
+size_t columns(std::string_view text)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        count += byte >= 0xE0 ? 2 : 1;
+    }
+    return count;
+}
+
+// `text` broken at spaces into lines of at most `width` columns (a longer word stands alone), every
+// line after the first indented by `indent` spaces.
+std::string wrapped(const std::string& text, size_t firstColumn, size_t indent, size_t width)
+{
+    std::istringstream words(text);
+    std::string out, word;
+    size_t column = firstColumn;
+    bool lineEmpty = true;
+    while (words >> word) {
+        size_t wordColumns = columns(word);
+        if (!lineEmpty && column + 1 + wordColumns > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += wordColumns;
+        lineEmpty = false;
     }
     return out;
 }
@@ -198,9 +258,7 @@ void Console::addUserCommands()
         UIView* back = ConsoleScreen::backButton();
         if (!back)
             return error("there is no back button on the screen");
-        if (!SimulatedUser().tap(back))
-            return error("the back button is covered by something else");
-        return screenAfterwards();
+        return tapCovered(*back, "the back button");
     });
     add("bar", "left|right [N]", "tap a button of the bar, counted from 0 (for buttons that show no text)",
         tapBarButton);
@@ -335,7 +393,14 @@ void Console::addProgramCommands()
     add("tree", "", "show the controllers and views of the screen in full", [](const std::string&) {
         return Answer{true, SimulatedUser().screenTree()};
     });
-    add("help", "", "list the commands", [this](const std::string&) { return Answer{true, helpText()}; });
+    add("help", "[COMMAND]", "list the commands, or say what COMMAND does", [this](const std::string& name) {
+        if (name.empty())
+            return Answer{true, helpText()};
+        const Command* command = find(name);
+        if (!command)
+            return error("there is no command \"" + name + "\"; `help` lists them");
+        return Answer{true, helpEntry(*command)};
+    });
     add("quit", "", "end the program", [this](const std::string&) {
         quitRequested_ = true;
         return Answer{};
@@ -348,16 +413,26 @@ const Console::Command* Console::find(const std::string& name) const
     return it == commands_.end() ? nullptr : &*it;
 }
 
+std::string Console::helpEntry(const Command& command)
+{
+    constexpr size_t kSummaryColumn = 24;
+    constexpr size_t kWidth = 100;
+    std::string head = "  " + command.name + (command.arguments.empty() ? "" : " " + command.arguments);
+    size_t headColumns = columns(head);
+    std::string out = head;
+    if (headColumns + 2 > kSummaryColumn)
+        out += "\n" + std::string(kSummaryColumn, ' ');
+    else
+        out += std::string(kSummaryColumn - headColumns, ' ');
+    return out + wrapped(command.summary, kSummaryColumn, kSummaryColumn, kWidth) + "\n";
+}
+
 std::string Console::helpText() const
 {
-    size_t width = 0;
+    std::string out = "Commands (texts need no quotes; lines beginning with # are comments; `help COMMAND` "
+                      "shows one):\n";
     for (const auto& command : commands_)
-        width = std::max(width, command.name.size() + 1 + command.arguments.size());
-    std::string out = "Commands (texts need no quotes; lines beginning with # are comments):\n";
-    for (const auto& command : commands_) {
-        std::string head = command.name + (command.arguments.empty() ? "" : " " + command.arguments);
-        out += "  " + head + std::string(width - head.size() + 2, ' ') + command.summary + "\n";
-    }
+        out += helpEntry(command);
     return out;
 }
 
@@ -373,6 +448,10 @@ Console::Answer Console::run(std::string_view line)
     line = trimmed(line);
     if (line.empty() || line.front() == '#')
         return {};
+    // The phone's keyboard, and every text the app sends, is UTF-8: other bytes would reach the app
+    // as no person's typing could.
+    if (std::optional<size_t> bad = firstNonUtf8Byte(line))
+        return error("the line is not UTF-8 text from byte " + std::to_string(*bad + 1) + " on; corvel takes UTF-8 only");
     size_t space = line.find_first_of(" \t");
     std::string name(line.substr(0, space));
     std::string arguments(space == std::string_view::npos ? std::string_view() : trimmed(line.substr(space)));
@@ -410,12 +489,20 @@ Console::Answer Console::tapText(const std::string& text)
         page->waitForPostedScripts();
         return screenAfterwards();
     }
-    if (UIView* view = ConsoleScreen::frontmostViewShowing(text)) {
-        if (!user.tap(view))
-            return error("\"" + text + "\" is covered by something else");
-        return screenAfterwards();
-    }
+    if (UIView* view = ConsoleScreen::frontmostViewShowing(text))
+        return tapCovered(*view, "\"" + text + "\"");
     return error("nothing on the screen shows \"" + text + "\"");
+}
+
+Console::Answer Console::tapCovered(UIView& view, const std::string& what)
+{
+    std::string cover = ConsoleScreen::whatCovers(view);
+    bool reached = SimulatedUser().tap(&view);
+    Answer answer = screenAfterwards();
+    if (!reached)
+        answer.text = what + " is under " + (cover.empty() ? "something else" : cover) + ", which took the touch\n" +
+                      answer.text;
+    return answer;
 }
 
 Console::Answer Console::tapLink(const std::string& text)
@@ -572,9 +659,12 @@ Console::Answer Console::deliverPush(const std::string& json, bool tapped)
     std::string problem;
     Value payload = Value::fromJson(json, &problem);
     if (!problem.empty())
-        return error("the push is not JSON: " + problem);
+        return error("the push is " + problem + "; a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}");
     if (!payload.isDictionary())
         return error("a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}");
+    // The push service sends whole addresses; a path names a page of the web site this run uses.
+    if (std::string url = payload["url"].asString(); url.starts_with("/"))
+        payload.set("url", AppConfig::mobileWebHost() + url);
     UIApplication& app = UIApplication::sharedApplication();
     if (tapped)
         app.tapRemoteNotification(payload);

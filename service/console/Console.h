@@ -34,6 +34,7 @@
 #include <vector>
 
 class UITableViewCell;
+class UIView;
 
 class Console {
 public:
@@ -60,7 +61,7 @@ public:
     // True once `quit` has run.
     bool quitRequested() const { return quitRequested_; }
 
-    // The command list as `help` prints it.
+    // The command list as `help` prints it, each command's summary wrapped within 100 columns.
     std::string helpText() const;
 
 private:
@@ -79,6 +80,7 @@ private:
     void addProgramCommands();
     void add(std::string name, std::string arguments, std::string summary, Handler run);
     const Command* find(const std::string& name) const;
+    static std::string helpEntry(const Command& command);
     Answer run(std::string_view line);
 
     // The screen once the app has settled.
@@ -87,6 +89,9 @@ private:
 
     // Commands with more than a line of work
     static Answer tapText(const std::string& text);
+    // Taps `view`, named `what` to the person; when something covers it, that takes the touch, as on
+    // the phone, and the answer says so above the screen.
+    static Answer tapCovered(UIView& view, const std::string& what);
     static Answer tapLink(const std::string& text);
     static Answer typeIntoPage(const std::string& arguments);
     static UITableViewCell* findRow(const std::string& arguments, std::string& problem);

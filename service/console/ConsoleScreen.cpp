@@ -7,10 +7,13 @@
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
@@ -32,6 +35,8 @@ constexpr double kSoonSeconds = 0.06;
 size_t reportedOpenedURLs = 0;
 // Calls of WeChatClient::calls() already reported.
 size_t reportedWeChatCalls = 0;
+// The pasteboard's change count when it was last reported.
+long reportedPasteboardChange = 0;
 
 bool anyWebViewLoading(const UIView& view)
 {
@@ -195,6 +200,10 @@ void appendPhoneState(std::string& out)
     for (size_t i = std::min(reportedOpenedURLs, opened.size()); i < opened.size(); ++i)
         out += "phone: the app opened " + opened[i] + "\n";
     reportedOpenedURLs = opened.size();
+    const UIPasteboard& pasteboard = UIPasteboard::generalPasteboard();
+    if (pasteboard.changeCount() != reportedPasteboardChange)
+        out += "phone: the pasteboard holds \"" + pasteboard.string() + "\"\n";
+    reportedPasteboardChange = pasteboard.changeCount();
     appendWeChatRequests(out);
 }
 
@@ -252,6 +261,26 @@ UIView* ConsoleScreen::frontmostViewShowing(const std::string& text)
     UIView* found = nullptr;
     findViewShowing(*window, text, found);
     return found;
+}
+
+std::string ConsoleScreen::whatCovers(const UIView& view)
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (!window)
+        return {};
+    window->layoutIfNeeded();
+    UIView* hit = window->hitTest(view.convertRectToView(view.bounds(), nullptr).center());
+    for (UIView* above = hit; above; above = above->superview()) {
+        if (above == &view)
+            return {};
+    }
+    for (UIView* above = hit; above; above = above->superview()) {
+        if (above == ShareView::mask().get())
+            return "the share sheet";
+        if (dynamic_cast<UIAlertView*>(above) || dynamic_cast<UIAlertController*>(above->viewController()))
+            return "an alert";
+    }
+    return hit ? "something else" : "nothing that takes touches";
 }
 
 UIScrollView* ConsoleScreen::frontmostPager()

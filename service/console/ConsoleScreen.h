@@ -27,8 +27,8 @@ public:
     static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(15));
 
     // What a person sees of the key window, then what the phone shows around the app: that it is in
-    // the background, its icon badge, the notifications waiting in the list, URLs it opened since the
-    // last call. "nothing on the screen" when there is no window yet.
+    // the background, its icon badge, the notifications waiting in the list, URLs it opened and what
+    // it put on the pasteboard since the last call. "nothing on the screen" when there is no window yet.
     static std::string report();
 
     // The frontmost list on the screen: the last visible table view in the key window, else the
@@ -50,6 +50,9 @@ public:
     static UITableViewCell* shownRowShowing(UITableView& table, const std::string& text);
     // The frontmost visible view whose own text (or seen text) contains `text`; null when none does.
     static UIView* frontmostViewShowing(const std::string& text);
+    // What a touch in the middle of `view` would reach instead of it, as a person names it ("the share
+    // sheet", "an alert"); empty when the touch reaches it.
+    static std::string whatCovers(const UIView& view);
     // Whether `view` or a visible view in it shows a text that contains `text`.
     static bool showsText(const UIView& view, const std::string& text);
 

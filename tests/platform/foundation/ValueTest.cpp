@@ -214,6 +214,24 @@ TEST(ValueJson, BadTextGivesNilAndError)
         EXPECT_FALSE(error.empty()) << text.substr(0, 20);
     }
     EXPECT_TRUE(Value::fromJson("{").isNil());  // no error pointer is fine too
+
+    // The error says where the text stops being JSON, in words a person reads, and keeps what it
+    // quotes short.
+    const std::pair<std::string, std::string> said[] = {
+        {"{a", "not JSON at byte 2: \"a\""},
+        {"[1] x", "not JSON at byte 5: \"x\""},
+        {"{\"aps\":", "not JSON: it ends too early"},
+        {"", "not JSON: it ends too early"},
+        {"[\"" + std::string(100, 'x') + "\" ,]", "not JSON at byte 106: \"]\""},
+        {"[1,\"" + std::string(20, 'y'), "not JSON: it ends too early"},
+        {"[1,y" + std::string(20, 'y'), "not JSON at byte 4: \"yyyyyyyyyyyyyyyy...\""},
+        {"[1,新文章新文章新文章", "not JSON at byte 4: \"新文章新文...\""},
+    };
+    for (const auto& [text, expected] : said) {
+        std::string error;
+        Value::fromJson(text, &error);
+        EXPECT_EQ(error, expected) << text;
+    }
     // Deep but reasonable nesting is accepted.
     EXPECT_EQ(Value::fromJson(std::string(200, '[') + std::string(200, ']')).count(), 1u);
 }

@@ -27,6 +27,9 @@
 #include "support/MainLoop.h"
 
 #include "support/TempDataFolder.h"
+#include "core/base/AppConfig.h"
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -222,7 +225,10 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"tab 我的", "no tab is called \"我的\""},
         {"back", "there is no back button on the screen"},
         {"foreground", "the app is not in the background"},
-        {"push {\"aps\":", "the push is not JSON"},
+        {"push {\"aps\":", "the push is not JSON: it ends too early; a push is a JSON object, such as"},
+        {"push {aps}", "the push is not JSON at byte 2: \"aps}\"; a push is a JSON object"},
+        {"type \xff\xfe", "the line is not UTF-8 text from byte 6 on; corvel takes UTF-8 only"},
+        {"tap 你\xe5", "the line is not UTF-8 text from byte 8 on"},
         {"push [1, 2]", "a push is a JSON object"},
         {"notification-tap", "the app has no notification waiting"},
         {"type 你好", "nothing takes typing: tap a text field first"},
@@ -253,6 +259,30 @@ TEST_F(ConsoleTest, CommentsAndBlankLinesAnswerNothingAndQuitEnds)
     EXPECT_TRUE(console.quitRequested());
 }
 
+// Each summary is wrapped to fit a terminal, under its own column; `help COMMAND` shows one.
+TEST_F(ConsoleTest, HelpFitsATerminalAndShowsOneCommand)
+{
+    std::istringstream lines(run("help"));
+    std::string line;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_LE(line.size(), 150u) << line;  // bytes: a Chinese character is three of them and two columns
+        if (count > 1 && !line.starts_with("  ") )
+            ADD_FAILURE() << "not an entry: " << line;
+    }
+    EXPECT_GT(count, 40u);
+
+    EXPECT_EQ(run("help back"), "  back                  tap the back button of the bar\n");
+    EXPECT_EQ(run("help wechat"),
+              "  wechat URL | pay ok|cancel | installed|uninstalled\n"
+              "                        WeChat returns to the app with URL, or ends the payment it was asked for\n"
+              "                        (paid or cancelled); or WeChat is put on the phone or taken off it\n");
+    Console::Answer unknown = console.execute("help fly");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.text, "error: there is no command \"fly\"; `help` lists them\n");
+}
+
 TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
 {
     std::string help = run("help");
@@ -260,10 +290,14 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
                               "tab N | TITLE", "back", "bar left|right [N]", "refresh", "end", "swipe left | right", "background",
                               "foreground", "push JSON", "push-tap JSON", "notification-tap", "wechat URL | pay ok|cancel | installed|uninstalled",
                               "alipay URL", "message TEXT", "message-image [FILE]", "message-video [FILE]", "message-location [LAT LON ADDRESS]",
-                              "pick photo FILE | camera FILE | cancel", "screen", "tree", "help", "quit",
+                              "pick photo FILE | camera FILE | cancel", "screen", "tree", "help [COMMAND]", "quit",
                               "message-voice [FILE]", "link TEXT", "bubble S R | TEXT", "press-picture S R | TEXT",
-                              "album"})
-        EXPECT_NE(help.find("  " + std::string(entry) + " "), std::string::npos) << entry;
+                              "album"}) {
+        // The summary follows on the line, or on the next one after a long head.
+        bool listed = help.find("\n  " + std::string(entry) + " ") != std::string::npos ||
+                      help.find("\n  " + std::string(entry) + "\n") != std::string::npos;
+        EXPECT_TRUE(listed) << entry;
+    }
 }
 
 TEST_F(ConsoleTest, TabsRowsAndBackWalkTheScreensAndPrintThem)
@@ -362,6 +396,13 @@ TEST_F(ConsoleTest, PushesReturnUrlsAndChatMessagesComeFromOutside)
     run(R"(push-tap {"url": "http://x/b.html"})");
     ASSERT_EQ(delegate->pushes.size(), 2u);
     EXPECT_EQ(delegate->pushes[1].first["url"].asString(), "http://x/b.html");
+
+    // A path is a page of the web site this run uses, as the push service would write it whole.
+    AppConfig::setMobileWebHost("http://127.0.0.1:8080");
+    run(R"(push {"aps": {"alert": "新产品"}, "url": "/Product/index.html?id=10201"})");
+    ASSERT_EQ(delegate->pushes.size(), 3u);
+    EXPECT_EQ(delegate->pushes[2].first["url"].asString(), "http://127.0.0.1:8080/Product/index.html?id=10201");
+    AppConfig::resetHosts();
     EXPECT_EQ(delegate->pushes[1].second, UIApplicationState::Inactive);
     EXPECT_EQ(UIApplication::sharedApplication().applicationState(), UIApplicationState::Active);
 
@@ -496,7 +537,27 @@ TEST_F(ConsoleTest, TheShareSheetIsShownWhenInAndItsPicturesAreTappedByName)
     screen = run("tap copylink");
     EXPECT_NE(screen.find("链接已经复制到剪贴板"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has gone\n" << screen;
+    EXPECT_NE(screen.find("phone: the pasteboard holds \"http://s/copy\"\n"), std::string::npos) << screen;
+    screen = run("alert 确定");
+    EXPECT_EQ(screen.find("pasteboard"), std::string::npos) << "said once\n" << screen;
+    ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy");
+    run("screen");
+    EXPECT_NE(run("tap copylink").find("the pasteboard holds"), std::string::npos) << "the same text copied again";
     run("alert 确定");
+}
+
+// The share sheet covers the back button: the touch goes to the sheet, which closes, and the answer
+// says so above the screen.
+TEST_F(ConsoleTest, BackUnderTheShareSheetSaysWhatTookTheTouch)
+{
+    run("row 0 5");
+    ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy");
+    run("screen");
+    std::string screen = run("back");
+    EXPECT_TRUE(screen.starts_with("the back button is under the share sheet, which took the touch\n")) << screen;
+    EXPECT_EQ(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has gone\n" << screen;
+    EXPECT_EQ(list->navigationController()->viewControllers().size(), 2u) << "the screen under it stays";
+    EXPECT_NE(run("back").find("bar: \"列表\""), std::string::npos);
 }
 
 TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
