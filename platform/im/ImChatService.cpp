@@ -1055,3 +1055,15 @@ size_t ImChatService::workInFlight() const
     std::lock_guard lock(mutex_);
     return (loggingIn_ ? 1 : 0) + inFlight_.size() + downloadsInFlight_ + handingOver_;
 }
+
+size_t ImChatService::downloadsInFlight() const
+{
+    std::lock_guard lock(mutex_);
+    return downloadsInFlight_;
+}
+
+size_t ImChatService::workInFlightBesidesDownloads() const
+{
+    std::lock_guard lock(mutex_);
+    return (loggingIn_ ? 1 : 0) + inFlight_.size() + handingOver_;
+}

@@ -124,6 +124,9 @@ public:
     // messages and receipts) while it is not yet handed to the main queue: what a caller waits for
     // before it reads the chat as settled.
     size_t workInFlight() const;
+    // The downloads among that work, which may take long; and the rest, which ends by itself soon.
+    size_t downloadsInFlight() const;
+    size_t workInFlightBesidesDownloads() const;
 
     // Chat rooms
     void joinChatroomAsync(const std::string& roomId, ImChatroomCompletion completion);

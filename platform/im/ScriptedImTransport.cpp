@@ -383,7 +383,7 @@ void ScriptedImTransport::download(const std::string& remoteUrl, const std::stri
                                    Done done)
 {
     recorder_.record("download", {remoteUrl});
-    onServer([this, remoteUrl, localFile, maxBytes, done = std::move(done)] {
+    auto answer = [this, remoteUrl, localFile, maxBytes, done = std::move(done)] {
         std::optional<Data> bytes = file(remoteUrl);
         if (!bytes) {
             done(ImError{ImError::AttachmentFailed, "no file at " + remoteUrl});
@@ -398,6 +398,40 @@ void ScriptedImTransport::download(const std::string& remoteUrl, const std::stri
             return;
         }
         done(std::nullopt);
+    };
+    onServer([this, remoteUrl, answer = std::move(answer)] {
+        {
+            std::lock_guard lock(mutex_);
+            if (downloadsToHold_ > 0) {
+                --downloadsToHold_;
+                heldDownloads_.emplace_back(remoteUrl, answer);
+                return;
+            }
+        }
+        answer();
+    });
+}
+
+void ScriptedImTransport::holdNextDownload()
+{
+    std::lock_guard lock(mutex_);
+    ++downloadsToHold_;
+}
+
+void ScriptedImTransport::finishDownload(const std::string& remoteUrl)
+{
+    onServer([this, remoteUrl] {
+        std::function<void()> answer;
+        {
+            std::lock_guard lock(mutex_);
+            auto held = std::find_if(heldDownloads_.begin(), heldDownloads_.end(),
+                                     [&](const auto& download) { return download.first == remoteUrl; });
+            if (held == heldDownloads_.end())
+                return;
+            answer = std::move(held->second);
+            heldDownloads_.erase(held);
+        }
+        answer();
     });
 }
 
@@ -497,6 +531,8 @@ void ScriptedImTransport::reset()
     joinErrors_.clear();
     joinsToHold_ = 0;
     heldJoins_.clear();
+    downloadsToHold_ = 0;
+    heldDownloads_.clear();
     chatrooms_.clear();
     held_.clear();
     sent_.clear();

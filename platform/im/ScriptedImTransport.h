@@ -64,6 +64,9 @@ public:
     // The next join stays with the server (no answer) until finishChatroomJoin for its room.
     void holdNextChatroomJoin();
     void finishChatroomJoin(const std::string& roomId, std::optional<ImError> error = std::nullopt);
+    // The next download stays with the server (no byte comes) until finishDownload for its address.
+    void holdNextDownload();
+    void finishDownload(const std::string& remoteUrl);
 
     // Another account acting: `message` arrives at this device. Empty fields are filled as the
     // server would: the id, the receiver (the logged-in account), the conversation (the sender, for
@@ -114,6 +117,8 @@ private:
     std::deque<ImError> joinErrors_;
     int joinsToHold_ = 0;
     std::deque<std::pair<std::string, Joined>> heldJoins_;
+    int downloadsToHold_ = 0;
+    std::deque<std::pair<std::string, std::function<void()>>> heldDownloads_;
     std::set<std::string> chatrooms_;
     std::set<std::string> held_;
     std::vector<std::shared_ptr<const ImMessage>> sent_;

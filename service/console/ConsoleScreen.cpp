@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -67,10 +68,10 @@ bool anyPageLoading()
     return std::any_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
 }
 
-bool isQuietBesidesHttp()
+bool isQuietBesidesTransfers()
 {
-    // The messaging server answers a log-in, a send or a download a moment later, on a thread of its own.
-    if (ImClient::shared().chatService().workInFlight() > 0)
+    // The messaging server answers a log-in or a send a moment later, on a thread of its own.
+    if (ImClient::shared().chatService().workInFlightBesidesDownloads() > 0)
         return false;
     // The share sheet slides on the clock: the screen is settled once it is in or out.
     return !ShareView::isMoving();
@@ -211,21 +212,25 @@ void appendPhoneState(std::string& out)
 
 bool ConsoleScreen::settle(std::chrono::milliseconds limit)
 {
-    // HTTP transfers that keep coming and going are progress, waited for; a moment without any is a
-    // slow server, whose answer the screen does not wait for (a page that loads over it neither).
-    size_t transfers = HttpClient::transfersInFlight();
-    auto httpDeadline = std::chrono::steady_clock::now() + kHttpMoment;
-    return RunLoop::main().spinUntil([&transfers, &httpDeadline] {
+    // HTTP requests and the chat's downloads that keep coming and going are progress, waited for; a
+    // moment in which none came or went is a slow server or a long download, which the screen does
+    // not wait for (a page that loads over it neither).
+    auto transfers = [] {
+        return std::pair(HttpClient::transfersInFlight(), ImClient::shared().chatService().downloadsInFlight());
+    };
+    auto seen = transfers();
+    auto deadline = std::chrono::steady_clock::now() + kHttpMoment;
+    return RunLoop::main().spinUntil([&] {
         const auto now = std::chrono::steady_clock::now();
-        if (size_t inFlight = HttpClient::transfersInFlight(); inFlight != transfers) {
-            transfers = inFlight;
-            httpDeadline = now + kHttpMoment;
+        if (auto inFlight = transfers(); inFlight != seen) {
+            seen = inFlight;
+            deadline = now + kHttpMoment;
         }
-        if (!isQuietBesidesHttp() || workIsComing())
+        if (!isQuietBesidesTransfers() || workIsComing())
             return false;
-        if (transfers == 0)
+        if (seen.first == 0 && seen.second == 0)
             return !anyPageLoading();
-        return now >= httpDeadline;
+        return now >= deadline;
     }, limit);
 }
 

@@ -1,10 +1,15 @@
+#include "core/base/AppConfig.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImVoiceBody.h"
+#include "platform/im/ScriptedImTransport.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LocalServer.h"
 #include "platform/web/ScriptRuntime.h"
 #include "platform/web/ScriptThread.h"
 #include "service/console/ConsoleScreen.h"
 #include "support/MainLoop.h"
+#include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,35 @@ TEST(ConsoleScreenThreadTest, SettlingGivesASlowServerOnlyAMoment)
     release.signal();
     EXPECT_TRUE(spinUntil([&] { return HttpClient::transfersInFlight() == 0; }));
     EXPECT_TRUE(answered);
+}
+
+// A long download of the chat counts as a request does: once nothing has begun or ended for a
+// moment the screen shows, the download still under way; it comes to a later settling.
+TEST(ConsoleScreenThreadTest, SettlingGivesALongDownloadOnlyAMoment)
+{
+    TempDataFolder data;
+    ImClient::shared().reset();
+    ImChatService& chat = ImClient::shared().chatService();
+    auto server = ScriptedImTransport::shared();
+    chat.setContacts({std::string(AppConfig::conciergeAccount)});  // whose voice comes down by itself
+    chat.loginAsync("traveller", "secret", nullptr);
+    ASSERT_TRUE(spinUntil([&] { return chat.isLoggedIn(); }));
+    server->putFile("http://files/v1", Data{{'#', '!', 'A', 'M', 'R', '\n'}});
+    ImAttachment voice;
+    voice.remoteUrl = "http://files/v1";
+    auto message = std::make_shared<ImMessage>();
+    message->setSender(std::string(AppConfig::conciergeAccount));
+    message->setBodies({std::make_shared<ImVoiceBody>(voice)});
+    server->holdNextDownload();
+    server->receiveMessage(message);
+    ASSERT_TRUE(spinUntil([&] { return chat.downloadsInFlight() == 1; }));
+
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(chat.downloadsInFlight(), 1u) << "the download is still under way";
+    server->finishDownload("http://files/v1");
+    EXPECT_TRUE(ConsoleScreen::settle());
+    EXPECT_EQ(chat.workInFlight(), 0u);
+    ImClient::shared().reset();
 }
 
 TEST(ConsoleScreenThreadTest, SettlingRunsDelayedWorkDueWithinAMomentButNotRepeatingTimers)
