@@ -9,6 +9,7 @@
 
 #include "service/AppApiServer.h"
 #include "service/ConciergeService.h"
+#include "service/OrderBook.h"
 #include "service/TravelService.h"
 
 #include <string>
@@ -32,9 +33,11 @@ public:
     AppApiServer& server() { return server_; }
     TravelService& travel() { return travel_; }
     ConciergeService& concierge() { return concierge_; }
+    OrderBook& orders() { return orders_; }
 
 private:
     AppApiServer server_;
     TravelService travel_;
     ConciergeService concierge_;
+    OrderBook orders_;
 };

@@ -24,6 +24,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebContentView.h"
+#include "service/LocalService.h"
 #include "service/ScriptedConcierge.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
@@ -194,10 +195,11 @@ std::shared_ptr<ConciergeEnd> Console::defaultConcierge()
     return std::make_shared<ScriptedConcierge>();
 }
 
-Console::Console(std::shared_ptr<ConciergeEnd> concierge, std::string unavailable)
+Console::Console(std::shared_ptr<ConciergeEnd> concierge, std::string unavailable, LocalService* service)
     : concierge_(std::move(concierge))
     , unavailable_(unavailable.empty() ? "the concierge is not available" : std::move(unavailable))
     , rooms_(std::make_shared<ConsoleRooms>(concierge_, kDeliveryLimit))
+    , service_(service)
 {
     addUserCommands();
     addOutsideCommands();
@@ -293,7 +295,7 @@ void Console::addOutsideCommands()
     add("wechat", "URL | pay ok|cancel | installed|uninstalled",
         "WeChat returns to the app with URL, or ends the payment it was asked for (paid or cancelled); or "
         "WeChat is put on the phone or taken off it",
-        returnFromWeChat);
+        [this](const std::string& arguments) { return returnFromWeChat(arguments); });
     add("alipay", "URL", "the Alipay wallet returns to the app with URL, e.g. alipay "
         "corvelpay://safepay/?resultStatus=9000&result=out_trade_no%3D30007",
         returnFromAlipay);
@@ -697,6 +699,9 @@ Console::Answer Console::returnFromWeChat(const std::string& arguments)
         url = WeChatClient::shared().payReturnUrl(answer == "ok" ? 0 : -2);
         if (url.empty())
             return error("WeChat was asked for no payment");
+        // WeChat's server tells the merchant of a payment, as WeChat tells the app.
+        if (answer == "ok" && service_)
+            service_->orders().notePaid(WeChatClient::shared().lastPayRequest()->prepay);
     }
     return deliverReturnUrl(url, kWeChatBundleId);
 }

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+class LocalService;
 class UITableViewCell;
 class UIView;
 
@@ -43,8 +44,12 @@ public:
         std::string text;  // what to print: the screen, the help, or the error
     };
 
-    // `concierge` null: the concierge's commands answer `unavailable` as their error.
-    explicit Console(std::shared_ptr<ConciergeEnd> concierge = defaultConcierge(), std::string unavailable = {});
+    // `concierge` null: the concierge's commands answer `unavailable` as their error. `service`: the
+    // local service the app talks to, which hears what the outside world tells the travel service
+    // (WeChat's notice of a payment) and whose offers the service's commands change; null when the
+    // app talks to other hosts.
+    explicit Console(std::shared_ptr<ConciergeEnd> concierge = defaultConcierge(), std::string unavailable = {},
+                     LocalService* service = nullptr);
     // The concierge over the in-process scripted server.
     static std::shared_ptr<ConciergeEnd> defaultConcierge();
     // Longest wait for what the concierge sent to reach the app: the messaging server is a process of
@@ -104,7 +109,7 @@ private:
     static Answer swipe(const std::string& direction);
     static Answer deliverPush(const std::string& json, bool tapped);
     static Answer tapLocalNotification();
-    static Answer returnFromWeChat(const std::string& url);
+    Answer returnFromWeChat(const std::string& url);
     static Answer returnFromAlipay(const std::string& url);
     // Another app opens `url` of this app, as `sourceApplication`.
     static Answer deliverReturnUrl(const std::string& url, const std::string& sourceApplication);
@@ -126,5 +131,6 @@ private:
     std::shared_ptr<ConciergeEnd> concierge_;  // the concierge end of the chat
     std::string unavailable_;                  // why there is none
     std::shared_ptr<ConsoleRooms> rooms_;
+    LocalService* service_;  // not owned; may be null
     bool quitRequested_ = false;
 };

@@ -90,3 +90,34 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
     EXPECT_TRUE(shows(screen, "tabs: 首页* | 预订 | 我的")) << screen;
     EXPECT_TRUE(shows(screen, kProduct)) << screen;
 }
+
+// An order paid in WeChat: a cancelled payment leaves it waiting; a paid one is known to the
+// service, whose order page the app loads and which then says so, also when opened again.
+TEST_F(MainRoadTest, AnOrderPaidInWeChatShowsAsPaid)
+{
+    ProgramRun run = corvel("tap 跳过\n"
+                            "tab 我的\n"
+                            "tap 登录 / 注册\n"
+                            "fill mobile 13800000001\n"
+                            "fill password secret\n"
+                            "tap 立即登录\n"
+                            "tap 我的订单\n"
+                            "tap 微信支付\n"
+                            "wechat pay cancel\n"
+                            "wechat pay ok\n"
+                            "back\n"
+                            "tap 我的订单\n"
+                            "quit\n",
+                            {"--fresh"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SCOPED_TRACE(run.out);
+    for (const auto& [command, answer] : run.answers())
+        EXPECT_FALSE(answer.starts_with("error:")) << command << ": " << answer;
+
+    EXPECT_TRUE(shows(run.answerTo("tap 我的订单"), "订单 30001 待支付 [button 微信支付]"));
+    EXPECT_TRUE(shows(run.answerTo("tap 微信支付"), "wechat: asked to pay, partner 1900000109, prepay wx"));
+    EXPECT_TRUE(shows(run.answerTo("wechat pay cancel"), "订单 30001 待支付 [button 微信支付]"));
+    std::string paid = run.answerTo("wechat pay ok");
+    EXPECT_TRUE(shows(paid, "web \"我的订单\": 我的订单 订单 30001 已支付\n")) << paid;
+    EXPECT_TRUE(shows(run.answerTo("tap 我的订单", 8), "订单 30001 已支付\n"));
+}

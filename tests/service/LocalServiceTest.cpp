@@ -104,3 +104,29 @@ TEST(LocalServiceTest, UserCentreShowsTheTravellerOfItsTicket)
             EXPECT_EQ(page.body.find(text), std::string::npos) << c.path << " does not show " << text;
     }
 }
+
+// An order waits for its payment until WeChat's side says its prepay id was paid; only an id of one
+// of the service's orders counts, and an order id that is no number is a 404.
+TEST(LocalServiceTest, AnOrderIsPaidOnceWeChatsSideSaysSo)
+{
+    LocalService service;
+    ASSERT_TRUE(service.start());
+    auto order = [&](const std::string& query) { return fetch(service.webHost() + "/Order/index" + query); };
+
+    HttpClient::Response waiting = order("?oid=30007");
+    EXPECT_EQ(waiting.status, 200);
+    EXPECT_NE(waiting.body.find("var paid = \"0\""), std::string::npos) << waiting.body;
+    EXPECT_NE(waiting.body.find("prepay_id: \"" + OrderBook::prepayIdOf("30007") + "\""), std::string::npos);
+    EXPECT_NE(order("").body.find("订单 30001"), std::string::npos) << "the order shown when none is named";
+    for (const char* bad : {"?oid=", "?oid=abc", "?oid=1234567890123", "?oid=1%22%3B"})
+        EXPECT_EQ(order(bad).status, 404) << bad;
+
+    for (const char* foreign : {"wx201410272009395522657a690389285100", "", "wx2014102720093930007x",
+                                "wx20141027200939"})
+        EXPECT_FALSE(service.orders().notePaid(foreign)) << foreign;
+    EXPECT_TRUE(service.orders().notePaid(OrderBook::prepayIdOf("30007")));
+    EXPECT_TRUE(service.orders().isPaid("30007"));
+    EXPECT_FALSE(service.orders().isPaid("30001"));
+    EXPECT_NE(order("?oid=30007&platform=ios").body.find("var paid = \"1\""), std::string::npos);
+    EXPECT_NE(order("?oid=30001").body.find("var paid = \"0\""), std::string::npos);
+}

@@ -15,6 +15,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/AnalyticsWebBridge.h"
 #include "service/AppApiServer.h"
+#include "service/OrderBook.h"
 #include "service/TravelService.h"
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
@@ -129,6 +130,7 @@ protected:
     TempDataFolder dataFolder;
     LocalAppApi api;
     TravelService travel{api.server()};  // the product and article pages of the catalogue
+    OrderBook orders{api.server()};      // the order page
     std::string host;
     std::shared_ptr<UIViewController> root;
     std::shared_ptr<UINavigationController> navigation;

@@ -77,7 +77,7 @@ TEST_F(PaymentTest, OrderPageStartsAWeChatPaymentAndItsSuccessShowsTheOrder)
     ASSERT_TRUE(spinUntil([] { return WeChatClient::shared().lastPayRequest() != nullptr; }));
     auto request = WeChatClient::shared().lastPayRequest();
     EXPECT_EQ(request->partner, "1900000109");
-    EXPECT_EQ(request->prepay, "wx201410272009395522657a690389285100");
+    EXPECT_EQ(request->prepay, OrderBook::prepayIdOf("30007"));
     EXPECT_EQ(request->nonce, "5K8264ILTKCH16CQ2502SI8ZNMTM67VS");
     EXPECT_EQ(request->timestamp, 1412000000u);
     EXPECT_EQ(request->packageValue, "Sign=WXPay");

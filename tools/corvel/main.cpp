@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     std::printf("Type `help` for the commands, `quit` to end.\n\n");
     std::fflush(stdout);
 
-    Console console(concierge, unavailable);
+    Console console(concierge, unavailable, options->startsLocalService() ? &service : nullptr);
     CommandReader reader(console, std::move(script));
     // The reader's first command runs once the application loop below has launched the app.
     reader.start();
