@@ -13,14 +13,6 @@
 
 namespace {
 
-// Past the welcome pages and logged in on the 我的 tab.
-const std::string kLogIn = "tap 跳过\n"
-                           "tab 我的\n"
-                           "tap 登录 / 注册\n"
-                           "fill mobile 13800000001\n"
-                           "fill password secret\n"
-                           "tap 立即登录\n";
-
 const std::string kPhoto = std::string(CORVEL_SOURCE_DIR) + "/resources/welcome_bg1.jpg";
 
 // A person logs in, opens the chat with the concierge, talks, sees the states, retries, copies and
@@ -29,7 +21,7 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
 {
     TempDataFolder temp;
     ProgramRun run = ProgramRun::corvel(temp.path(),
-                                        "chat\n" + kLogIn +
+                                        "chat\n" + kLogInScript +
                                         "chat\n"
                                         "tap 输入新消息\n"
                                         "type 你好😊\n"
@@ -91,7 +83,7 @@ size_t occurrences(const std::string& text, const std::string& part)
 TEST(ChatProgramTest, TheChatCommandOpensOneChatWithOneGreeting)
 {
     TempDataFolder temp;
-    ProgramRun run = ProgramRun::corvel(temp.path(), kLogIn + "tab 首页\nchat\ntree\nback\nquit\n", {"--fresh"});
+    ProgramRun run = ProgramRun::corvel(temp.path(), kLogInScript + "tab 首页\nchat\ntree\nback\nquit\n", {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::string opened = run.answerTo("chat");
     EXPECT_EQ(occurrences(opened, "管家 小柯: 您好，我是您的当地管家"), 1u) << opened;
@@ -121,7 +113,7 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
 {
     TempDataFolder temp;
     ProgramRun run = ProgramRun::corvel(temp.path(),
-                                        kLogIn +
+                                        kLogInScript +
                                         "chat\n"
                                         "tap chatBar_face\n"
                                         "tap 😊\n"
@@ -178,7 +170,7 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
 {
     TempDataFolder temp;
     ProgramRun run = ProgramRun::corvel(temp.path(),
-                                        kLogIn +
+                                        kLogInScript +
                                         "chat\n"
                                         "message-image\n"
                                         "message-video\n"
@@ -234,7 +226,7 @@ TEST(ChatProgramTest, WithoutItsLocalMessagingServerCorvelRunsAndSaysWhy)
 {
     TempDataFolder temp;
     std::string script = temp.path() + "/script.txt";
-    std::ofstream(script) << kLogIn << "chat\nmessage 您好\nchat refuse\nquit\n";
+    std::ofstream(script) << kLogInScript << "chat\nmessage 您好\nchat refuse\nquit\n";
     ProgramRun run = ProgramRun::start("env", {"PATH=/nonexistent", builtProgram("corvel"), "--fresh", "--data",
                                                ProgramRun::dataFolderIn(temp.path()), "--script", script});
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -34,8 +34,7 @@ TEST(ConciergeWalkProgramTest, FromTheButtonToTheChatAndBackThroughANotification
                                         {"--fresh"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SCOPED_TRACE(run.out);
-    for (const auto& [command, answer] : run.answers())
-        EXPECT_FALSE(answer.starts_with("error:")) << command << ": " << answer;
+    EXPECT_EQ(run.errors(), std::vector<std::string>{});
 
     // Not logged in: the button opens the login page; logging in there comes back to the chat.
     EXPECT_TRUE(shows(run.answerTo("tap 联系管家"), "web \"登录\""));

@@ -45,8 +45,7 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
                               {"--fresh"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     SCOPED_TRACE(first.out);
-    for (const auto& [command, answer] : first.answers())
-        EXPECT_FALSE(answer.starts_with("error:")) << command << ": " << answer;
+    EXPECT_EQ(first.errors(), std::vector<std::string>{});
 
     // The welcome pages, swiped through to the last one.
     std::string screen = first.answerTo("");
@@ -95,12 +94,7 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
 // service, whose order page the app loads and which then says so, also when opened again.
 TEST_F(MainRoadTest, AnOrderPaidInWeChatShowsAsPaid)
 {
-    ProgramRun run = corvel("tap 跳过\n"
-                            "tab 我的\n"
-                            "tap 登录 / 注册\n"
-                            "fill mobile 13800000001\n"
-                            "fill password secret\n"
-                            "tap 立即登录\n"
+    ProgramRun run = corvel(kLogInScript +
                             "tap 我的订单\n"
                             "tap 微信支付\n"
                             "wechat pay cancel\n"
@@ -111,8 +105,7 @@ TEST_F(MainRoadTest, AnOrderPaidInWeChatShowsAsPaid)
                             {"--fresh"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SCOPED_TRACE(run.out);
-    for (const auto& [command, answer] : run.answers())
-        EXPECT_FALSE(answer.starts_with("error:")) << command << ": " << answer;
+    EXPECT_EQ(run.errors(), std::vector<std::string>{});
 
     EXPECT_TRUE(shows(run.answerTo("tap 我的订单"), "订单 30001 待支付 [button 微信支付]"));
     EXPECT_TRUE(shows(run.answerTo("tap 微信支付"), "wechat: asked to pay, partner 1900000109, prepay wx"));

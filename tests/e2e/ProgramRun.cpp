@@ -98,6 +98,16 @@ std::string ProgramRun::answerTo(const std::string& command, size_t from) const
     return {};
 }
 
+std::vector<std::string> ProgramRun::errors() const
+{
+    std::vector<std::string> found;
+    for (const auto& [command, answer] : answers()) {
+        if (answer.starts_with("error:"))
+            found.push_back(command + ": " + answer);
+    }
+    return found;
+}
+
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
     // Everything the child needs is made before the fork: it only execs.

@@ -11,6 +11,14 @@
 // The path of a program built beside the tests (build/corvel for build/tests/test_e2e).
 std::string builtProgram(const std::string& name);
 
+// Past the welcome pages and logged in on the 我的 tab, as a script of commands.
+inline const std::string kLogInScript = "tap 跳过\n"
+                                        "tab 我的\n"
+                                        "tap 登录 / 注册\n"
+                                        "fill mobile 13800000001\n"
+                                        "fill password secret\n"
+                                        "tap 立即登录\n";
+
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
@@ -30,6 +38,8 @@ struct ProgramRun {
     std::vector<std::pair<std::string, std::string>> answers() const;
     // The answer to the first command `command` at or after position `from`; empty when none.
     std::string answerTo(const std::string& command, size_t from = 0) const;
+    // The commands answered with an error, each with its answer ("tap x: error: ...").
+    std::vector<std::string> errors() const;
 };
 
 // A program left running with its standard input and output on pipes, for tests that act on it
