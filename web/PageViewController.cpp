@@ -235,11 +235,6 @@ void PageViewController::rightButtonClick(UIControl*)
     }
     if (rightNavigationButtonLink_.empty() || !pageView())
         return;
-    // The signed parameters carry the login ticket: a link to any other site loads as the page gave it.
-    if (!CommonFunction::isServiceSite(rightNavigationButtonLink_)) {
-        pageView()->loadRequest(URLRequest(rightNavigationButtonLink_));
-        return;
-    }
     pageView()->loadRequest(URLRequest(CommonFunction::formatLoadableUrl(rightNavigationButtonLink_, "", Value())));
 }
 
@@ -250,10 +245,11 @@ bool PageViewController::checkUrlValiable(const std::string& address)
 {
     // The signed parameters carry the login ticket: only the service's own hosts are asked for them,
     // however the address mentions its domains elsewhere.
-    if (!CommonFunction::isServiceSite(address) || address.find("/Alipay/cbmobi") != std::string::npos)
+    if (!CommonFunction::isOwnSite(address) || address.find("/Alipay/cbmobi") != std::string::npos)
         return true;
+    // An address that is no URL yet is for the web view to turn down.
     std::optional<Url> url = Url::parse(address);
-    return url->query() && url->query()->find("platform") != std::string::npos;
+    return !url || (url->query() && url->query()->find("platform") != std::string::npos);
 }
 
 void PageViewController::openNewPageWithUrl(const std::string& address)

@@ -151,16 +151,29 @@ std::string addressWithQuery(const std::string& url, const std::string& path, co
     return address + separator + query + fragment;
 }
 
+// The page address of formatUrl, its pairs written by `queryText`.
+std::string pageAddress(const std::string& url, const std::string& path, const Value& parameters,
+                        std::string (*queryText)(const Value&))
+{
+    // The signed parameters carry the login ticket and the device's identifiers: another site's
+    // address is left as the caller gave it.
+    if (CommonFunction::isOwnSite(url + path))
+        return addressWithQuery(url, path, queryText(CommonFunction::beforeSend(parameters)));
+    if (!parameters.isDictionary() || parameters.asDictionary().empty())
+        return url + path;
+    return addressWithQuery(url, path, queryText(parameters));
+}
+
 } // namespace
 
 std::string CommonFunction::formatUrl(const std::string& url, const std::string& path, const Value& parameters)
 {
-    return addressWithQuery(url, path, formatParameters(beforeSend(parameters)));
+    return pageAddress(url, path, parameters, formatParameters);
 }
 
 std::string CommonFunction::formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters)
 {
-    return addressWithQuery(url, path, urlQueryText(beforeSend(parameters)));
+    return pageAddress(url, path, parameters, urlQueryText);
 }
 
 std::string CommonFunction::withoutSignedParameters(const std::string& address)
@@ -188,24 +201,33 @@ std::string CommonFunction::withoutSignedParameters(const std::string& address)
     return result + fragment;
 }
 
-bool CommonFunction::isServiceSite(const std::string& address)
+namespace {
+
+// The scheme and authority of the address as a URL of their own: the host lies there whatever the
+// rest holds (text still to be encoded, a second "#"). Nothing when the address has no authority.
+std::optional<Url> siteOf(std::string_view address)
 {
-    std::optional<Url> url = Url::parse(address);
-    if (!url || url->host().empty())
-        return false;
-    const auto& domains = AppConfig::webDomains();
-    return std::any_of(domains.begin(), domains.end(), [&url](const std::string& domain) {
-        return hostIsUnder(*url, domain);
-    });
+    size_t authority = address.find("://");
+    if (authority == std::string_view::npos)
+        return std::nullopt;
+    return Url::parse(address.substr(0, address.find_first_of("/?#", authority + 3)));
 }
+
+} // namespace
 
 bool CommonFunction::isOwnSite(const std::string& address)
 {
-    if (isServiceSite(address))
+    std::optional<Url> url = siteOf(address);
+    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty())
+        return false;
+    const auto& domains = AppConfig::webDomains();
+    bool underDomain = std::any_of(domains.begin(), domains.end(), [&url](const std::string& domain) {
+        return hostIsUnder(*url, domain);
+    });
+    if (underDomain)
         return true;
-    std::optional<Url> url = Url::parse(address);
     std::optional<Url> mobileSite = Url::parse(AppConfig::mobileWebHost());
-    return url && mobileSite && url->host() == mobileSite->host() && url->effectivePort() == mobileSite->effectivePort();
+    return mobileSite && url->host() == mobileSite->host() && url->effectivePort() == mobileSite->effectivePort();
 }
 
 std::string CommonFunction::getTimeStamp()

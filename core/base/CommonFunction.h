@@ -25,22 +25,25 @@ public:
     // texts are written as their description.
     static std::string formatParameters(const Value& parameters);
     // `url` + `path` with "?" (or "&" when a "?" is there) and the signed parameters; a fragment of
-    // `url` moves behind the query when `path` is empty.
+    // `url` moves behind the query when `path` is empty. Only an address of the service's own hosts
+    // (isOwnSite) gets the common parameters and the signature: any other comes back as given, with
+    // only the caller's own parameters, if any.
     static std::string formatUrl(const std::string& url, const std::string& path, const Value& parameters);
-    // The same address for a web view to load: the keys and values of the signed query are
-    // form-encoded, so that the page receives exactly the values that were signed (a ticket may hold
-    // any text, "#" and "&" included).
+    // The same address for a web view to load, by the same rule: the keys and values of the query
+    // are form-encoded, so that the page receives exactly the values that were signed (a ticket may
+    // hold any text, "#" and "&" included).
     static std::string formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters);
     // The address with every pair that beforeSend adds (the common parameters, the login ticket,
     // the device's identifiers and `sign`) taken out of its query, so that it can leave the app.
     // Other pairs stay as they are, in their order, and so does the fragment; a query left empty
     // loses its "?".
     static std::string withoutSignedParameters(const std::string& address);
-    // Whether the address's host is one of the service's own web domains or a host under one.
-    static bool isServiceSite(const std::string& address);
-    // Whether the address is a page of the service's own hosts or of the mobile web site the app is
-    // configured with: only these reach the bridge, and links to them are shared without the signed
-    // parameters.
+    // Whether the address is an http or https page of the service's own hosts: a host that is one of
+    // its web domains or lies under one (at the domain's port when the domain names one), or the host
+    // and port of the mobile web site the app is configured with. The one rule for what the login
+    // ticket may reach: only these addresses are signed, only their pages get the bridge, and links
+    // to them are shared without the signed parameters. Only the scheme and the authority are read
+    // (the rest may be text still to be encoded); an address without them is no own page.
     static bool isOwnSite(const std::string& address);
     // Milliseconds since 1970 in decimal.
     static std::string getTimeStamp();

@@ -4,7 +4,9 @@
 #include "app/booking/BookProductCell.h"
 #include "app/booking/BookViewController.h"
 #include "app/booking/DestCell.h"
+#include "core/store/StorageCenter.h"
 #include "web/WebViewController.h"
+#include "support/OtherSite.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/PullRefreshHeader.h"
@@ -386,6 +388,41 @@ TEST_F(BookViewControllerTest, TappingAProductOpensItsSignedPageInAScreenWithout
     EXPECT_EQ(AnalyticsClient::shared().events().back(),
               (AnalyticsEvent{"Corvel_List_Product_Click", {{"productID", product->productId()},
                                                             {"productName", product->title()}}}));
+}
+
+// The signed parameters carry the login ticket: a product of another site opens as it was listed,
+// and that site sees none of them, while the service's own product still gets them.
+TEST_F(BookViewControllerTest, AProductOfAnotherSiteOpensAsListedWithoutTheSignedParameters)
+{
+    StorageCenter::sharedInstance().setUserObject("tk-1001", "appTicket");
+    OtherSite other;
+    const std::string otherProduct = other.url("/tour/7?id=7&from=corvel");
+    const std::string ownProduct = "http://" + api.server().host() + "/Product/index.html?id=10101";
+    api.server().handle(TravelService::searchPath, [&](const Value&) {
+        AppApiServer::Reply reply;
+        reply.data = Value::array({Value::dictionary({{"id", 7}, {"title", "别家的产品"}, {"url", otherProduct}}),
+                                   Value::dictionary({{"id", 10101}, {"title", "自家的产品"}, {"url", ownProduct}})});
+        return reply;
+    });
+    showScreen();
+    andWait([&] { choose("101", "东京"); });
+    ASSERT_EQ(rows(), 2);
+    list().layoutIfNeeded();
+
+    ASSERT_TRUE(user.tap(list().cellForRowAtIndexPath({0, 0}).get()));
+    auto page = std::dynamic_pointer_cast<WebViewController>(tabNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl(), otherProduct);
+    ASSERT_TRUE(spinUntil([&] { return page->webview() && page->webview()->title() == "Other site"; }));
+    EXPECT_EQ(other.targets(), std::vector<std::string>{"/tour/7?id=7&from=corvel"});
+    tabNavigation->popViewControllerAnimated(false);
+
+    ASSERT_TRUE(user.tap(list().cellForRowAtIndexPath({0, 1}).get()));
+    page = std::dynamic_pointer_cast<WebViewController>(tabNavigation->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageUrl().rfind(ownProduct + "&", 0), 0u) << page->pageUrl();
+    EXPECT_NE(page->pageUrl().find("app_ticket=tk-1001&"), std::string::npos) << page->pageUrl();
+    EXPECT_NE(page->pageUrl().find("&sign="), std::string::npos) << page->pageUrl();
 }
 
 TEST_F(BookViewControllerTest, AProductWithoutAnAddressIsReportedButOpensNothing)

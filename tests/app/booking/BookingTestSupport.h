@@ -11,6 +11,7 @@
 #include "support/TempDataFolder.h"
 
 #include "app/shell/PageOpener.h"
+#include "core/base/AppConfig.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/ui/SimulatedUser.h"
@@ -104,6 +105,9 @@ protected:
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 375, 667));
         AnalyticsClient::shared().reset();
         PageOpener::setMaker({});
+        // As the app is pointed at the local service: its pages are the service's own.
+        AppConfig::setWebDomains({api.server().host()});
+        AppConfig::setMobileWebHost("http://" + api.server().host());
         delegate = std::make_shared<BookingTestDelegate>();
         delegate->window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         UIApplication::sharedApplication().setDelegate(delegate);

@@ -1,4 +1,5 @@
 #include "app/startup/AppDelegate.h"
+#include "core/base/AppConfig.h"
 #include "core/base/CommonFunction.h"
 #include "app/home/HomePageHeaderCell.h"
 #include "app/home/HomePageProductMainCell.h"
@@ -30,6 +31,7 @@
 #include "web/WebViewController.h"
 #include "support/LocalAppApi.h"
 #include "support/MainLoop.h"
+#include "support/OtherSite.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,9 @@ protected:
         UIApplication::sharedApplication().setDelegate(appDelegate);
         AnalyticsClient::shared().reset();
         ImClient::shared().reset();
+        // As the app is pointed at the local service: its pages are the service's own.
+        AppConfig::setWebDomains({api.server().host()});
+        AppConfig::setMobileWebHost("http://" + api.server().host());
         // Each page screen records how many events had been sent when it was made.
         PageOpener::setMaker([this](const std::string& url) {
             eventsAtOpen.push_back(AnalyticsClient::shared().events().size());
@@ -333,6 +338,72 @@ TEST_F(HomePageScreenThreadTest, ProductAndArticleTapsOpenTheirPagesThenSendThei
     EXPECT_EQ(eventsAtOpen, (std::vector<size_t>{0, 1}));
     // The row stays selected.
     EXPECT_EQ(table().indexPathForSelectedRow(), (NSIndexPath{2, 3}));
+}
+
+// The signed parameters carry the login ticket: a banner, product or article of another site opens
+// as the service listed it, and that site sees none of them; the service's own pages still get them.
+TEST_F(HomePageScreenThreadTest, PagesOfAnotherSiteOpenAsListedWithoutTheSignedParameters)
+{
+    StorageCenter::sharedInstance().setUserObject("tk-1001", "appTicket");
+    PageOpener::setMaker({});
+    OtherSite other;
+    const std::string banner = other.url("/banner?id=1"), product = other.url("/product?id=2"),
+                      article = other.url("/article?id=3");
+    api.server().handle(kIndexPath, [&](const Value&) {
+        Value data = service.catalogue().homePage(api.server().host());
+        Value focus = data["focus"], recommend = data["recommend"], articles = data["article"];
+        focus.mutableArray()[0].set("img_url", banner);
+        recommend.mutableArray()[1].set("img_url", product);
+        articles.mutableArray()[0].set("url", article);
+        data.set("focus", focus);
+        data.set("recommend", recommend);
+        data.set("article", articles);
+        AppApiServer::Reply reply;
+        reply.data = data;
+        return reply;
+    });
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    auto bannerCell = std::dynamic_pointer_cast<HomePageHeaderCell>(table().cellForRowAtIndexPath({0, 0}));
+    auto productRow = std::dynamic_pointer_cast<HomePageRecommendCell>(table().cellForRowAtIndexPath({1, 0}));
+    ASSERT_TRUE(bannerCell && productRow);
+    auto tapBanner = [&](int64_t index) {
+        bannerCell->photoScrollView()->scrollToIndex(index, false);
+        return user.tap(&bannerCell->photoScrollView()->scrollView());
+    };
+    auto tapArticle = [&] {
+        table().scrollToRowAtIndexPath({2, 0}, UITableViewScrollPosition::Middle, false);
+        window->layoutIfNeeded();
+        return user.tap(table().cellForRowAtIndexPath({2, 0}).get());
+    };
+    struct Case {
+        std::string name;
+        std::function<bool()> tap;
+        std::string address;  // empty for the service's own page, the second banner
+    };
+    const Case cases[] = {
+        {"banner", [&] { return tapBanner(0); }, banner},
+        {"own banner", [&] { return tapBanner(1); }, ""},
+        {"recommended product", [&] { return user.tap(productRow->rightView().get()); }, product},
+        {"article", tapArticle, article},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.tap());
+        auto page = std::dynamic_pointer_cast<WebViewController>(homeNavigation->topViewController());
+        ASSERT_TRUE(page);
+        if (c.address.empty()) {
+            const std::string listed = home->homePageModel()->topList()[1]->openUrl();
+            EXPECT_EQ(page->pageUrl().rfind(listed + "&", 0), 0u) << page->pageUrl();
+            EXPECT_NE(page->pageUrl().find("app_ticket=tk-1001&"), std::string::npos) << page->pageUrl();
+            EXPECT_NE(page->pageUrl().find("&sign="), std::string::npos) << page->pageUrl();
+        } else {
+            EXPECT_EQ(page->pageUrl(), c.address);
+            ASSERT_TRUE(spinUntil([&] { return page->webview() && page->webview()->title() == "Other site"; }));
+        }
+        homeNavigation->popViewControllerAnimated(false);
+    }
+    EXPECT_EQ(other.targets(), (std::vector<std::string>{"/banner?id=1", "/product?id=2", "/article?id=3"}));
 }
 
 TEST_F(HomePageScreenThreadTest, AllSwitchesToTheBookingTab)

@@ -124,10 +124,65 @@ TEST_F(CommonFunctionTest, FormatUrlPlacesTheSignedQuery)
         {"http://m.corvel.com/a#", "", "http://m.corvel.com/a?" + q + "#"},
         {"http://m.corvel.com/#frag", "/p", "http://m.corvel.com/#frag/p?" + q},
         {"http://m.corvel.com/s?x=1", "", "http://m.corvel.com/s?x=1&" + q},
-        {"", "", "?" + q},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CommonFunction::formatUrl(c.url, c.path, Value()), c.expected) << c.url << " + " << c.path;
+}
+
+// The signed parameters carry the login ticket and the device's identifiers: every road that builds
+// a page address signs only the service's own hosts, and leaves any other address as it was given.
+TEST_F(CommonFunctionTest, OnlyTheServicesOwnHostsGetTheSignedParameters)
+{
+    StorageCenter::sharedInstance().setObject("tk-1001", "appTicket", 1);
+    AppConfig::setWebDomains({"corvel.com", "127.0.0.1:8080"});
+    AppConfig::setMobileWebHost("http://web.example:9000");
+    struct Case {
+        std::string address;
+        bool own;
+    };
+    const Case cases[] = {
+        {"http://corvel.com/p", true},
+        {"https://m.Corvel.COM/p?x=1#top", true},
+        {"http://m.corvel.com:8443/p", true},        // an own host at any port
+        {"http://127.0.0.1:8080/p", true},           // a domain given with its port
+        {"http://web.example:9000/Ucenter/index.html", true},  // the mobile web site
+        {"http://corvel.com/京都 1", true},          // the rest still to be encoded
+        {"http://127.0.0.1:8081/p", false},          // another port
+        {"http://web.example/p", false},             // the mobile web site's host at another port
+        {"http://partner.example/p?id=1", false},
+        {"http://corvel.com.evil.example/p", false},  // look-alike hosts
+        {"http://evilcorvel.com/p", false},
+        {"http://corvel.com@evil.example/p", false},
+        {"http://evil.example/corvel.com/p?next=http://corvel.com/", false},
+        {"http://evil.example\\@corvel.com/p", false},
+        {"javascript://corvel.com/%0Aalert(1)", false},
+        {"ftp://corvel.com/p", false},
+        {"/Product/index.html?id=1", false},         // no host
+        {"corvel.com/p", false},
+        {"mailto:service@corvel.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(CommonFunction::isOwnSite(c.address), c.own);
+        for (const std::string& address : {CommonFunction::formatUrl(c.address, "", Value()),
+                                           CommonFunction::formatLoadableUrl(c.address, "", Value())}) {
+            if (c.own) {
+                EXPECT_NE(address.find("app_ticket=tk-1001&"), std::string::npos) << address;
+                EXPECT_NE(address.find("&sign="), std::string::npos) << address;
+            } else {
+                EXPECT_EQ(address, c.address);
+            }
+        }
+    }
+    // Another site keeps the caller's own pairs, and only those; a path is judged with its base.
+    EXPECT_EQ(CommonFunction::formatUrl("http://partner.example/a#top", "", Value::dictionary({{"oid", "7"}})),
+              "http://partner.example/a?oid=7#top");
+    EXPECT_EQ(CommonFunction::formatUrl("http://partner.example", "/Order/index", Value()),
+              "http://partner.example/Order/index");
+    EXPECT_NE(CommonFunction::formatUrl("http://web.example:9000", "/Order/index", Value()).find("&sign="),
+              std::string::npos);
+    AppConfig::resetHosts();
 }
 
 TEST_F(CommonFunctionTest, FormatUrlLeavesValuesUnencoded)
