@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kTabBarHeight = 50;
+constexpr const char* kUserCentrePath = "/Ucenter/index.html";
 
 } // namespace
 
@@ -18,20 +19,24 @@ MyViewController::MyViewController()
     setIsForbiddenDownScroll(true);
     CGRect screen = UIScreen::mainScreen().bounds();
     setWebviewRect(CGRectMake(0, 0, screen.width(), screen.height() - kTabBarHeight));
-    setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), "/Ucenter/index.html", Value()));
+    setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
 }
 
 void MyViewController::reloadUserCentre()
 {
     // Signed afresh: the user centre shows whoever the ticket of this moment names, not the login
     // there was when the tab was made.
-    setPageUrl(CommonFunction::formatLoadableUrl(AppConfig::mobileWebHost(), "/Ucenter/index.html", Value()));
+    setPageUrl(CommonFunction::formatLoadableUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
     setIsFirstLoad(true);
     reloadSourceUrl();
 }
 
 void MyViewController::viewDidLoad()
 {
+    // The tab is made at start-up, but its page first loads when the tab first shows, perhaps after
+    // a log-in on another road (the concierge's login page): signed now, it shows who is logged in
+    // now. Unencoded, as every creator's pageUrl: the view's set-up encodes it.
+    setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
     WebViewController::viewDidLoad();
 }
 

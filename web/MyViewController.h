@@ -5,8 +5,8 @@
 // screen closes and the user centre loads again; so it does when the user centre itself logs out.
 // The tab shell calls reloadPage whenever the tab is selected.
 //
-// Every reload signs the user centre's address afresh, so that it carries the ticket of the user
-// logged in then (none after a log-out).
+// Every load, the first included, signs the user centre's address afresh, so that it carries the
+// ticket of the user logged in then (none after a log-out).
 //
 // Main thread, ownership as for WebViewController.
 

@@ -97,6 +97,24 @@ TEST_F(MyViewControllerTest, ReloadPageWaitsForTheFirstPageAndForTheLoadInHand)
     EXPECT_FALSE(my->isFirstLoad());
 }
 
+// The tab is made at start-up, and the user may log in on another road (the concierge's login page)
+// before its first showing: that showing already shows the user.
+TEST_F(MyViewControllerTest, FirstShowingAfterALogInElsewhereShowsTheUser)
+{
+    ASSERT_TRUE(userCentreShown());
+    const size_t loads = requestsFor("/Ucenter/index.html").size();
+    my = std::make_shared<MyViewController>();  // made unseen, as the tab shell makes it
+    StorageCenter::sharedInstance().setUserObjects(Value::dictionary({{"appTicket", "tk-1001"}, {"userid", "1001"}}));
+    tab = std::make_shared<UINavigationController>(my);
+    window->setRootViewController(tab);
+
+    ASSERT_TRUE(userCentreShown());
+    EXPECT_EQ(shownUser(), "13800000001");
+    auto requests = requestsFor("/Ucenter/index.html");
+    ASSERT_EQ(requests.size(), loads + 1);
+    EXPECT_EQ(requests.back().query["app_ticket"], Value("tk-1001"));
+}
+
 TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCentre)
 {
     struct Case {
