@@ -125,7 +125,7 @@ Value TravelCatalogue::productObject(const Product& product, const std::string& 
         {"lowest_price", priceText(product.price)},
         {"diy_total_price", "自由行总价" + colon + "￥" + std::to_string(product.diyPrice)},
         {"img", imageUrl(host, "product-" + std::to_string(product.id))},
-        {"url", "http://" + host + "/Product/index.html?id=" + std::to_string(product.id)},
+        {"url", pageBase(host) + "/Product/index.html?id=" + std::to_string(product.id)},
     });
 }
 
@@ -136,7 +136,7 @@ Value TravelCatalogue::articleObject(const Article& article, const std::string& 
         {"title", article.title},
         {"desc", article.desc},
         {"img", imageUrl(host, "article-" + std::to_string(article.id))},
-        {"url", "http://" + host + "/Article/index.html?id=" + std::to_string(article.id)},
+        {"url", pageBase(host) + "/Article/index.html?id=" + std::to_string(article.id)},
     });
     object.set("layout", article.layout);  // nil leaves the key out
     return object;
@@ -153,7 +153,7 @@ Value TravelCatalogue::homePage(const std::string& host) const
             {"title", product.title},
             {"sub_title", product.subtitle},
             {"img", imageUrl(host, picture)},
-            {"img_url", "http://" + host + "/Product/index.html?id=" + std::to_string(product.id)},
+            {"img_url", pageBase(host) + "/Product/index.html?id=" + std::to_string(product.id)},
             {"price", priceText(product.price)},
         });
     };
@@ -292,6 +292,24 @@ void TravelCatalogue::setVersionOffer(std::optional<VersionOffer> offer)
 {
     std::lock_guard lock(mutex_);
     versionOffer_ = std::move(offer);
+}
+
+std::string TravelCatalogue::pageSite() const
+{
+    std::lock_guard lock(mutex_);
+    return pageSite_;
+}
+
+void TravelCatalogue::setPageSite(std::string site)
+{
+    std::lock_guard lock(mutex_);
+    pageSite_ = std::move(site);
+}
+
+std::string TravelCatalogue::pageBase(const std::string& host) const
+{
+    std::string site = pageSite();
+    return site.empty() ? "http://" + host : site;
 }
 
 Value TravelCatalogue::versionRecord(const VersionOffer& offer)

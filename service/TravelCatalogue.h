@@ -8,7 +8,9 @@
 // The content is made once, in the constructor, and never changes; the content hash and the version
 // offer can be changed at any time from any thread (a test or the console sets them while the
 // server's threads read them). Pictures and pages are addressed on the host that asks, so every
-// answer takes that host ("127.0.0.1:8080"): pictures are http://<host>/images/<name>.png.
+// answer takes that host ("127.0.0.1:8080"): pictures are http://<host>/images/<name>.png. The pages
+// of products and articles can be put on another site instead, to try the app with another site's
+// links (setPageSite).
 //
 // Answers are the "data" payloads of the app API, as JSON-shaped values.
 
@@ -74,6 +76,10 @@ public:
     void setContentHash(std::string hash);
     std::optional<VersionOffer> versionOffer() const;  // none unless set
     void setVersionOffer(std::optional<VersionOffer> offer);
+    // The site that the banners, products and articles link to, "http://HOST[:PORT]"; empty (the
+    // default) for the host that asks. Pictures stay on the host that asks.
+    std::string pageSite() const;
+    void setPageSite(std::string site);
     static Value versionRecord(const VersionOffer& offer);
 
 private:
@@ -103,6 +109,8 @@ private:
     bool matches(const Product& product, const ProductQuery& query) const;
     Value productObject(const Product& product, const std::string& host) const;
     Value articleObject(const Article& article, const std::string& host) const;
+    // The start of a page address: the page site, else "http://" and the host that asks.
+    std::string pageBase(const std::string& host) const;
 
     std::vector<std::string> areas_;
     std::vector<Destination> destinations_;
@@ -114,4 +122,5 @@ private:
     mutable std::mutex mutex_;
     std::string contentHash_;
     std::optional<VersionOffer> versionOffer_;
+    std::string pageSite_;
 };

@@ -47,6 +47,17 @@ bool isWebAddress(const std::string& text)
     return false;
 }
 
+// An http:// or https:// address without its trailing "/"; nothing when it is none.
+std::optional<std::string> webAddress(const std::string& text)
+{
+    std::string address = text;
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    if (!isWebAddress(address))
+        return std::nullopt;
+    return address;
+}
+
 } // namespace
 
 std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>& arguments, std::string& error)
@@ -65,7 +76,8 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
             continue;
         }
         bool takesValue = option == "--api-host" || option == "--web-host" || option == "--im-host" || option == "--port" ||
-                          option == "--data" || option == "--screen" || option == "--script";
+                          option == "--catalogue-site" || option == "--data" || option == "--screen" ||
+                          option == "--script";
         if (!takesValue) {
             error = "unknown option \"" + option + "\"";
             return std::nullopt;
@@ -87,15 +99,13 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
                 return std::nullopt;
             }
             options.imHost = value;
-        } else if (option == "--web-host") {
-            std::string address = value;
-            while (!address.empty() && address.back() == '/')
-                address.pop_back();
-            if (!isWebAddress(address)) {
-                error = "--web-host takes an http:// or https:// address, not \"" + value + "\"";
+        } else if (option == "--web-host" || option == "--catalogue-site") {
+            std::optional<std::string> address = webAddress(value);
+            if (!address) {
+                error = option + " takes an http:// or https:// address, not \"" + value + "\"";
                 return std::nullopt;
             }
-            options.webHost = address;
+            (option == "--web-host" ? options.webHost : options.catalogueSite) = *address;
         } else if (option == "--port") {
             auto port = wholeNumber(value, 0, 65535);
             if (!port) {
@@ -117,6 +127,10 @@ std::optional<CorvelOptions> CorvelOptions::parse(const std::vector<std::string>
     }
     if (portGiven && !options.startsLocalService()) {
         error = "--port is for the local service, which does not start when --api-host and --web-host are given";
+        return std::nullopt;
+    }
+    if (!options.catalogueSite.empty() && !options.apiHost.empty()) {
+        error = "--catalogue-site is for the local service's catalogue, which the app does not ask when --api-host is given";
         return std::nullopt;
     }
     return options;
@@ -153,6 +167,8 @@ std::string CorvelOptions::usage()
            "                        for an address); the concierge's commands then do not run\n"
            "                        (default: a local Prosody with the concierge on it)\n"
            "  --port N              the port of the local service (default: a free one)\n"
+           "  --catalogue-site URL  the site the local catalogue's banners, products and articles\n"
+           "                        link to, to try another site's pages (default: the local service)\n"
            "  --data DIR            where the app keeps its store and caches: a new or empty folder,\n"
            "                        or one that corvel made; one corvel at a time uses it\n"
            "                        (default: " + defaultDataFolder() + ")\n"

@@ -2,12 +2,13 @@
 
 // The command line of the `corvel` program:
 //
-//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N] [--data DIR]
-//            [--fresh] [--screen WxH] [--script FILE] [--help]
+//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N]
+//            [--catalogue-site URL] [--data DIR] [--fresh] [--screen WxH] [--script FILE] [--help]
 //
 // Without --api-host or --web-host the program starts the local travel service itself (on --port N,
-// else on a free port) and takes the missing hosts from it. Without --im-host it starts the local
-// messaging server (Prosody) and the concierge on it.
+// else on a free port) and takes the missing hosts from it; --catalogue-site puts the pages its
+// catalogue links to on another site. Without --im-host it starts the local messaging server
+// (Prosody) and the concierge on it.
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct CorvelOptions {
     std::string webHost;   // "http://HOST[:PORT]" without a trailing "/"; empty: the local service
     std::string imHost;    // "HOST:PORT" of an XMPP server; empty: the local messaging server
     int port = 0;          // for the local service; 0 picks a free one
+    std::string catalogueSite;  // "http://HOST[:PORT]" the local catalogue links to; empty: itself
     std::string dataFolder;
     bool fresh = false;
     double screenWidth = 375;

@@ -1,8 +1,8 @@
 // corvel: the Corvel app, headless, against the local travel service or given hosts. A person (or a
 // script) types commands that act as a user would, and sees the screen after each one.
 //
-//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N] [--data DIR]
-//            [--fresh] [--screen WxH] [--script FILE] [--help]
+//     corvel [--api-host HOST:PORT] [--web-host URL] [--im-host HOST:PORT] [--port N]
+//            [--catalogue-site URL] [--data DIR] [--fresh] [--screen WxH] [--script FILE] [--help]
 
 #include "core/base/AppConfig.h"
 #include "app/startup/main.h"
@@ -73,6 +73,7 @@ bool chooseHosts(const CorvelOptions& options, LocalService& service)
     // It also stands in for the messaging service's image host, which keeps the agents' avatars.
     if (options.startsLocalService())
         AppConfig::setCustomerServiceImageHost(service.webHost());
+    service.travel().catalogue().setPageSite(options.catalogueSite);
     return true;
 }
 

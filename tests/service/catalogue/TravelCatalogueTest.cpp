@@ -145,4 +145,20 @@ TEST(TravelCatalogue, HashAndVersionOfferAreSettable)
     EXPECT_FALSE(catalogue.versionOffer());
 }
 
+TEST(TravelCatalogue, PagesCanLieOnAnotherSiteWhilePicturesStay)
+{
+    TravelCatalogue catalogue;
+    catalogue.setPageSite("http://127.0.0.1:9001");
+    Value home = catalogue.homePage(kHost);
+    Value product = catalogue.searchProducts({"101", 0, "", 1}, kHost).at(0);
+    const Value* links[] = {&home["focus"].at(0)["img_url"], &home["recommend"].at(0)["img_url"],
+                            &home["article"].at(0)["url"], &product["url"]};
+    for (const Value* link : links)
+        EXPECT_EQ(link->asString().rfind("http://127.0.0.1:9001/", 0), 0u) << link->asString();
+    EXPECT_EQ(product["img"].asString().rfind("http://" + kHost + "/images/", 0), 0u);
+
+    catalogue.setPageSite("");
+    EXPECT_EQ(catalogue.homePage(kHost)["focus"].at(0)["img_url"].asString().rfind("http://" + kHost + "/", 0), 0u);
+}
+
 } // namespace

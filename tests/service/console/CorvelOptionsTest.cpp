@@ -37,9 +37,10 @@ TEST(CorvelOptionsTest, ReadsEveryOption)
         EXPECT_EQ(options->imDomain(), domain);
     }
 
-    options = CorvelOptions::parse({"--port", "9000"}, error);
+    options = CorvelOptions::parse({"--port", "9000", "--catalogue-site", "http://127.0.0.1:9001/"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->port, 9000);
+    EXPECT_EQ(options->catalogueSite, "http://127.0.0.1:9001");
     EXPECT_TRUE(options->startsLocalService());
     EXPECT_EQ(options->screenWidth, 375);
     EXPECT_EQ(options->screenHeight, 667);
@@ -65,6 +66,8 @@ TEST(CorvelOptionsTest, WrongOptionsSayWhatIsWrong)
         {{"--web-host", "127.0.0.1:8080"}, "--web-host takes an http:// or https:// address"},
         {{"--web-host", "http:///"}, "--web-host takes an http:// or https:// address, not \"http:///\""},
         {{"--api-host", "a:1", "--web-host", "http://a:1", "--port", "8"}, "--port is for the local service"},
+        {{"--catalogue-site", "127.0.0.1:9001"}, "--catalogue-site takes an http:// or https:// address"},
+        {{"--api-host", "a:1", "--catalogue-site", "http://b:2"}, "--catalogue-site is for the local service's"},
     };
     for (const Case& c : cases) {
         std::string error;
