@@ -12,7 +12,8 @@ bool shows(const std::string& screen, const std::string& text)
 }
 
 // The README's walk to the concierge: log in, tap the concierge button, chat, go to the
-// background, receive two messages, tap the notification; and a wallet's return on the way.
+// background, receive two messages, tap the notification; and a wallet's return on the way, and
+// the user centre afterwards.
 TEST(ConciergeWalkProgramTest, FromTheButtonToTheChatAndBackThroughANotification)
 {
     TempDataFolder temp;
@@ -30,6 +31,8 @@ TEST(ConciergeWalkProgramTest, FromTheButtonToTheChatAndBackThroughANotification
                                         "message {\"content\":\"第二条\"}\n"
                                         "notification-tap\n"
                                         "alipay corvelpay://safepay/?resultStatus=6001\n"
+                                        "back\n"
+                                        "tab 我的\n"
                                         "quit\n",
                                         {"--fresh"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -54,6 +57,10 @@ TEST(ConciergeWalkProgramTest, FromTheButtonToTheChatAndBackThroughANotification
     EXPECT_FALSE(shows(screen, "phone: icon badge")) << screen;
     EXPECT_FALSE(shows(screen, "in the background")) << screen;
     EXPECT_TRUE(shows(screen, "left: ")) << screen;
+
+    // The user centre, first shown after that log-in, shows the user at once.
+    screen = run.answerTo("tab 我的");
+    EXPECT_TRUE(shows(screen, "web \"我的\": 个人中心 13800000001")) << screen;
 }
 
 } // namespace
