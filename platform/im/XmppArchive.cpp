@@ -1,9 +1,9 @@
 #include "platform/im/XmppArchive.h"
+#include "platform/im/XmppDateTime.h"
 #include "platform/im/XmppStanza.h"
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <strophe.h>
 
 using XmppStanza::addText;
@@ -35,16 +35,6 @@ std::string textOf(xmpp_ctx_t* ctx, xmpp_stanza_t* stanza)
     if (text)
         xmpp_free(ctx, text);
     return result;
-}
-
-std::string stampOf(int64_t ms)
-{
-    std::time_t seconds = std::time_t(ms / 1000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
 }
 
 }  // namespace
@@ -86,7 +76,7 @@ xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& cursor)
     xmpp_stanza_set_attribute(form, "type", "submit");
     addField(ctx, form, "FORM_TYPE", "hidden", kMamNs);
     if (startMs_)
-        addField(ctx, form, "start", nullptr, stampOf(*startMs_));
+        addField(ctx, form, "start", nullptr, XmppDateTime::format(*startMs_));
     xmpp_stanza_t* set = adopt(query, element(ctx, "set", kRsmNs));
     addText(ctx, adopt(set, element(ctx, "max")), std::to_string(kPageSize));
     if (direction_ == Direction::Forward) {

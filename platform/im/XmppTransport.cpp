@@ -4,12 +4,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/im/ImBodyCodec.h"
 #include "platform/im/ImTextBody.h"
+#include "platform/im/XmppDateTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <future>
 #include <mutex>
 #include <netinet/in.h>
@@ -66,27 +66,6 @@ xmpp_stanza_t* child(xmpp_stanza_t* stanza, const char* name, const char* ns)
 void addTextChild(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns, const std::string& text)
 {
     addText(ctx, adopt(parent, element(ctx, name, ns)), text);
-}
-
-// "2026-12-12T09:00:00Z" or with a fraction of a second, as XEP-0082 writes it; 0 when unreadable.
-int64_t parseStamp(const std::string& stamp)
-{
-    std::tm parts{};
-    int fractionStart = 0;
-    if (std::sscanf(stamp.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &fractionStart) != 6)
-        return 0;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    int64_t ms = int64_t(timegm(&parts)) * 1000;
-    if (size_t(fractionStart) < stamp.size() && stamp[size_t(fractionStart)] == '.') {
-        int64_t scale = 100;
-        for (size_t i = size_t(fractionStart) + 1; i < stamp.size() && std::isdigit(uint8_t(stamp[i])); ++i) {
-            ms += (stamp[i] - '0') * scale;
-            scale /= 10;
-        }
-    }
-    return ms;
 }
 
 // The text a plain XMPP client shows for the message: its text, or an attachment's address.
@@ -860,7 +839,8 @@ std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const 
     }
     // The sender's time, unless it is later than the server's (or, live, ours) beyond a small skew:
     // a peer's future date would sort its message after everything, for good.
-    int64_t arrival = serverStamp.empty() ? 0 : parseStamp(serverStamp);
+    // A stamp that does not read (or lies before 1970) says nothing: the message counts as arriving now.
+    int64_t arrival = XmppDateTime::parse(serverStamp).value_or(0);
     if (arrival <= 0)
         arrival = nowMs();
     int64_t timestamp = std::strtoll(attribute(child(stanza, "meta", kMessageNs), "ts").c_str(), nullptr, 10);

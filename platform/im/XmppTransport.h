@@ -6,7 +6,8 @@
 //   account "alice"                  the bare JID alice@<domain>, always with the resource "corvel"
 //   message id, time                 the stanza's id; the sender's time in milliseconds in
 //                                    <meta xmlns="urn:corvel:message" ts="..."/>, else the
-//                                    server's <delay/> stamp (XEP-0203), else the time it arrived
+//                                    server's <delay/> stamp (XEP-0203; read whole, with its
+//                                    offset and fraction: XmppDateTime), else the time it arrived
 //   text, other bodies               <body> holds the text (for attachments: their address), and
 //                                    <bodies xmlns="urn:corvel:message"> the bodies as JSON with
 //                                    only what the receiver needs (ImBodyCodec's wire form: no

@@ -4,9 +4,12 @@
 #include "platform/im/ImTextBody.h"
 #include "service/im/ProsodyServer.h"
 
+#include "platform/foundation/Clock.h"
+
 #include "support/MainLoop.h"
-#include "support/XmppParty.h"
 #include "support/TempDataFolder.h"
+#include "support/XmppParty.h"
+#include "support/XmppRawClient.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,56 @@ TEST_F(XmppTransportThreadTest, MessageTheServerClosesTheStreamOverFailsAfterAFe
     alice.transport->send(textMessage("later", "bob", "later"));
     ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 3; }));
     EXPECT_EQ(alice.delegate.sent().back().error, std::nullopt);
+}
+
+// A peer or server may write a stamp with an offset or a fraction of a second; one that does not
+// read as a whole date and time counts as the message's arrival.
+TEST_F(XmppTransportThreadTest, DelayStampsAreReadWithTheirOffsetAndFraction)
+{
+    XmppParty bob(server.host());
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    XmppRawClient alice(server.port(), "alice@localhost/plain", "secret");
+    ASSERT_TRUE(alice.waitForConnection());
+
+    constexpr int64_t kArrival = -1;
+    const std::vector<std::pair<std::string, int64_t>> stamps = {
+        {"2026-12-01T08:00:00Z", 1796112000000},
+        {"2026-12-01T08:00:00+08:00", 1796083200000},
+        {"2026-12-01T08:00:00-05:30", 1796131800000},
+        {"2026-12-01T08:00:00.5Z", 1796112000500},
+        {"2026-12-01T08:00:00.123456+08:00", 1796083200123},
+        {"2028-02-29T23:59:59Z", 1835481599000},
+        {"2026-12-01T08:00:00", kArrival},
+        {"2026-12-01 08:00:00Z", kArrival},
+        {"2026-12-01T08:00:00+8:00", kArrival},
+        {"2026-12-01T08:00:00.Z", kArrival},
+        {"2026-12-01T08:00:00Z and more", kArrival},
+        {"2026-02-29T08:00:00Z", kArrival},
+        {"2026-12-01T24:00:00Z", kArrival},
+        {"20261201T08:00:00", kArrival},
+        {"yesterday", kArrival},
+        {"", kArrival},
+    };
+    int64_t before = int64_t(Clock::now() * 1000);
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        alice.send("<message to='bob@localhost' type='chat' id='stamp-" + std::to_string(i) + "'><body>stamped</body>" +
+                   "<delay xmlns='urn:xmpp:delay' stamp='" + stamps[i].first + "'/></message>");
+    }
+    ASSERT_TRUE(waitForServer([&] {
+        alice.pump();
+        return bob.delegate.received().size() == stamps.size();
+    }));
+    int64_t after = int64_t(Clock::now() * 1000);
+    for (const auto& message : bob.delegate.received()) {
+        size_t row = std::stoul(message->id().substr(std::string("stamp-").size()));
+        SCOPED_TRACE(stamps[row].first);
+        if (stamps[row].second == kArrival) {
+            EXPECT_GE(message->timestampMs(), before);
+            EXPECT_LE(message->timestampMs(), after);
+        } else {
+            EXPECT_EQ(message->timestampMs(), stamps[row].second);
+        }
+    }
 }
 
 // A server that hangs up while a stanza is being written fails that write: the program goes on.
