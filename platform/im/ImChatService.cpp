@@ -1024,6 +1024,12 @@ std::optional<std::string> ImChatService::transportArchivePosition()
     return current ? current->history->archivePosition() : std::nullopt;
 }
 
+std::optional<int64_t> ImChatService::transportHeldTime(const ImMessage& message)
+{
+    std::optional<Session> current = session();
+    return current ? current->history->heldTime(message) : std::nullopt;
+}
+
 void ImChatService::transportArchivePositionReached(const std::string& position)
 {
     if (std::optional<Session> current = session())

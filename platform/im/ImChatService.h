@@ -165,6 +165,7 @@ private:
     void transportSessionEnded(SessionEnd why) override;
     std::optional<int64_t> transportNewestReceived() override;
     std::optional<std::string> transportArchivePosition() override;
+    std::optional<int64_t> transportHeldTime(const ImMessage& message) override;
     void transportArchivePositionReached(const std::string& position) override;
 
     std::optional<Session> session() const;  // the logged-in account's

@@ -304,7 +304,7 @@ int ImHistoryStore::prepare(std::string& message)
         {&statements_->page, select + " WHERE conversation = ?1 AND (timestamp_ms, seq) < (?2, ?4)"
                                       " ORDER BY timestamp_ms DESC, seq DESC LIMIT ?3"},
         {&statements_->isDeleted, "SELECT 1 FROM deleted WHERE conversation = ?1 AND sender = ?2 AND wire_id = ?3"},
-        {&statements_->sameOrigin, "SELECT 1 FROM messages WHERE conversation = ?1 AND sender = ?2"
+        {&statements_->sameOrigin, "SELECT timestamp_ms FROM messages WHERE conversation = ?1 AND sender = ?2"
                                    " AND ((id = ?3 AND wire_id IS NULL) OR wire_id = ?3)"},
         {&statements_->rememberDeleted, "INSERT OR IGNORE INTO deleted (conversation, sender, wire_id)"
                                         " SELECT conversation, sender, coalesce(wire_id, id) FROM messages WHERE id = ?1"},
@@ -551,12 +551,14 @@ bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
 }
 
 // Runs one lookup by (conversation, sender, wire id); mutex_ held. Nothing when it failed.
-std::optional<bool> ImHistoryStore::findOrigin(sqlite3_stmt* statement, const ImMessage& message)
+std::optional<bool> ImHistoryStore::findOrigin(sqlite3_stmt* statement, const ImMessage& message, int64_t* firstColumn)
 {
     bindText(statement, 1, message.conversationId());
     bindText(statement, 2, message.sender());
     bindText(statement, 3, message.wireId());
     int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW && firstColumn)
+        *firstColumn = sqlite3_column_int64(statement, 0);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (code != SQLITE_ROW && code != SQLITE_DONE) {
@@ -604,6 +606,14 @@ ImHistoryStore::InsertResult ImHistoryStore::insert(ImMessage& message)
     if (!same)
         return InsertResult::Failed;
     return *same ? InsertResult::AlreadyStored : InsertResult::IdTaken;
+}
+
+std::optional<int64_t> ImHistoryStore::heldTime(const ImMessage& message)
+{
+    std::lock_guard lock(mutex_);
+    int64_t time = 0;
+    std::optional<bool> found = findOrigin(statements_->sameOrigin, message, &time);
+    return found.value_or(false) ? std::optional<int64_t>(time) : std::nullopt;
 }
 
 bool ImHistoryStore::save(ImMessage& message)

@@ -71,6 +71,9 @@ public:
     std::optional<std::vector<std::string>> messageIds(const std::string& conversation);
     // Whether a message with `id` is stored; none when the history could not be read.
     std::optional<bool> holds(const std::string& id);
+    // The time of the stored message that is the same as `message` (insert()'s sense); nothing when
+    // none is stored, or when it could not be read.
+    std::optional<int64_t> heldTime(const ImMessage& message);
     // The time of the newest message that someone other than `account` sent; nothing when there is none
     // (or it could not be read).
     std::optional<int64_t> newestReceivedBy(const std::string& account);
@@ -124,7 +127,8 @@ private:
     int migrate();
     int prepare(std::string& message);
     // mutex_ held:
-    std::optional<bool> findOrigin(sqlite3_stmt* statement, const ImMessage& message);
+    // Whether `statement` finds the message; `firstColumn` gets the first column of the row found.
+    std::optional<bool> findOrigin(sqlite3_stmt* statement, const ImMessage& message, int64_t* firstColumn = nullptr);
     int stepReturningArrival(sqlite3_stmt* statement, ImMessage& message);
     bool inTransaction(const std::function<bool()>& change);
     // Remembers, then deletes, the messages `key` names for the two statements.

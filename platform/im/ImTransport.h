@@ -52,6 +52,14 @@ public:
     // The position in the server's archive after which a catch-up reads (kept with the account's
     // history); nothing before the first catch-up, when the catch-up reads by time instead.
     virtual std::optional<std::string> transportArchivePosition() { return std::nullopt; }
+    // Asked during a catch-up for each message of the server's archive: the time the history holds
+    // it under (the same conversation, sender and id), nothing when it holds none. What is held
+    // places what the archive has after it.
+    virtual std::optional<int64_t> transportHeldTime(const ImMessage& message)
+    {
+        (void)message;
+        return std::nullopt;
+    }
     // Everything of the archive up to `position` has been handed over and kept
     // (transportReceivedMessages has returned true): the next catch-up begins after it.
     virtual void transportArchivePositionReached(const std::string& position) { (void)position; }

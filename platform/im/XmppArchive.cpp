@@ -46,14 +46,10 @@ xmpp_stanza_t* XmppArchive::begin(xmpp_ctx_t* ctx, std::optional<std::string> po
     newestHeldMs_ = newestHeldMs;
     position_ = std::move(position);
     startMs_.reset();
-    if (position_) {
-        direction_ = Direction::Forward;
-        return query(ctx, *position_);
-    }
-    direction_ = Direction::Backward;
-    if (newestHeldMs)
+    direction_ = position_ || newestHeldMs ? Direction::Forward : Direction::Backward;
+    if (!position_ && newestHeldMs)
         startMs_ = std::max<int64_t>(0, *newestHeldMs - kClockMarginMs);
-    return query(ctx, "");
+    return query(ctx, position_.value_or(""));
 }
 
 void XmppArchive::cancel()
@@ -80,7 +76,8 @@ xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& cursor)
     xmpp_stanza_t* set = adopt(query, element(ctx, "set", kRsmNs));
     addText(ctx, adopt(set, element(ctx, "max")), std::to_string(kPageSize));
     if (direction_ == Direction::Forward) {
-        addText(ctx, adopt(set, element(ctx, "after")), cursor);
+        if (!cursor.empty())
+            addText(ctx, adopt(set, element(ctx, "after")), cursor);
         return iq;
     }
     // Newest page first, so that the bound on pages keeps the newest messages.
@@ -128,7 +125,7 @@ xmpp_stanza_t* XmppArchive::next(xmpp_ctx_t* ctx, xmpp_stanza_t* iq)
     page_.clear();
     if (attribute(iq, "type") != "result") {
         // A position the server no longer knows (its archive was emptied or expired): read by time.
-        if (direction_ == Direction::Forward && attribute(iq, "type") == "error")
+        if (direction_ == Direction::Forward && !startMs_ && attribute(iq, "type") == "error")
             return begin(ctx, std::nullopt, newestHeldMs_);
         queryId_.clear();
         return nullptr;
@@ -147,9 +144,9 @@ xmpp_stanza_t* XmppArchive::next(xmpp_ctx_t* ctx, xmpp_stanza_t* iq)
         return nullptr;
     }
     if (pages_ >= kMostPages) {
-        // A catch-up by time goes on to the start of its window; a first one, with nothing held,
+        // Read forward, a catch-up goes on to the newest item; a first one, with nothing held,
         // stays bounded.
-        more_ = direction_ == Direction::Forward || startMs_.has_value();
+        more_ = direction_ == Direction::Forward;
         cursor_ = cursor;
         queryId_.clear();
         return nullptr;
@@ -167,9 +164,7 @@ XmppArchive::Round XmppArchive::takeRound()
 {
     Round round;
     round.messages.swap(collected_);
-    // Read backward, the newest item is the place to go on from only once everything older is in.
-    if (direction_ == Direction::Forward || !more_)
-        round.position = position_;
+    round.position = position_;
     round.more = more_;
     cancel();
     return round;

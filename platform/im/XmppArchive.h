@@ -5,9 +5,11 @@
 // reads forward from it (result set management, RSM `after`), oldest page first, in rounds of at
 // most kMostPages pages of kPageSize: each round is handed over before the next is asked for, and
 // the position moves to the round's last item. Without a position (a history from before positions
-// were kept, or a server that no longer knows the one kept) it reads what the archive holds since a
-// given time, newest page first, and the position becomes the newest item read once the window is
-// read; with nothing held at all, one round only.
+// were kept, or a server that no longer knows the one kept) it reads forward, in the same rounds,
+// what the archive holds since a given time, and the position becomes the newest item read. With
+// nothing held at all it reads one round only, newest page first, so that the bound keeps the
+// newest messages. Rounds after the first carry on where the one before ended: the archive's order
+// runs through a whole catch-up.
 // The transport reads each archived message into an ImMessage and hands it over with add().
 //
 // Ownership: owned by XmppTransport; the stanzas it makes are the caller's to send and release.
@@ -55,9 +57,9 @@ public:
     // a server without an archive, ends it too; one to a query after a position the server does not
     // know starts the catch-up by time instead).
     _xmpp_stanza_t* next(_xmpp_ctx_t* ctx, _xmpp_stanza_t* iq);
-    // The messages of a finished round, oldest first, and the position to keep once they are stored
-    // (nothing when the round read no item, or when a catch-up by time has older rounds to come);
-    // the archive forgets them.
+    // The messages of a finished round in the archive's order (oldest first; one the history holds
+    // already may be among them), and the position to keep once they are stored (nothing when no
+    // item has been read); the archive forgets them.
     struct Round {
         std::vector<std::shared_ptr<ImMessage>> messages;
         std::optional<std::string> position;

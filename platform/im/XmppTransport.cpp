@@ -406,6 +406,7 @@ void XmppTransport::onAvailable()
     // answer comes after everything offline storage sent.
     std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
+    archiveFloors_.clear();
     sendCounted(archive_.begin(ctx_, position, newestHeld));
     for (Outgoing& outgoing : unacknowledged_)
         transmit(outgoing);
@@ -698,14 +699,9 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         sendCounted(next);
         return;
     }
-    // What offline storage sent and what the archive holds overlap; each message is here once.
     catchingUp_ = false;
     XmppArchive::Round round = archive_.takeRound();
-    std::vector<std::shared_ptr<ImMessage>> offline = std::move(round.messages);
-    offline.insert(offline.end(), offline_.begin(), offline_.end());
-    offline_.clear();
-    std::stable_sort(offline.begin(), offline.end(),
-                     [](const auto& a, const auto& b) { return a->timestampMs() < b->timestampMs(); });
+    std::vector<std::shared_ptr<ImMessage>> offline = placeInArchiveOrder(std::move(round.messages), !round.more);
     // The history may change a message's id as it stores it.
     std::vector<std::pair<std::string, std::string>> handedOver;
     for (const auto& message : offline)
@@ -722,6 +718,47 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         delegate_->transportArchivePositionReached(*round.position);
     if (round.more)
         sendCounted(archive_.resume(ctx_));
+}
+
+std::vector<std::shared_ptr<ImMessage>> XmppTransport::placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
+                                                                           bool lastRound)
+{
+    // What offline storage sent overlaps the archive; each message is handed over once, in the
+    // archive's place and with the archive's stamp (offline storage stamps a message when it took
+    // it, which may be later than its archive neighbours' stamps).
+    std::map<std::string, std::shared_ptr<ImMessage>> offlineByKey;
+    for (auto& message : offline_)
+        offlineByKey.emplace(keyOf(message->sender(), message->id()), std::move(message));
+    offline_.clear();
+    // The archive's stamps are the server's (Prosody's to the second), what the history holds was
+    // stamped as it came: within a conversation a message never sorts before one the server
+    // archived before it, whatever the two clocks say.
+    std::vector<std::shared_ptr<ImMessage>> batch;
+    for (auto& message : archived) {
+        int64_t& floor = archiveFloors_[message->conversationId()];
+        if (std::optional<int64_t> held = delegate_ ? delegate_->transportHeldTime(*message) : std::nullopt) {
+            floor = std::max(floor, *held);
+            continue;
+        }
+        auto fromOffline = offlineByKey.extract(keyOf(message->sender(), message->id()));
+        if (fromOffline)
+            message->setReceiptRequested(fromOffline.mapped()->receiptRequested());  // delivered, not only archived
+        else if (!remember(message->sender(), message->id()))
+            continue;  // handed over already (the history could not keep it) or twice in the archive
+        message->setTimestampMs(std::max(message->timestampMs(), floor));
+        floor = message->timestampMs();
+        batch.push_back(std::move(message));
+    }
+    // The rest of what offline storage sent lies in a later round, or in no archive at all.
+    for (auto& [key, message] : offlineByKey) {
+        if (lastRound)
+            batch.push_back(std::move(message));
+        else
+            offline_.push_back(std::move(message));
+    }
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const auto& a, const auto& b) { return a->timestampMs() < b->timestampMs(); });
+    return batch;
 }
 
 void XmppTransport::onMessage(xmpp_stanza_t* stanza)
@@ -786,8 +823,9 @@ void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& 
     // it holds, and takes back those it never had or lost (a history begun anew after damage).
     bool own = sender == account_;
     std::string peer = own ? accountOf(attribute(stanza, "to")) : sender;
-    if (peer.empty() || !remember(sender, id))
+    if (peer.empty())
         return;
+    // Even one seen before: what the history holds places the rest (placeInArchiveOrder).
     auto message = readChat(stanza, id, sender, archiveStamp);
     if (own) {
         message->setReceiver(peer);
@@ -868,10 +906,15 @@ std::string XmppTransport::accountOf(const std::string& jid) const
     return node + "@" + domain;
 }
 
-bool XmppTransport::remember(const std::string& sender, const std::string& messageId)
+std::string XmppTransport::keyOf(const std::string& sender, const std::string& messageId)
 {
     // One sender's id: another sender may use the same one for a message of its own.
-    std::string key = sender + '\n' + messageId;
+    return sender + '\n' + messageId;
+}
+
+bool XmppTransport::remember(const std::string& sender, const std::string& messageId)
+{
+    std::string key = keyOf(sender, messageId);
     if (!recentIdSet_.insert(key).second)
         return false;
     recentIds_.push_back(key);
@@ -884,7 +927,7 @@ bool XmppTransport::remember(const std::string& sender, const std::string& messa
 
 void XmppTransport::forget(const std::string& sender, const std::string& messageId)
 {
-    std::string key = sender + '\n' + messageId;
+    std::string key = keyOf(sender, messageId);
     if (recentIdSet_.erase(key))
         recentIds_.erase(std::find(recentIds_.begin(), recentIds_.end(), key));
 }

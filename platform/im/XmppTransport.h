@@ -29,12 +29,16 @@
 //                                    (XEP-0313, with result set management) holds from others after
 //                                    the archive position kept with the history (RSM `after`), or,
 //                                    for a history without one, since the newest message it holds
-//                                    less a margin for the two clocks, newest pages first
-//                                    (XmppArchive); together with what offline storage sends after
-//                                    the initial presence; one batch, oldest first, each message once;
-//                                    the position moves on once the batch is stored
+//                                    less a margin for the two clocks (an empty history: the newest
+//                                    pages) (XmppArchive); together with what offline storage sends
+//                                    after the initial presence; one batch, oldest first, each message
+//                                    once; the position moves on once the batch is stored
 //   message time                     the sender's claim, unless later than the server's stamp (live:
-//                                    the arrival) by more than a minute, when the stamp counts
+//                                    the arrival) by more than a minute, when the stamp counts; a
+//                                    message of the catch-up is placed no earlier than what the
+//                                    archive holds before it in its conversation, held or not, so
+//                                    the history keeps the archive's order (whole-second stamps
+//                                    against the arrival times of what came live)
 //   duplicates                       the same sender's same id; another sender's message under a
 //                                    known id is a message of its own
 //   receipts, read marks             carry <no-store xmlns="urn:xmpp:hints"/>: the archive keeps
@@ -179,6 +183,10 @@ private:
     void failSlots(const std::string& why, bool expiredOnly);
     void onArchivePage(_xmpp_stanza_t* iq);
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
+    // The catch-up's batch: the round's messages (in the archive's order) the history does not hold
+    // yet, with what offline storage sent (the rest of it at the last round), oldest first.
+    std::vector<std::shared_ptr<ImMessage>> placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
+                                                                bool lastRound);
     void onRoomMessage(_xmpp_stanza_t* stanza);
     // Once logged in, sends what `make` makes of `done` (nothing when it answered at once); else fails `done`.
     void roomRequest(Done done, std::function<_xmpp_stanza_t*(Done done)> make);
@@ -194,6 +202,7 @@ private:
     void sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId);
     void finishSend(const std::string& messageId, std::optional<ImError> error);
     void failAllOutgoing(const ImError& error);
+    static std::string keyOf(const std::string& sender, const std::string& messageId);
     bool remember(const std::string& sender, const std::string& messageId);  // false when already seen
     void forget(const std::string& sender, const std::string& messageId);
     std::string jidOf(const std::string& account) const;
@@ -230,6 +239,9 @@ private:
     uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
     bool catchingUp_ = false;        // from the presence until the archive's last page
     XmppArchive archive_;
+    // By conversation, the latest time the catch-up has placed a message at or found one held at:
+    // what the archive has after it never sorts before it.
+    std::map<std::string, int64_t> archiveFloors_;
     XmppRooms rooms_;
     std::vector<std::shared_ptr<ImMessage>> offline_;
     std::deque<std::string> recentIds_;

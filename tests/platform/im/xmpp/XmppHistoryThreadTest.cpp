@@ -12,6 +12,7 @@
 #include "support/TempDataFolder.h"
 #include "support/XmppApp.h"
 #include "support/XmppParty.h"
+#include "support/XmppRawClient.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +322,37 @@ TEST_F(XmppHistoryThreadTest, AMessageSentRightAfterALogOutWaitsForTheNextLogIn)
         EXPECT_TRUE(leaving.delegate.received().empty());
         next.logout();
     }
+}
+
+// A plain client's messages carry no time of their own: those the app took live are stamped as they
+// came, those it recovers from the archive with the server's stamp, which Prosody writes to the
+// second. Cut by a crash in the middle of a flood, the history still shows them in the order sent.
+TEST_F(XmppHistoryThreadTest, AFloodCutByACrashKeepsTheOrderSentAfterTheRestart)
+{
+    XmppRawClient alicePlain(server.port(), "alice@localhost/plain", "secret");
+    ASSERT_TRUE(alicePlain.waitForConnection());
+    std::vector<std::string> flood;
+    for (int i = 0; i < 2000; ++i)
+        flood.push_back("flood-" + std::to_string(i));
+    {
+        BobsApp app(server.host());
+        for (const std::string& id : flood)
+            alicePlain.send("<message to='bob@localhost' type='chat' id='" + id + "'><body>" + id + "</body></message>");
+        ASSERT_TRUE(waitForServer([&] {
+            alicePlain.pump();
+            return app.listener->live.size() >= 700;
+        }));
+        app.crash();
+    }
+    // The server answers in order: once the ping is answered, the flood is in the archive.
+    alicePlain.send("<iq type='get' id='flood-end' to='localhost'><ping xmlns='urn:xmpp:ping'/></iq>");
+    ASSERT_TRUE(alicePlain.runUntil([&] { return alicePlain.received("flood-end"); }));
+
+    BobsApp app(server.host());
+    auto history = [&] {
+        return idsOf(app.client.chatService().openConversation("alice", ImChat::Single)->loadEarlier(
+            3000, std::numeric_limits<int64_t>::max()));
+    };
+    ASSERT_TRUE(waitForServer([&] { return history().size() >= flood.size(); }));
+    EXPECT_EQ(history(), flood);
 }
