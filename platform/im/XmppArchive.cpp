@@ -1,5 +1,6 @@
 #include "platform/im/XmppArchive.h"
 #include "platform/im/XmppDateTime.h"
+#include "platform/im/XmppRequests.h"
 #include "platform/im/XmppStanza.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ void XmppArchive::cancel()
 
 xmpp_stanza_t* XmppArchive::query(xmpp_ctx_t* ctx, const std::string& cursor)
 {
-    queryId_ = "archive-" + std::to_string(nextNumber_++);
+    queryId_ = XmppRequests::newId();
     ++pages_;
     xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", queryId_.c_str());
     xmpp_stanza_t* query = adopt(iq, element(ctx, "query", kMamNs));

@@ -51,7 +51,7 @@ public:
     // A message of the page now arriving, in the page's order.
     void add(std::shared_ptr<ImMessage> message);
 
-    // Whether `iq` answers the query under way.
+    // Whether `iq` answers the query under way (the transport has checked who answers).
     bool isAnswer(_xmpp_stanza_t* iq) const;
     // Takes the answer: the next page's query, or null when the round is over (an error answer, for
     // a server without an archive, ends it too; one to a query after a position the server does not
@@ -79,7 +79,6 @@ private:
     std::optional<int64_t> newestHeldMs_;
     int pages_ = 0;
     bool more_ = false;
-    uint64_t nextNumber_ = 1;
     std::optional<std::string> position_;
     std::string cursor_;  // where the next round begins
     std::vector<std::shared_ptr<ImMessage>> page_;

@@ -1,4 +1,5 @@
 #include "platform/im/XmppRooms.h"
+#include "platform/im/XmppRequests.h"
 #include "platform/im/XmppStanza.h"
 
 #include <strophe.h>
@@ -14,7 +15,6 @@ constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kMucAdminNs = "http://jabber.org/protocol/muc#admin";
 constexpr const char* kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
-constexpr const char* kModerationIdPrefix = "room-moderation-";
 // Status codes of the room service's presences
 constexpr const char* kSelf = "110";
 constexpr const char* kBanned = "301";
@@ -171,18 +171,12 @@ xmpp_stanza_t* XmppRooms::moderation(xmpp_ctx_t* ctx, const std::string& roomId,
         done(refusal);
         return nullptr;
     }
-    std::string id = kModerationIdPrefix + std::to_string(nextModeration_++);
+    std::string id = XmppRequests::newId();
     xmpp_stanza_t* iq = xmpp_iq_new(ctx, "set", id.c_str());
     xmpp_stanza_set_to(iq, jidOf(roomId).c_str());
     adopt(adopt(iq, element(ctx, "query", ns)), item);
     moderations_[id] = {std::move(done), Clock::now() + kAnswerTimeout};
     return iq;
-}
-
-bool XmppRooms::isModerationAnswer(xmpp_stanza_t* iq) const
-{
-    std::string type = attribute(iq, "type");
-    return (type == "result" || type == "error") && moderations_.contains(attribute(iq, "id"));
 }
 
 void XmppRooms::onModerationAnswer(xmpp_stanza_t* iq)

@@ -58,8 +58,7 @@ public:
     // The request that ends the room, telling its occupants `reason`; null when answered at once.
     _xmpp_stanza_t* destroy(_xmpp_ctx_t* ctx, const std::string& roomId, const std::string& reason,
                             ImTransport::Done done);
-    // Whether `iq` answers a kick or a destroy; then onModerationAnswer takes it.
-    bool isModerationAnswer(_xmpp_stanza_t* iq) const;
+    // The room's answer to a kick or a destroy (the transport has checked that the room gave it).
     void onModerationAnswer(_xmpp_stanza_t* iq);
 
     // A presence from a room of the service.
@@ -95,5 +94,4 @@ private:
     std::string nickname_;
     std::map<std::string, Room> rooms_;
     std::map<std::string, Moderation> moderations_;  // by the id of the request
-    uint64_t nextModeration_ = 1;
 };

@@ -283,6 +283,7 @@ void XmppTransport::login(const std::string& account, const std::string& passwor
         }
         account_ = account;
         rooms_.setAccount(account);
+        requests_.setAccount(jidOf(account));
         password_ = password;
         loginDone_ = done;
         phase_ = Phase::LoggingIn;
@@ -303,6 +304,7 @@ void XmppTransport::connect()
     xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
     streamManaged_ = false;
     heardFromServer_ = false;
+    requests_.clear();
     presenceSequence_ = 0;
     catchingUp_ = false;
     outbound_ = 0;
@@ -363,6 +365,7 @@ void XmppTransport::checkDeadlines()
         failAllOutgoing(ImError{ImError::ServerUnreachable, "the messaging server has been out of reach too long"});
     rooms_.expire(now);
     failSlots("the file share gave no upload slot in time", true);
+    requests_.expire(now);
 }
 
 bool XmppTransport::outOfReachTooLong(Clock::time_point now) const
@@ -373,6 +376,20 @@ bool XmppTransport::outOfReachTooLong(Clock::time_point now) const
 void XmppTransport::setLongestOutOfReach(std::chrono::milliseconds longest)
 {
     post([this, longest] { longestOutOfReach_ = longest; });
+}
+
+std::vector<std::string> XmppTransport::requestsUnderWay()
+{
+    std::vector<std::string> ids;
+    runOnThread([&] { ids = requests_.idsUnderWay(); });
+    return ids;
+}
+
+size_t XmppTransport::answersFromOthers()
+{
+    size_t count = 0;
+    runOnThread([&] { count = requests_.answersFromOthers(); });
+    return count;
 }
 
 void XmppTransport::onConnected()
@@ -407,7 +424,7 @@ void XmppTransport::onAvailable()
     std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
     archiveFloors_.clear();
-    sendCounted(archive_.begin(ctx_, position, newestHeld));
+    sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
     for (Outgoing& outgoing : unacknowledged_)
         transmit(outgoing);
 }
@@ -498,6 +515,7 @@ void XmppTransport::reset()
         phase_ = Phase::LoggedOut;
         unacknowledged_.clear();
         slotWaits_.clear();
+        requests_.clear();
         dropConnection();
         offline_.clear();
         archive_.cancel();
@@ -675,16 +693,8 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     if (tag != "message" && tag != "iq" && tag != "presence")
         return;
     ++inbound_;
-    if (tag == "iq" && archive_.isAnswer(stanza)) {
-        onArchivePage(stanza);
-        return;
-    }
-    if (tag == "iq" && rooms_.isModerationAnswer(stanza)) {
-        rooms_.onModerationAnswer(stanza);
-        return;
-    }
-    if (tag == "iq" && slotWaits_.contains(attribute(stanza, "id"))) {
-        onSlot(stanza);
+    if (tag == "iq") {
+        onIq(stanza);
         return;
     }
     if (tag == "message")
@@ -693,10 +703,32 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
         rooms_.onPresence(stanza, delegate_);
 }
 
+void XmppTransport::onIq(xmpp_stanza_t* iq)
+{
+    std::string type = attribute(iq, "type");
+    if (type == "result" || type == "error")
+        requests_.take(iq);
+}
+
+void XmppTransport::sendRequest(xmpp_stanza_t* request, Clock::time_point deadline, XmppRequests::OnAnswer onAnswer)
+{
+    requests_.expect(attribute(request, "id"), attribute(request, "to"), deadline, std::move(onAnswer));
+    sendCounted(request);
+}
+
+void XmppTransport::sendArchiveQuery(xmpp_stanza_t* query)
+{
+    // No deadline of its own: the catch-up lasts as long as the connection that asked.
+    sendRequest(query, Clock::time_point::max(), [this](xmpp_stanza_t* iq) {
+        if (archive_.isAnswer(iq))
+            onArchivePage(iq);
+    });
+}
+
 void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
 {
     if (xmpp_stanza_t* next = archive_.next(ctx_, iq)) {
-        sendCounted(next);
+        sendArchiveQuery(next);
         return;
     }
     catchingUp_ = false;
@@ -717,7 +749,7 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
     if (round.position && delegate_)
         delegate_->transportArchivePositionReached(*round.position);
     if (round.more)
-        sendCounted(archive_.resume(ctx_));
+        sendArchiveQuery(archive_.resume(ctx_));
 }
 
 std::vector<std::shared_ptr<ImMessage>> XmppTransport::placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
@@ -945,20 +977,23 @@ void XmppTransport::upload(const std::string& localFile, Uploaded done)
             onThisThread({}, ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
-        std::string id = "slot-" + std::to_string(nextNumber_++);
+        std::string id = XmppRequests::newId();
         xmpp_stanza_t* request = XmppFileShare::slotRequest(ctx_, id, XmppFileShare::serviceFor(domain_), localFile);
         if (!request) {
             onThisThread({}, ImError{ImError::AttachmentFailed, "cannot read " + localFile});
             return;
         }
-        slotWaits_[id] = {localFile, onThisThread, Clock::now() + kSlotTimeout};
-        sendCounted(request);
+        auto deadline = Clock::now() + kSlotTimeout;
+        slotWaits_[id] = {localFile, onThisThread, deadline};
+        sendRequest(request, deadline, [this](xmpp_stanza_t* iq) { onSlot(iq); });
     });
 }
 
 void XmppTransport::onSlot(xmpp_stanza_t* iq)
 {
     auto found = slotWaits_.find(attribute(iq, "id"));
+    if (found == slotWaits_.end())
+        return;  // given up on already
     SlotWait wait = std::move(found->second);
     slotWaits_.erase(found);
     std::optional<XmppFileShare::Slot> slot = XmppFileShare::readSlot(iq);
@@ -1006,31 +1041,39 @@ void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
 
 void XmppTransport::leaveChatroom(const std::string& roomId, Done done)
 {
-    roomRequest(std::move(done), [this, roomId](Done done) { return rooms_.leave(ctx_, roomId, std::move(done)); });
+    roomRequest(std::move(done), false,
+                [this, roomId](Done done) { return rooms_.leave(ctx_, roomId, std::move(done)); });
 }
 
 void XmppTransport::kickFromChatroom(const std::string& roomId, const std::string& nickname, Done done)
 {
-    roomRequest(std::move(done), [this, roomId, nickname](Done done) {
+    roomRequest(std::move(done), true, [this, roomId, nickname](Done done) {
         return rooms_.kick(ctx_, roomId, nickname, std::move(done));
     });
 }
 
 void XmppTransport::destroyChatroom(const std::string& roomId, const std::string& reason, Done done)
 {
-    roomRequest(std::move(done), [this, roomId, reason](Done done) {
+    roomRequest(std::move(done), true, [this, roomId, reason](Done done) {
         return rooms_.destroy(ctx_, roomId, reason, std::move(done));
     });
 }
 
-void XmppTransport::roomRequest(Done done, std::function<xmpp_stanza_t*(Done done)> make)
+void XmppTransport::roomRequest(Done done, bool moderation, std::function<xmpp_stanza_t*(Done done)> make)
 {
-    post([this, done = std::move(done), make = std::move(make)] {
+    post([this, done = std::move(done), moderation, make = std::move(make)] {
         if (phase_ != Phase::LoggedIn) {
             done(ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
-        if (xmpp_stanza_t* stanza = make(done))
+        xmpp_stanza_t* stanza = make(done);
+        if (!stanza)
+            return;
+        if (!moderation) {
             sendCounted(stanza);
+            return;
+        }
+        sendRequest(stanza, Clock::now() + XmppRooms::kAnswerTimeout,
+                    [this](xmpp_stanza_t* iq) { rooms_.onModerationAnswer(iq); });
     });
 }

@@ -68,6 +68,9 @@
 //   refused with another code        not-acceptable carrying <refused xmlns="urn:corvel:message"
 //                                    code="..."/> (the local service's refusal of a next message)
 //   attachments                      HTTP File Upload (XEP-0363) through XmppFileShare
+//   answers to our requests          an iq result or error counts only from the entity the request
+//                                    went to (the file share for a slot, the account's own archive,
+//                                    the room), under the request's random id (XmppRequests)
 //
 // Ownership: shared by the client (std::shared_ptr). Threads: one thread of its own runs
 // libstrophe's event loop and owns every libstrophe object; calls from any thread post work to it,
@@ -76,6 +79,7 @@
 #include "platform/im/ImTransport.h"
 #include "platform/im/XmppArchive.h"
 #include "platform/im/XmppFileShare.h"
+#include "platform/im/XmppRequests.h"
 #include "platform/im/XmppRooms.h"
 
 #include <chrono>
@@ -140,6 +144,10 @@ public:
     static constexpr std::chrono::seconds kLongestOutOfReach{120};
     // For tests, which cannot wait that long.
     void setLongestOutOfReach(std::chrono::milliseconds longest);
+    // For tests: the ids of the requests (iq get and set) waiting for their answer, and how many
+    // answers came from another entity than the one asked.
+    std::vector<std::string> requestsUnderWay();
+    size_t answersFromOthers();
 
 private:
     enum class Phase { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
@@ -176,11 +184,13 @@ private:
     bool outOfReachTooLong(Clock::time_point now) const;  // while reconnecting
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
+    void onIq(_xmpp_stanza_t* iq);
     void onMessage(_xmpp_stanza_t* stanza);
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);
     void onSlot(_xmpp_stanza_t* iq);
     void failSlots(const std::string& why, bool expiredOnly);
+    void sendArchiveQuery(_xmpp_stanza_t* query);  // takes the stanza
     void onArchivePage(_xmpp_stanza_t* iq);
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
     // The catch-up's batch: the round's messages (in the archive's order) the history does not hold
@@ -188,8 +198,9 @@ private:
     std::vector<std::shared_ptr<ImMessage>> placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
                                                                 bool lastRound);
     void onRoomMessage(_xmpp_stanza_t* stanza);
-    // Once logged in, sends what `make` makes of `done` (nothing when it answered at once); else fails `done`.
-    void roomRequest(Done done, std::function<_xmpp_stanza_t*(Done done)> make);
+    // Once logged in, sends what `make` makes of `done` (nothing when it answered at once); else fails
+    // `done`. `make` makes a presence, or with `moderation` an iq whose answer the room gives.
+    void roomRequest(Done done, bool moderation, std::function<_xmpp_stanza_t*(Done done)> make);
     // The chat message in `stanza`; `serverStamp` is the server's time of it, for a sender that gave none.
     std::shared_ptr<ImMessage> readChat(_xmpp_stanza_t* stanza, const std::string& id, const std::string& sender,
                                         const std::string& serverStamp);
@@ -198,6 +209,9 @@ private:
     std::string accountOf(const std::string& jid) const;
     void transmit(Outgoing& outgoing);
     void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
+    // Sends the iq `request` (takes it) and waits, until `deadline`, for the answer of the entity it
+    // goes to; only that one reaches `onAnswer`.
+    void sendRequest(_xmpp_stanza_t* request, Clock::time_point deadline, XmppRequests::OnAnswer onAnswer);
     void sendRaw(const std::string& xml);
     void sendMarker(const std::string& to, const char* name, const char* ns, const std::string& messageId);
     void finishSend(const std::string& messageId, std::optional<ImError> error);
@@ -238,6 +252,7 @@ private:
     std::deque<Outgoing> unacknowledged_;
     uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
     bool catchingUp_ = false;        // from the presence until the archive's last page
+    XmppRequests requests_;
     XmppArchive archive_;
     // By conversation, the latest time the catch-up has placed a message at or found one held at:
     // what the archive has after it never sorts before it.

@@ -24,6 +24,23 @@ inline std::vector<std::string> idsOf(const std::vector<std::shared_ptr<ImMessag
     return ids;
 }
 
+// Where the next catch-up of `account` reads the server's archive from, as its history on disk keeps it.
+inline std::string archivePositionOf(const std::string& account)
+{
+    std::string path = DataFolder::path() + "/im/" + account + "/history.sqlite";
+    sqlite3* db = nullptr;
+    std::string position;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM client_state WHERE key = 'archive_position'", -1, &read, nullptr);
+        if (read && sqlite3_step(read) == SQLITE_ROW)
+            position = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+        sqlite3_finalize(read);
+    }
+    sqlite3_close(db);
+    return position;
+}
+
 // Keeps each offline batch and each message received live, on the main thread.
 struct HistoryListener : ImChatListener {
     void onOfflineMessages(const std::vector<std::shared_ptr<ImMessage>>& messages) override
@@ -69,21 +86,7 @@ struct XmppApp {
     }
 
     // Where the next catch-up reads the server's archive from, as the history on disk keeps it.
-    std::string archivePosition() const
-    {
-        std::string path = DataFolder::path() + "/im/" + account + "/history.sqlite";
-        sqlite3* db = nullptr;
-        std::string position;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* read = nullptr;
-            sqlite3_prepare_v2(db, "SELECT value FROM client_state WHERE key = 'archive_position'", -1, &read, nullptr);
-            if (read && sqlite3_step(read) == SQLITE_ROW)
-                position = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
-            sqlite3_finalize(read);
-        }
-        sqlite3_close(db);
-        return position;
-    }
+    std::string archivePosition() const { return archivePositionOf(account); }
 
     const std::string account;
     ImClient client;
