@@ -812,16 +812,13 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
     if (sender.empty())
         return;  // from the server itself
 
-    if (xmpp_stanza_t* received = child(stanza, "received", kReceiptsNs)) {
-        if (delegate_)
-            delegate_->transportReceivedReceipt({ImReceiptKind::Delivered, attribute(received, "id"), sender, sender, nowMs()});
-        return;
-    }
-    if (xmpp_stanza_t* displayed = child(stanza, "displayed", kMarkersNs)) {
-        if (delegate_)
-            delegate_->transportReceivedReceipt({ImReceiptKind::Read, attribute(displayed, "id"), sender, sender, nowMs()});
-        return;
-    }
+    // A mark may travel with a message of its own: the mark counts, and so does the message.
+    xmpp_stanza_t* received = child(stanza, "received", kReceiptsNs);
+    if (received && delegate_)
+        delegate_->transportReceivedReceipt({ImReceiptKind::Delivered, attribute(received, "id"), sender, sender, nowMs()});
+    xmpp_stanza_t* displayed = child(stanza, "displayed", kMarkersNs);
+    if (displayed && delegate_)
+        delegate_->transportReceivedReceipt({ImReceiptKind::Read, attribute(displayed, "id"), sender, sender, nowMs()});
     if (!xmpp_stanza_get_child_by_name(stanza, "body"))
         return;
 
@@ -846,7 +843,7 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
 
 void XmppTransport::onArchivedMessage(xmpp_stanza_t* stanza, const std::string& archiveStamp)
 {
-    // Receipts and markers have no body.
+    // A bare receipt or marker has no body: nothing to keep.
     std::string sender = accountOf(attribute(stanza, "from"));
     std::string id = attribute(stanza, "id");
     if (sender.empty() || id.empty() || !xmpp_stanza_get_child_by_name(stanza, "body"))

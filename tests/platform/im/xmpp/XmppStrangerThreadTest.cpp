@@ -94,3 +94,33 @@ TEST_F(XmppStrangerThreadTest, TheConciergeGetsOneReceiptForEachMessageThatAsksA
     EXPECT_FALSE(stored(kConcierge, "c-silent")->deliverAcknowledged());
     EXPECT_FALSE(stored(kConcierge, "c-archived")->deliverAcknowledged());
 }
+
+// Plain clients send a reply and the mark of what it answers in one stanza.
+TEST_F(XmppStrangerThreadTest, ABodyThatCarriesAReceiptOrAReadMarkIsKeptOnceAndAnswered)
+{
+    auto mine = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>("几点集合？")}));
+    ASSERT_TRUE(waitForServer([&] { return mine->delivery() == ImDeliveryState::Delivered; }));
+
+    const std::string asks = "<request xmlns='urn:xmpp:receipts'/>";
+    concierge->send(chat("c-with-receipt", "<body>收到</body><received xmlns='urn:xmpp:receipts' id='" + mine->id() +
+                                               "'/>" + asks));
+    concierge->send(chat("c-with-mark", "<body>八点</body><displayed xmlns='urn:xmpp:chat-markers:0' id='" +
+                                            mine->id() + "'/>" + asks));
+    ASSERT_TRUE(waitFor([&] { return heard->heard("c-with-receipt") && heard->heard("c-with-mark"); }));
+    ASSERT_TRUE(waitFor([&] { return heard->read.size() == 1 && heard->delivered.size() == 1; }));
+
+    sendAfterAll(*concierge, kConcierge, "after all");
+    EXPECT_EQ(std::count(heard->ids.begin(), heard->ids.end(), "c-with-receipt"), 1);
+    EXPECT_EQ(std::count(heard->ids.begin(), heard->ids.end(), "c-with-mark"), 1);
+    auto page = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(100, kNewest);
+    ASSERT_EQ(page.size(), 4u) << "the question, the two replies, and after all";
+    EXPECT_EQ(stored(kConcierge, "c-with-receipt")->firstBody()->bodyType(), ImMessageBodyType::Text);
+    auto sent = stored(kConcierge, mine->id());
+    EXPECT_TRUE(sent->deliverAcknowledged());
+    EXPECT_TRUE(sent->readAcknowledged());
+    for (const char* reply : {"c-with-receipt", "c-with-mark"}) {
+        EXPECT_EQ(concierge->count("<received id=\"" + std::string(reply) + "\""), 1u) << reply << " asked for a receipt";
+        EXPECT_TRUE(stored(kConcierge, reply)->deliverAcknowledged());
+    }
+}
