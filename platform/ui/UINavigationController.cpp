@@ -46,8 +46,7 @@ void UINavigationController::loadView()
     view->addSubview(bar_);
     view->addGestureRecognizer(popGesture_);
     setView(view);
-    if (auto top = topViewController())
-        installChildView(top.get(), view.get());
+    installTopView();
     updateBar();
     layoutTopView();
 }
@@ -93,7 +92,7 @@ void UINavigationController::changeStack(Stack stack, bool animated)
         if (leaving && leaving != coming && leaving->isViewLoaded())
             leaving->view()->removeFromSuperview();
         if (coming && coming != leaving)
-            installChildView(coming.get(), view().get());
+            installTopView();
         updateBar();
         layoutTopView();
     });
@@ -103,6 +102,18 @@ void UINavigationController::changeStack(Stack stack, bool animated)
         delegate->navigationControllerDidShowViewController(this, coming.get(), animated);
     if (auto* tabs = tabBarController())
         tabs->updateTabBarHidden();
+}
+
+void UINavigationController::installTopView()
+{
+    auto top = topViewController();
+    if (!top)
+        return;
+    installChildView(top.get(), view().get());
+    // Loading the screen's view may have pushed another one over it (a screen that opens a page as
+    // it loads), whose view is the one shown.
+    if (top != topViewController() && top->view()->superview() == view().get())
+        top->view()->removeFromSuperview();
 }
 
 void UINavigationController::updateBar()

@@ -68,6 +68,8 @@ protected:
 private:
     // Makes `stack` the stack: the old top leaves and the new top comes (when they differ).
     void changeStack(Stack stack, bool animated);
+    // Puts the top screen's view under the bar.
+    void installTopView();
     void updateBar();
     void layoutTopView();
 

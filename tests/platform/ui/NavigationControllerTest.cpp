@@ -291,3 +291,27 @@ TEST_F(UiTest, ABarWithATitleViewShowsWhatTheViewShows)
     screen->navigationItem().setTitleView(std::make_shared<UIView>());
     EXPECT_TRUE(user.sees("bar: [custom]")) << user.screenText();
 }
+
+// A screen that opens another as its view loads (the home page with the page of the push that
+// started the app): only the screen on top shows, whether the stack is shown first or later.
+TEST_F(UiTest, AScreenPushedWhileTheTopOneLoadsIsTheOneShown)
+{
+    class Opener : public UIViewController {
+    public:
+        void viewDidLoad() override { navigationController()->pushViewController(opened, false); }
+        std::shared_ptr<UIViewController> opened = std::make_shared<UIViewController>();
+    };
+    for (bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "the root loads as the stack shows" : "the screen loads as it is pushed");
+        auto root = shownFirst ? std::make_shared<Opener>() : nullptr;
+        auto navigation = std::make_shared<UINavigationController>(root ? std::static_pointer_cast<UIViewController>(root)
+                                                                        : controller("A"));
+        show(navigation);
+        auto opener = root ? root : std::make_shared<Opener>();
+        if (!shownFirst)
+            navigation->pushViewController(opener, false);
+        EXPECT_EQ(navigation->topViewController(), opener->opened);
+        EXPECT_TRUE(opener->opened->view()->isDescendantOfView(window.get()));
+        EXPECT_EQ(opener->view()->superview(), nullptr) << "the opener's view is not shown under it";
+    }
+}
