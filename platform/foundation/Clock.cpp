@@ -14,6 +14,7 @@ struct ClockState {
     std::mutex mutex;
     bool manual = false;
     double manualNow = 0;
+    double systemAhead = 0;
     std::string zoneName = "UTC";
     std::string locale = "zh_CN";
     std::atomic<uint64_t> dateSettingsGeneration { 1 };
@@ -61,8 +62,8 @@ double Clock::now()
         std::lock_guard lock(state().mutex);
         if (state().manual)
             return state().manualNow;
+        return systemNow() + state().systemAhead;
     }
-    return systemNow();
 }
 
 void Clock::setManual(double secondsSince1970)
@@ -95,6 +96,17 @@ void Clock::setSystem()
     {
         std::lock_guard lock(state().mutex);
         state().manual = false;
+    }
+    notifyChange();
+}
+
+void Clock::moveSystemClockAhead(double seconds)
+{
+    if (!(seconds > 0) || !std::isfinite(seconds))
+        return;
+    {
+        std::lock_guard lock(state().mutex);
+        state().systemAhead += seconds;
     }
     notifyChange();
 }

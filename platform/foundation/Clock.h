@@ -24,6 +24,10 @@ public:
     static void advance(double seconds);
     // Back to the system clock.
     static void setSystem();
+    // The system clock read `seconds` further ahead from now on, added to what was moved before
+    // (never back): the phone's date moved forward, as a person may set it or a day may pass. For the
+    // `corvel` program; tests take the clock over instead.
+    static void moveSystemClockAhead(double seconds);
     static bool isManual();
 
     // The platform's time zone as an IANA name ("Asia/Shanghai"); default "UTC" unless TZ names one.

@@ -1,12 +1,14 @@
 #include "service/console/Console.h"
 
 #include "core/base/AppConfig.h"
+#include "core/base/CommonFunction.h"
 #include "app/home/HomePageViewController.h"
 #include "core/store/StorageCenter.h"
 #include "core/store/UserInfoModel.h"
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/im/ImMessage.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebContentView.h"
 #include "service/LocalService.h"
+#include "service/TravelCatalogue.h"
 #include "service/ScriptedConcierge.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
@@ -43,6 +46,8 @@ namespace {
 
 // The source application WeChat opens return URLs with.
 constexpr const char* kWeChatBundleId = "com.tencent.xin";
+// The app's delegate class, which the system launches by name.
+constexpr const char* kAppDelegateClass = "AppDelegate";
 // The source application the Alipay wallet opens return URLs with.
 constexpr const char* kAlipayBundleId = "com.alipay.iphoneclient";
 
@@ -63,6 +68,24 @@ std::optional<long> wholeNumber(std::string_view text)
     if (problem != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// "1.4.0" as the number the app compares versions by (10400); none for anything else.
+std::optional<long> versionNumber(const std::string& text)
+{
+    std::istringstream parts(text);
+    std::string part;
+    long number = 0;
+    int count = 0;
+    while (std::getline(parts, part, '.')) {
+        std::optional<long> value = part.size() <= 2 ? wholeNumber(part) : std::nullopt;
+        if (!value || *value < 0 || ++count > 3)
+            return std::nullopt;
+        number = number * 100 + *value;
+    }
+    if (count != 3 || text.back() == '.')
+        return std::nullopt;
+    return number;
 }
 
 // "0 3" as a section and a row.
@@ -203,6 +226,7 @@ Console::Console(std::shared_ptr<ConciergeEnd> concierge, std::string unavailabl
 {
     addUserCommands();
     addOutsideCommands();
+    addServiceCommands();
     addRoomCommands();
     addProgramCommands();
 }
@@ -289,6 +313,21 @@ void Console::addOutsideCommands()
         [](const std::string& json) { return deliverPush(json, false); });
     add("push-tap", "JSON", "the user taps a push (the app comes from the background)",
         [](const std::string& json) { return deliverPush(json, true); });
+    add("relaunch", "[JSON]",
+        "the user ends the app and starts it again; with the push JSON, by tapping that push (a launch "
+        "from a push, which nothing else reaches)",
+        [](const std::string& json) { return relaunch(json); });
+    add("days", "N", "the phone's date moves N days ahead (1 to 3650), as when days pass: the app's daily "
+        "online check runs again at its next start (`relaunch`)",
+        [](const std::string& days) {
+            std::optional<long> count = wholeNumber(days);
+            if (!count || *count < 1 || *count > 3650)
+                return error("`days` takes a whole number of days from 1 to 3650");
+            Clock::moveSystemClockAhead(double(*count) * 86400);
+            Answer answer = screenAfterwards();
+            answer.text = "the phone's date is " + CommonFunction::getCurrentDate() + " now\n" + answer.text;
+            return answer;
+        });
     add("notification-tap", "", "the user taps the latest notification of the app", [](const std::string&) {
         return tapLocalNotification();
     });
@@ -338,6 +377,19 @@ void Console::addOutsideCommands()
         "this press but puts it on no view (holding a row shows the chat's menu), so only this command "
         "reaches it; the alert offers 保存图片到手机相册 (into the photo album, see `album`) or 取消",
         media(ConsoleMedia::pressPicture));
+    add("record", "SECONDS [FILE | cancel]",
+        "hold to talk in the open chat for SECONDS (0.1 to 60) and let go: the recording is sent (under "
+        "a second it is too short); the microphone hears the WAV FILE, else silence; cancel drags off the "
+        "button before letting go. The chat has no such button, so only this command reaches its "
+        "recording",
+        media(ConsoleMedia::record));
+    add("map-send", "", "open the map that sends your place from the open chat (the more panel shows no "
+        "button for it, so only this command reaches it); `locate` finds you, `tap 发送` sends",
+        media([](const std::string&) { return ConsoleMedia::openMapToSend(); }));
+    add("locate", "LAT LON [NAME] | fail [TEXT]",
+        "the phone finds you at LAT LON, a place its geocoder names NAME, for the map on the screen that "
+        "looks for you; fail: it cannot (with TEXT as its advice)",
+        media(ConsoleMedia::locate));
     add("album", "", "list the pictures saved in the phone's photo album (the folder Photos of the data folder)",
         [](const std::string&) { return Answer{true, ConsoleMedia::album()}; });
     add("pick", "photo FILE | camera FILE | cancel",
@@ -356,6 +408,63 @@ void Console::addOutsideCommands()
         "concierge reads what you sent; refuse: the service refuses your next message (1015, a forbidden "
         "word, unless CODE says otherwise)",
         [this](const std::string& arguments) { return chat(arguments); });
+}
+
+void Console::addServiceCommands()
+{
+    add("service-update", "TYPE VERSION [DAYS] | none",
+        "the service offers an update to VERSION (1.4.0) at the app's online check, once a day at its "
+        "start (`days`, `relaunch`): TYPE 1 an offer, 2 a forced one, 3 one that may be ignored for "
+        "good; DAYS before an offer of the same version shows again (0 when left out); none: no offer. "
+        "No screen of the app asks for it",
+        [this](const std::string& arguments) { return offerUpdate(arguments); });
+    add("service-content", "[HASH]",
+        "the service's home content changes: its content hash becomes HASH (a new one when left out), "
+        "which the home page checks whenever the app becomes active (`background`, `foreground`) and "
+        "marks with a red point on its tab",
+        [this](const std::string& hash) {
+            if (!service_)
+                return error("the service's commands need the local service, and corvel runs against other hosts");
+            TravelCatalogue& catalogue = service_->travel().catalogue();
+            std::string next = hash.empty() ? "changed-" + std::to_string(++contentChanges_) : hash;
+            if (next == catalogue.contentHash())
+                next += "+";
+            catalogue.setContentHash(next);
+            Answer answer = screenAfterwards();
+            answer.text = "the service's content hash is " + next + " now\n" + answer.text;
+            return answer;
+        });
+}
+
+Console::Answer Console::offerUpdate(const std::string& arguments)
+{
+    if (!service_)
+        return error("the service's commands need the local service, and corvel runs against other hosts");
+    TravelCatalogue& catalogue = service_->travel().catalogue();
+    if (arguments == "none") {
+        catalogue.setVersionOffer(std::nullopt);
+        Answer answer = screenAfterwards();
+        answer.text = "the service offers no update now\n" + answer.text;
+        return answer;
+    }
+    std::istringstream words(arguments);
+    std::string type, version, days, extra;
+    words >> type >> version >> days >> extra;
+    std::optional<long> interval = days.empty() ? std::optional<long>(0) : wholeNumber(days);
+    std::optional<long> number = versionNumber(version);
+    if ((type != "1" && type != "2" && type != "3") || !number || !interval || *interval < -3650 || *interval > 3650 ||
+        !extra.empty())
+        return error("service-update takes TYPE (1, 2 or 3), VERSION (such as 1.4.0) and DAYS (a whole number), or none");
+    TravelCatalogue::VersionOffer offer;
+    offer.type = int(type[0] - '0');
+    offer.version = version;
+    offer.versionNum = std::to_string(*number);
+    offer.interval = int(*interval);
+    catalogue.setVersionOffer(offer);
+    Answer answer = screenAfterwards();
+    answer.text = "the service offers version " + version + " (" + offer.versionNum + "), type " + type + ", again after " +
+                  std::to_string(*interval) + " days\n" + answer.text;
+    return answer;
 }
 
 void Console::addRoomCommands()
@@ -656,22 +765,58 @@ Console::Answer Console::scrollToEnd()
 
 // The outside world's commands
 
-Console::Answer Console::deliverPush(const std::string& json, bool tapped)
+std::optional<Value> Console::pushPayload(const std::string& json, std::string& problem)
 {
-    std::string problem;
     Value payload = Value::fromJson(json, &problem);
-    if (!problem.empty())
-        return error("the push is " + problem + "; a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}");
-    if (!payload.isDictionary())
-        return error("a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}");
+    if (!problem.empty()) {
+        problem = "the push is " + problem + "; a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}";
+        return std::nullopt;
+    }
+    if (!payload.isDictionary()) {
+        problem = "a push is a JSON object, such as {\"aps\":{\"alert\":\"...\"}}";
+        return std::nullopt;
+    }
     // The push service sends whole addresses; a path names a page of the web site this run uses.
     if (std::string url = payload["url"].asString(); url.starts_with("/"))
         payload.set("url", AppConfig::mobileWebHost() + url);
+    return payload;
+}
+
+Console::Answer Console::deliverPush(const std::string& json, bool tapped)
+{
+    std::string problem;
+    std::optional<Value> payload = pushPayload(json, problem);
+    if (!payload)
+        return error(problem);
     UIApplication& app = UIApplication::sharedApplication();
     if (tapped)
-        app.tapRemoteNotification(payload);
+        app.tapRemoteNotification(*payload);
     else
-        app.deliverRemoteNotification(payload);
+        app.deliverRemoteNotification(*payload);
+    return screenAfterwards();
+}
+
+Console::Answer Console::relaunch(const std::string& json)
+{
+    Value options;
+    if (!json.empty()) {
+        std::string problem;
+        std::optional<Value> payload = pushPayload(json, problem);
+        if (!payload)
+            return error(problem);
+        options = Value::dictionary({{UIApplicationLaunchOptionsRemoteNotificationKey, *payload}});
+    }
+    // The app ends as when the person swipes it away: told that it terminates, then gone with all it
+    // held in memory, its connection to the messaging server too. What it stored stays.
+    UIApplication& app = UIApplication::sharedApplication();
+    app.terminate();
+    ConsoleScreen::settle(std::chrono::seconds(1));
+    app.reset();
+    ImClient::shared().reset();
+    ConsoleScreen::settle(std::chrono::seconds(1));
+    ConsoleScreen::restartReports();
+    if (!app.launch(kAppDelegateClass, options))
+        return error("there is no app to start");
     return screenAfterwards();
 }
 

@@ -19,14 +19,22 @@
 // open the chat screen on a chat room, which no screen of the app does, and act as the concierge in
 // the room (ConsoleRooms).
 //
+// Other commands reach what no screen of the app opens, each saying so in `help`: a launch from a
+// tapped push (relaunch), the phone's date moving on (days), the service's update offer and home
+// content (service-update, service-content, on the local service given), a voice recording through
+// the chat's recording handlers (record) and the map that sends a place (map-send, locate).
+//
 // Holds no app state of its own (the app lives in the platform's singletons), only the concierge end
 // that answers the chat; main thread only.
 
 #include "service/ConciergeEnd.h"
 #include "service/console/ConsoleRooms.h"
 
+#include "platform/foundation/Value.h"
+
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <functional>
 #include <string>
@@ -81,6 +89,7 @@ private:
 
     void addUserCommands();
     void addOutsideCommands();
+    void addServiceCommands();
     void addRoomCommands();
     void addProgramCommands();
     void add(std::string name, std::string arguments, std::string summary, Handler run);
@@ -107,9 +116,14 @@ private:
     static Answer pullToRefresh();
     static Answer scrollToEnd();
     static Answer swipe(const std::string& direction);
+    // The push `json` as the app gets it; none, with the problem, when it is no JSON object.
+    static std::optional<Value> pushPayload(const std::string& json, std::string& problem);
     static Answer deliverPush(const std::string& json, bool tapped);
+    // Ends the app and starts it again, from the push `json` when it is not empty.
+    static Answer relaunch(const std::string& json);
     static Answer tapLocalNotification();
     Answer returnFromWeChat(const std::string& url);
+    Answer offerUpdate(const std::string& arguments);
     static Answer returnFromAlipay(const std::string& url);
     // Another app opens `url` of this app, as `sourceApplication`.
     static Answer deliverReturnUrl(const std::string& url, const std::string& sourceApplication);
@@ -132,5 +146,6 @@ private:
     std::string unavailable_;                  // why there is none
     std::shared_ptr<ConsoleRooms> rooms_;
     LocalService* service_;  // not owned; may be null
+    int contentChanges_ = 0;  // the content hashes service-content made
     bool quitRequested_ = false;
 };

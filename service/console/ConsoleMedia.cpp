@@ -2,9 +2,18 @@
 
 #include "chat/cells/ChatImageBubbleView.h"
 #include "chat/cells/ChatViewBaseCell.h"
+#include "chat/media/ChatPhotoPicker.h"
+#include "chat/screen/ChatViewController.h"
+#include "chat/voice/ChatDeviceManager.h"
+#include "chat/voice/RecordView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/CLGeocoder.h"
+#include "platform/media/MKMapView.h"
+#include "platform/media/Microphone.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/media/UIImagePickerController.h"
 #include "platform/ui/SimulatedUser.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "service/ConciergeMedia.h"
 #include "service/console/ConsoleScreen.h"
@@ -29,6 +38,20 @@ std::optional<double> number(const std::string& text)
     if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// The last shown view of `Kind` in `view`, the frontmost; null when there is none.
+template <typename Kind>
+Kind* frontmost(UIView& view)
+{
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return nullptr;
+    Kind* found = dynamic_cast<Kind*>(&view);
+    for (const auto& child : view.subviews()) {
+        if (Kind* inside = frontmost<Kind>(*child))
+            found = inside;
+    }
+    return found;
 }
 
 // The image picker presented last over the key window's screens, or null.
@@ -97,6 +120,16 @@ ChatBaseBubbleView* chatBubbleFor(const std::string& arguments, std::string& pro
     if (!cell->bubbleView())
         problem = "the message of row " + arguments + " has no bubble";
     return cell->bubbleView().get();
+}
+
+// The chat screen on top of the tab shown; null with the problem for the person.
+ChatViewController* openChat(std::string& problem)
+{
+    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    auto* chat = navigation ? dynamic_cast<ChatViewController*>(navigation->topViewController().get()) : nullptr;
+    if (!chat)
+        problem = "no chat is open (`chat` opens the concierge's)";
+    return chat;
 }
 
 }  // namespace
@@ -191,4 +224,91 @@ std::string ConsoleMedia::album()
     for (const std::string& path : *photos)
         text += "  " + std::filesystem::path(path).filename().string() + "\n";
     return text;
+}
+
+std::string ConsoleMedia::record(const std::string& arguments)
+{
+    constexpr double kLongest = 60;
+    std::istringstream in(arguments);
+    std::string secondsText, rest;
+    in >> secondsText;
+    std::getline(in >> std::ws, rest);
+    std::optional<double> seconds = number(secondsText);
+    if (!seconds || *seconds < 0.1 || *seconds > kLongest)
+        return "record needs the seconds to hold the button, from 0.1 to 60, e.g. record 3";
+    bool cancel = rest == "cancel";
+    std::string sound = cancel ? std::string() : rest;
+    std::error_code error;
+    if (!sound.empty() && !std::filesystem::is_regular_file(sound, error))
+        return "there is no sound file " + sound + " (the microphone hears a WAV file)";
+    std::string problem;
+    ChatViewController* chat = openChat(problem);
+    if (!chat)
+        return problem;
+    ChatDeviceManager& device = ChatDeviceManager::sharedInstance();
+    // A recording let go too soon still runs for a moment, as a person would wait it out.
+    RunLoop::main().spinUntil([&] { return !device.isRecording(); }, std::chrono::seconds(3));
+    if (device.isRecording())
+        return "a recording runs already";
+
+    Microphone::setSource(sound);
+    auto recordView = std::make_shared<RecordView>(CGRectMake(0, 0, 140, 140));
+    recordView->recordButtonTouchDown();
+    chat->didStartRecordingVoiceAction(recordView.get());
+    if (!device.isRecording()) {
+        recordView->recordButtonTouchUpInside();
+        recordView->removeFromSuperview();
+        return "the chat did not record: the app may not use the microphone";
+    }
+    // Held down: the screen lives on meanwhile (the record view's level picture moves).
+    RunLoop::main().spinUntil([] { return false; }, std::chrono::milliseconds(long(*seconds * 1000)));
+    if (cancel) {
+        recordView->recordButtonDragOutside();
+        recordView->recordButtonTouchUpOutside();
+        recordView->removeFromSuperview();
+        chat->didCancelRecordingVoiceAction(recordView.get());
+        return {};
+    }
+    recordView->recordButtonTouchUpInside();
+    recordView->removeFromSuperview();
+    chat->didFinishRecoingVoiceAction(recordView.get());
+    return {};
+}
+
+std::string ConsoleMedia::openMapToSend()
+{
+    std::string problem;
+    ChatViewController* chat = openChat(problem);
+    if (!chat)
+        return problem;
+    chat->photoPicker()->moreViewLocationAction(nullptr);
+    return {};
+}
+
+std::string ConsoleMedia::locate(const std::string& arguments)
+{
+    MKMapView* map = nullptr;
+    if (UIWindow* window = UIWindow::keyWindow())
+        map = frontmost<MKMapView>(*window);
+    if (!map)
+        return "there is no map on the screen";
+    if (!map->showsUserLocation())
+        return "the map on the screen does not look for your position (the map that sends a place does: map-send)";
+    std::istringstream in(arguments);
+    std::string first, second, name;
+    in >> first;
+    if (first == "fail") {
+        std::getline(in >> std::ws, name);
+        map->failToLocateUser(0, name.empty() ? "请在“设置-隐私-定位服务”中允许柯维尔使用您的位置" : name);
+        return {};
+    }
+    in >> second;
+    std::getline(in >> std::ws, name);
+    std::optional<double> latitude = number(first);
+    std::optional<double> longitude = number(second);
+    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return "locate needs LAT LON [NAME] in degrees, e.g. locate 39.9087 116.3975 天安门广场, or fail";
+    CLGeocoder::setAnswer(name);
+    map->locateUser({*latitude, *longitude});
+    return {};
 }

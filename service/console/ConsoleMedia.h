@@ -3,7 +3,8 @@
 // The chat media commands of `corvel`: the concierge (the end given) sends a picture, a movie or a place, the
 // traveller picks a photo or a camera shot in the image picker that the chat put on the screen,
 // taps a message's picture, movie, place or voice to open what shows it, and holds a picture to
-// save it to the photo album.
+// save it to the photo album; and what the chat has no button for: a voice recording of some seconds
+// through the chat's recording handlers, and the map that sends a place.
 //
 // Class operations only; main thread.
 
@@ -31,6 +32,19 @@ public:
     static std::string pressPicture(const std::string& arguments);
     // The pictures saved in the photo album, for the person to read.
     static std::string album();
+
+    // What the app has no button for, driven as the button would
+    // "SECONDS [WAV-FILE | cancel]": the hold-to-talk button held on the open chat for SECONDS of
+    // real time (0.1 to 60) while the microphone hears the WAV file (silence without one), then let go
+    // on it (the recording is sent) or, with cancel, dragged off it and let go there (it is dropped).
+    static std::string record(const std::string& arguments);
+    // The more panel's location button, which the panel does not show: the open chat opens the map
+    // that sends a place.
+    static std::string openMapToSend();
+    // "LAT LON [NAME]": the map on the screen that looks for the person finds them there, and the
+    // phone's geocoder names the place NAME (without NAME it names no place). "fail [SUGGESTION]":
+    // the map cannot locate the person (error code 0, with that recovery suggestion).
+    static std::string locate(const std::string& arguments);
 
     ConsoleMedia() = delete;
 };

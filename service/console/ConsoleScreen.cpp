@@ -245,6 +245,11 @@ std::string ConsoleScreen::report()
     return out;
 }
 
+void ConsoleScreen::restartReports()
+{
+    reportedOpenedURLs = 0;
+}
+
 UIScrollView* ConsoleScreen::frontmostList()
 {
     UIWindow* window = UIWindow::keyWindow();

@@ -30,6 +30,8 @@ public:
     // the background, its icon badge, the notifications waiting in the list, URLs it opened and what
     // it put on the pasteboard since the last call. "nothing on the screen" when there is no window yet.
     static std::string report();
+    // The app started again: what it opens is counted from nothing.
+    static void restartReports();
 
     // The frontmost list on the screen: the last visible table view in the key window, else the
     // last visible scroll view; null when there is none.

@@ -219,6 +219,43 @@ TEST(ChatProgramTest, APersonOpensTheConciergesPictureMovieAndPlace)
     EXPECT_NE(album.find(": 1 picture\n  IMG_0001.jpg"), std::string::npos) << album;
 }
 
+// What the chat has no button for: a recording held for some seconds and sent, one let go too soon,
+// one dragged off and dropped; and the map that sends the person's place.
+TEST(ChatProgramTest, APersonRecordsVoiceAndSendsTheirPlace)
+{
+    TempDataFolder temp;
+    ProgramRun run = ProgramRun::corvel(temp.path(),
+                                        kLogInScript +
+                                            "chat\n"
+                                            "record 1.5\n"
+                                            "record 0.4\n"
+                                            "record 1.2 cancel\n"
+                                            "map-send\n"
+                                            "locate 31.2304 121.4737 外滩\n"
+                                            "tap 发送\n"
+                                            "quit\n",
+                                        {"--fresh"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SCOPED_TRACE(run.out);
+    EXPECT_EQ(run.errors(), std::vector<std::string>{});
+
+    EXPECT_TRUE(run.answerTo("record 1.5").find("me: [voice 1']\n") != std::string::npos);
+    std::string tooShort = run.answerTo("record 0.4");
+    EXPECT_NE(tooShort.find("录音时间太短"), std::string::npos) << tooShort;
+    EXPECT_EQ(tooShort.find("[voice", tooShort.find("[voice 1']") + 1), std::string::npos) << "nothing more was sent";
+    std::string cancelled = run.answerTo("record 1.2 cancel");
+    EXPECT_EQ(cancelled.find("[voice", cancelled.find("[voice 1']") + 1), std::string::npos) << cancelled;
+
+    std::string map = run.answerTo("map-send");
+    EXPECT_NE(map.find("正在定位..."), std::string::npos) << map;
+    EXPECT_NE(map.find("right: [custom: 发送]"), std::string::npos) << map;
+    EXPECT_NE(run.answerTo("locate 31.2304 121.4737 外滩").find("map 31.230400, 121.473700 span 0.010000 x 0.010000, 1 pin"),
+              std::string::npos);
+    std::string sent = run.answerTo("tap 发送");
+    EXPECT_NE(sent.find("me: [location 外滩]"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("bar: \"管家会话\""), std::string::npos) << sent;
+}
+
 // Without prosody, or with the chat on another server, corvel still runs: it says why the chat or the
 // concierge cannot work, and without a server the chat's log-in fails at once with that reason
 // instead of hanging or trying a port some other program may have.

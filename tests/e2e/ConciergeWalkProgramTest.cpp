@@ -6,11 +6,6 @@
 
 namespace {
 
-bool shows(const std::string& screen, const std::string& text)
-{
-    return screen.find(text) != std::string::npos;
-}
-
 // The README's walk to the concierge: log in, tap the concierge button, chat, go to the
 // background, receive two messages, tap the notification; and a wallet's return on the way, and
 // the user centre afterwards.

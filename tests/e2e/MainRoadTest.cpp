@@ -9,11 +9,6 @@ namespace {
 // A product of the local service's catalogue that the home page recommends.
 constexpr const char* kProduct = "【大阪】经典全景·4日跟团游";
 
-bool shows(const std::string& screen, const std::string& text)
-{
-    return screen.find(text) != std::string::npos;
-}
-
 // The road a new user walks with `corvel`, twice: the first start on an empty store and a second
 // start on what the first one kept.
 class MainRoadTest : public ::testing::Test {

@@ -11,6 +11,12 @@
 // The path of a program built beside the tests (build/corvel for build/tests/test_e2e).
 std::string builtProgram(const std::string& name);
 
+// Whether the screen (or any answer) shows `text`.
+inline bool shows(const std::string& screen, const std::string& text)
+{
+    return screen.find(text) != std::string::npos;
+}
+
 // Past the welcome pages and logged in on the 我的 tab, as a script of commands.
 inline const std::string kLogInScript = "tap 跳过\n"
                                         "tab 我的\n"

@@ -28,6 +28,7 @@
 
 #include "support/TempDataFolder.h"
 #include "core/base/AppConfig.h"
+#include "service/LocalService.h"
 
 #include <sstream>
 
@@ -236,6 +237,17 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"alert 确定", "no alert or menu shows the action \"确定\""},
         {"fill name Ann", "there is no web page on the screen"},
         {"fill name", "`fill` needs INPUT TEXT"},
+        {"relaunch [1]", "a push is a JSON object"},
+        {"days 0", "`days` takes a whole number of days from 1 to 3650"},
+        {"days tomorrow", "`days` takes a whole number of days from 1 to 3650"},
+        {"service-update 1 1.4.0", "the service's commands need the local service, and corvel runs against other hosts"},
+        {"service-content", "the service's commands need the local service"},
+        {"record 3", "no chat is open (`chat` opens the concierge's)"},
+        {"record 0", "record needs the seconds to hold the button, from 0.1 to 60"},
+        {"record 61", "record needs the seconds to hold the button, from 0.1 to 60"},
+        {"record 2 /no/such.wav", "there is no sound file /no/such.wav"},
+        {"map-send", "no chat is open"},
+        {"locate 39.9 116.4", "there is no map on the screen"},
     };
     for (const Case& c : cases) {
         Console::Answer answer = console.execute(c.line);
@@ -246,6 +258,51 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
     EXPECT_EQ(list->table->contentOffset().y, 0) << "a row searched for in vain leaves the list where it was";
     EXPECT_TRUE(delegate->pushes.empty());
     EXPECT_FALSE(console.quitRequested());
+}
+
+// The service's side: what it offers at the app's online check and its home content's hash.
+TEST_F(ConsoleTest, TheServiceCommandsChangeWhatTheLocalServiceOffers)
+{
+    LocalService service;
+    Console withService(nullptr, {}, &service);
+    TravelCatalogue& catalogue = service.travel().catalogue();
+    auto run = [&](const std::string& line) {
+        Console::Answer answer = withService.execute(line);
+        EXPECT_TRUE(answer.ok) << line << "\n" << answer.text;
+        return answer.text;
+    };
+
+    EXPECT_TRUE(run("service-update 2 1.5.3 7").starts_with("the service offers version 1.5.3 (10503), type 2, again "
+                                                            "after 7 days\n"));
+    ASSERT_TRUE(catalogue.versionOffer());
+    EXPECT_EQ(catalogue.versionOffer()->version, "1.5.3");
+    EXPECT_EQ(catalogue.versionOffer()->versionNum, "10503");
+    EXPECT_EQ(catalogue.versionOffer()->type, 2);
+    EXPECT_EQ(catalogue.versionOffer()->interval, 7);
+    run("service-update 3 2.0.10");
+    EXPECT_EQ(catalogue.versionOffer()->versionNum, "20010");
+    EXPECT_EQ(catalogue.versionOffer()->interval, 0);
+    for (const char* wrong : {"service-update 4 1.4.0", "service-update 1 1.4", "service-update 1 1.4.0.1",
+                              "service-update 1 1.100.0", "service-update 1 a.b.c", "service-update 1 1.4.",
+                              "service-update 1 .4.0", "service-update 1 1.4.0 x", "service-update 1 1.4.0 1 2",
+                              "service-update 1 1.4.0 99999"}) {
+        Console::Answer answer = withService.execute(wrong);
+        EXPECT_FALSE(answer.ok) << wrong;
+        EXPECT_TRUE(answer.text.starts_with("error: service-update takes TYPE")) << wrong << "\n" << answer.text;
+    }
+    EXPECT_EQ(catalogue.versionOffer()->versionNum, "20010") << "a wrong line changes nothing";
+    run("service-update none");
+    EXPECT_FALSE(catalogue.versionOffer());
+
+    std::string before = catalogue.contentHash();
+    run("service-content");
+    std::string first = catalogue.contentHash();
+    run("service-content");
+    EXPECT_NE(first, before);
+    EXPECT_NE(catalogue.contentHash(), first);
+    EXPECT_TRUE(run("service-content abc").starts_with("the service's content hash is abc now\n"));
+    run("service-content abc");
+    EXPECT_NE(catalogue.contentHash(), "abc") << "asked for the hash it has, it still changes";
 }
 
 TEST_F(ConsoleTest, CommentsAndBlankLinesAnswerNothingAndQuitEnds)
