@@ -61,6 +61,9 @@ public:
     void setTalkUrl(std::string url) { talkUrl_ = std::move(url); }
 
     // Image and video
+    // Whether a picture's size, as a message claims it, can be a real picture's: each side finite and
+    // from 1 to 65535 pixels (a JPEG's largest). Any other size is unknown, and shows as one.
+    static bool isPictureSize(CGSize size);
     CGSize size() const { return size_; }
     void setSize(CGSize size) { size_ = size; }
     CGSize thumbnailSize() const { return thumbnailSize_; }

@@ -6,6 +6,7 @@
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -91,6 +92,13 @@ void setTextFields(MessageModel& model, const ImMessageBody& body)
     model.setContent(std::move(shown));
 }
 
+// A size that no picture has (not finite, zero, negative, larger than any) is unknown: the bubble
+// then takes its own square.
+CGSize pictureSizeOf(CGSize claimed)
+{
+    return MessageModel::isPictureSize(claimed) ? claimed : CGSize{};
+}
+
 std::shared_ptr<UIImage> pictureAt(const std::string& path)
 {
     return path.empty() ? nullptr : UIImage::imageWithContentsOfFile(path);
@@ -101,8 +109,8 @@ std::shared_ptr<UIImage> pictureAt(const std::string& path)
 // failed, is fetched when the person taps the picture, not at every showing of the row.
 void setImageFields(MessageModel& model, const ImMessage& message, const ImMessageBody& body)
 {
-    model.setThumbnailSize(body.thumbSize());
-    model.setSize(body.mediaSize());
+    model.setThumbnailSize(pictureSizeOf(body.thumbSize()));
+    model.setSize(pictureSizeOf(body.mediaSize()));
     model.setLocalPath(body.localFile());
     std::string thumbnail = body.thumbnailFile();
     model.setThumbnailImage(pictureAt(thumbnail));
@@ -115,28 +123,39 @@ void setImageFields(MessageModel& model, const ImMessage& message, const ImMessa
 // A video row shows the video's first picture: its path and picture are the thumbnail's.
 void setVideoFields(MessageModel& model, const ImMessageBody& body)
 {
-    model.setThumbnailSize(body.mediaSize());
-    model.setSize(body.mediaSize());
+    model.setThumbnailSize(pictureSizeOf(body.mediaSize()));
+    model.setSize(pictureSizeOf(body.mediaSize()));
     model.setLocalPath(body.thumbnailFile());
     model.setThumbnailImage(pictureAt(body.thumbnailFile()));
     model.setImage(model.thumbnailImage());
 }
 
+// A place off the globe (a degree not finite or out of range) is unknown and stays at 0, 0, where
+// the map also puts a centre it cannot read.
 void setLocationFields(MessageModel& model, const ImMessageBody& body)
 {
     const auto* place = dynamic_cast<const ImLocationBody*>(&body);
     if (!place)
         return;
     model.setAddress(place->address());
-    model.setLatitude(place->latitude());
-    model.setLongitude(place->longitude());
+    double latitude = place->latitude();
+    double longitude = place->longitude();
+    bool onTheGlobe = std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90
+                      && std::fabs(longitude) <= 180;
+    if (!onTheGlobe)
+        return;
+    model.setLatitude(latitude);
+    model.setLongitude(longitude);
 }
 
 // Whether the voice was played once lives in the message's extension. A message without any gets
 // {"isPlayed": false}, stored at once; one that has an extension keeps it as it is.
 void setVoiceFields(MessageModel& model, ImMessage& message, const ImMessageBody& body)
 {
-    model.setTime(body.durationSeconds());
+    // A length no voice has is unknown (0): the bubble then shows none.
+    constexpr int64_t kLongestVoiceSeconds = 24 * 60 * 60;
+    int64_t seconds = body.durationSeconds();
+    model.setTime(seconds > 0 && seconds <= kLongestVoiceSeconds ? seconds : 0);
     model.setChatVoice(std::dynamic_pointer_cast<ImVoiceContent>(body.contentObject()));
     bool added = false;
     message.updateState([&](ImMessage::State& state) {

@@ -8,11 +8,12 @@ namespace {
 constexpr double kPictureSide = 120;
 constexpr double kSavePressSeconds = 0.2;
 
-// The picture's size, with an unknown side making both 120.
+// The picture's size; an unknown one (a side of 0, or one no picture has) makes both sides 120, so
+// the bubble's size is always that of a real picture.
 CGSize pictureSize(const std::shared_ptr<MessageModel>& model)
 {
     CGSize size = model ? model->size() : CGSize{};
-    if (size.width == 0 || size.height == 0)
+    if (!MessageModel::isPictureSize(size))
         return {kPictureSide, kPictureSide};
     return size;
 }

@@ -1,17 +1,20 @@
 #include "ChatCellTestSupport.h"
 
+#include "chat/base/MessageModelManager.h"
 #include "chat/cells/ChatAudioBubbleView.h"
 #include "chat/cells/ChatImageBubbleView.h"
 #include "chat/cells/ChatLocationBubbleView.h"
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/cells/ChatVideoBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
+#include "platform/im/ImBodyCodec.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/ui/ResponderObject.h"
 #include "platform/ui/UIAlertView.h"
 #include "support/Pictures.h"
 #include "support/TempDataFolder.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +87,87 @@ TEST_F(ChatViewCellTest, PictureBubblesKeepTheProportionWithin120Points)
         // Other side: the picture sits 13 in, past the pointer; no picture yet shows the placeholder.
         EXPECT_EQ(image->imageView()->frame(), CGRectMake(13, 8, c.bubble.width - 21, c.bubble.height - 16));
         EXPECT_EQ(image->imageView()->image()->name(), "imageDownloadFail.png");
+    }
+}
+
+// Sizes come from any account's message: a size no picture has must leave every row of the chat
+// finite, not only its own, and take the square of a picture of unknown size.
+TEST_F(ChatViewCellTest, HostileSizesOfAMessageShowAsAPictureOfUnknownSize)
+{
+    const char* sizes[] = {
+        R"("width":1.5e308,"height":1e308)",
+        R"("width":-400,"height":-300)",
+        R"("width":0,"height":300)",
+        R"("width":400,"height":-0.0)",
+        R"("width":99999999999999999999999,"height":300)",
+        R"("width":18446744073709551615,"height":9223372036854775807)",
+        R"("width":"400","height":"300")",
+        R"("width":65536,"height":300)",
+        R"("width":0.25,"height":0.5)",
+        R"("width":true,"height":[1])",
+    };
+    for (const char* size : sizes) {
+        for (int type : {2, 3}) {
+            std::string json = "[{\"type\":" + std::to_string(type) + ",\"remoteUrl\":\"http://files.example/a.jpg\"," +
+                               size + ",\"thumbWidth\":-1e308,\"thumbHeight\":-1}]";
+            auto bodies = ImBodyCodec::fromWireJson(json);
+            ASSERT_EQ(bodies.size(), 1u) << json;
+            auto message = std::make_shared<ImMessage>("traveller", bodies);
+            message->setSender("someone");
+            auto model = MessageModelManager::modelWithMessage(message);
+            EXPECT_EQ(model->size(), CGSize{}) << json;
+            EXPECT_EQ(model->thumbnailSize(), CGSize{}) << json;
+            EXPECT_EQ(ChatViewCell::tableView(nullptr, {0, 0}, model), 169) << json;  // 136 + 25 + 8
+            EXPECT_EQ(show(model)->bubbleView()->frame().size, (CGSize{141, 136})) << json;
+        }
+    }
+    // Whatever the model is told, its bubble is a real picture's.
+    auto model = makeModel(ImMessageBodyType::Image, false);
+    for (CGSize size : {CGSize{NAN, 300}, CGSize{INFINITY, 1}, CGSize{1e308, 1e-308}, CGSize{-1, -1}}) {
+        model->setSize(size);
+        EXPECT_EQ(ChatViewCell::tableView(nullptr, {0, 0}, model), 169);
+    }
+    // The largest and the slimmest real pictures stay within the square.
+    model->setSize({65535, 1});
+    CGSize wide = show(model)->bubbleView()->frame().size;
+    EXPECT_EQ(wide.width, 141);
+    EXPECT_NEAR(wide.height, 16, 0.01);
+    model->setSize({1, 65535});
+    CGSize tall = show(model)->bubbleView()->frame().size;
+    EXPECT_NEAR(tall.width, 21, 0.01);
+    EXPECT_EQ(tall.height, 136);
+}
+
+// A place off the globe is unknown and a voice's length no voice has is none.
+TEST_F(ChatViewCellTest, HostilePlacesAndLengthsOfAMessageAreUnknown)
+{
+    struct Case {
+        const char* body;
+        double latitude, longitude;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {R"({"type":4,"latitude":39.9087,"longitude":116.3975,"address":"天安门"})", 39.9087, 116.3975, 0},
+        {R"({"type":4,"latitude":1e308,"longitude":116,"address":"x"})", 0, 0, 0},
+        {R"({"type":4,"latitude":91,"longitude":116,"address":"x"})", 0, 0, 0},
+        {R"({"type":4,"latitude":39,"longitude":-180.5,"address":"x"})", 0, 0, 0},
+        {R"({"type":5,"remoteUrl":"http://files.example/v.amr","duration":7})", 0, 0, 7},
+        {R"({"type":5,"remoteUrl":"http://files.example/v.amr","duration":-7})", 0, 0, 0},
+        {R"({"type":5,"remoteUrl":"http://files.example/v.amr","duration":9223372036854775807})", 0, 0, 0},
+        {R"({"type":6,"remoteUrl":"http://files.example/f.pdf","fileLength":-1})", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto bodies = ImBodyCodec::fromWireJson(std::string("[") + c.body + "]");
+        ASSERT_EQ(bodies.size(), 1u) << c.body;
+        auto message = std::make_shared<ImMessage>("traveller", bodies);
+        message->setSender("someone");
+        auto model = MessageModelManager::modelWithMessage(message);
+        EXPECT_EQ(model->latitude(), c.latitude) << c.body;
+        EXPECT_EQ(model->longitude(), c.longitude) << c.body;
+        EXPECT_EQ(model->time(), c.seconds) << c.body;
+        double height = ChatViewCell::tableView(nullptr, {0, 0}, model);
+        EXPECT_TRUE(height >= 73 && height <= 144) << c.body;
+        show(model);
     }
 }
 
