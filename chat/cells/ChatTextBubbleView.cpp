@@ -58,15 +58,17 @@ void ChatTextBubbleView::setModel(std::shared_ptr<MessageModel> model)
         text.addAttributes(white, {0, text.length()});
         textLabel_->setTextColor(UIColor::whiteColor());
     }
-    textLabel_->setAttributedText(std::move(text));
+    textWithoutLinks_ = std::move(text);
     highlightLinksWithIndex(kNoCharacter);
 }
 
+// The links go over the text as the model made it, not over the last highlight: a tap redraws the
+// links without piling up runs.
 void ChatTextBubbleView::highlightLinksWithIndex(long index)
 {
-    if (!textLabel_->attributedText())
+    if (!textWithoutLinks_)
         return;
-    NSAttributedString text = *textLabel_->attributedText();
+    NSAttributedString text = *textWithoutLinks_;
     for (const auto& match : urlMatches_) {
         if (match.resultType != NSTextCheckingType::Link)
             continue;

@@ -13,6 +13,7 @@
 #include "platform/ui/UILabel.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 inline const std::string kRouterEventTextURLTapEventName = "kRouterEventTextURLTapEventName";
@@ -51,5 +52,6 @@ public:
 private:
     NSDataDetector detector_;
     std::vector<NSTextCheckingResult> urlMatches_;
+    std::optional<NSAttributedString> textWithoutLinks_;  // the model's text, styled, before its links
     std::shared_ptr<UILabel> textLabel_;
 };

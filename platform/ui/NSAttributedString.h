@@ -3,6 +3,9 @@
 // NSAttributedString: a text with attributes over ranges of it (ranges in UTF-16 units, as NSRange
 // counts): a font, a foreground colour, a paragraph's line spacing, a strike-through and an underline. Later attributes over the same
 // characters win. A plain value; nothing is drawn, labels keep it and tests read it.
+//
+// The text does not change once made, so its length is counted once: adding a run costs the same
+// however long the text is, and a text of many links takes them in one pass.
 
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -30,10 +33,10 @@ public:
     };
 
     NSAttributedString() = default;
-    explicit NSAttributedString(std::string text) : string_(std::move(text)) {}
+    explicit NSAttributedString(std::string text) : string_(std::move(text)), length_(utf16Length(string_)) {}
 
     const std::string& string() const { return string_; }
-    long length() const { return utf16Length(string_); }
+    long length() const { return length_; }
 
     // Sets the given attributes over `range` (cut to the text; an empty range changes nothing).
     void addAttributes(const NSTextAttributes& attributes, NSRange range);
@@ -45,5 +48,6 @@ public:
 
 private:
     std::string string_;
+    long length_ = 0;
     std::vector<Run> runs_;
 };

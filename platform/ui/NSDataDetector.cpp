@@ -58,8 +58,15 @@ bool isLinkableHost(std::string_view host)
     std::string tld = asciiLowered(host.substr(lastDot + 1));
     if (std::all_of(tld.begin(), tld.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
+    // A text's links mostly share their top-level domain: the last answer is asked of the list once.
+    thread_local std::string lastTld;
+    thread_local bool lastAnswer = false;
+    if (tld == lastTld)
+        return lastAnswer;
     const psl_ctx_t* list = suffixList();
-    return list && psl_is_public_suffix2(list, tld.c_str(), PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE);
+    lastAnswer = list && psl_is_public_suffix2(list, tld.c_str(), PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE);
+    lastTld = std::move(tld);
+    return lastAnswer;
 }
 
 // The run without trailing punctuation and closing brackets that close nothing inside it.

@@ -123,6 +123,11 @@ TEST_F(ChatTextBubbleViewTest, ATapFindsTheLinkUnderTheFinger)
     }
     auto model = screen->events.front().second["message"].asObjectOf<MessageModel>();
     EXPECT_EQ(model, bubble->model());
+    // Each tap draws the links again over the model's text: nothing piles up, however often it is tapped.
+    size_t runs = bubble->textLabel()->attributedText()->runs().size();
+    for (int tap = 0; tap < 5; ++tap)
+        tapAt(bubble, {34, 12});
+    EXPECT_EQ(bubble->textLabel()->attributedText()->runs().size(), runs);
 }
 
 TEST_F(ChatTextBubbleViewTest, OwnTextsRaiseOnlyLinkTaps)
