@@ -574,6 +574,12 @@ void ChatViewController::appendRows(const RowList& rows)
 
 void ChatViewController::reloadData()
 {
+    // The list below shows every message the screen holds: rows still on their way for some of them
+    // are dropped (a new list generation), so each shows once whatever the turn they come in. While a
+    // first page is read, what arrived meanwhile waits for it as before.
+    ++listGeneration_;
+    if (fullLoadsInFlight_ == 0)
+        unsettled_.clear();
     clearChatTagDate();
     dataSource_ = formatMessages(messages_);
     tableView()->reloadData();

@@ -184,6 +184,33 @@ TEST_F(ChatViewControllerTest, AMessageArrivingWhileTheFirstPageLoadsShowsOnce)
     EXPECT_EQ(chat->messages().size(), 5u);
 }
 
+// The app becomes active in the same turn as a message comes (or is sent): the list rebuilt from the
+// screen's messages already holds it, and the row on its way for it must not add it again.
+TEST_F(ChatViewControllerTest, AMessageAddedInTheTurnBeforeTheListIsRebuiltShowsOnce)
+{
+    storeMany(2, 1);
+    open();
+    auto incoming = std::make_shared<ImMessage>(traveller, std::vector<std::shared_ptr<ImMessageBody>>{
+                                                               std::make_shared<ImTextBody>("just now")});
+    incoming->setId("just-now");
+    incoming->setSender(concierge);
+    incoming->setConversationId(concierge);
+    incoming->setTimestampMs(firstStamp + 3000);
+    chat->addMessage(incoming);
+    chat->sendTextMessage("mine too");
+    chat->didBecomeActive();
+    settle();
+    // What the traveller sent is stamped now, an hour after the others.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "m0", "m1", "just now", "T", "mine too"}));
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), 6);
+    EXPECT_TRUE(chat->tableView()->lastUpdateError().empty());
+    // What comes after the rebuild is added as ever.
+    chat->addMessage(stored("later", 4));
+    settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "m0", "m1", "just now", "T", "mine too", "T", "later"}));
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), 8);
+}
+
 TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtension)
 {
     open(Value(""));
