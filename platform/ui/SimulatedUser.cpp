@@ -118,6 +118,8 @@ std::shared_ptr<UIView> SimulatedUser::touch(CGPoint point, double seconds)
     if (!win || win->isHidden())
         return nullptr;
     win->layoutIfNeeded();
+    // A touch anywhere but on the edit menu closes it; a press may open it again.
+    UIMenuController::sharedMenuController().setMenuVisible(false);
     UIView* hit = win->hitTest(win->convertPointFromView(point, nullptr));
     if (!hit)
         return nullptr;

@@ -5,7 +5,8 @@
 // under the finger is hit; the gesture recognisers of that view and of its superviews (deepest
 // first; a control keeps single taps from its superviews' recognisers) get the gesture, and
 // otherwise the hit view's touch runs (a control sends its touch-up-inside actions). What covers a
-// view (an overlay, an alert) takes the touch instead of it.
+// view (an overlay, an alert) takes the touch instead of it. Every touch closes the edit menu first,
+// as a touch beside it does on the phone.
 //
 // It also reads the screen: the controller and view trees, and a trimmed "what a person sees" text
 // (bar title and buttons, visible texts, table rows, overlays, alerts, tabs).

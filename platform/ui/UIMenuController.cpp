@@ -1,5 +1,7 @@
 #include "platform/ui/UIMenuController.h"
 
+#include "platform/ui/UIView.h"
+
 UIMenuController& UIMenuController::sharedMenuController()
 {
     static UIMenuController menu;
@@ -12,9 +14,25 @@ void UIMenuController::setTargetRect(CGRect rect, const std::shared_ptr<UIView>&
     targetView_ = view;
 }
 
+void UIMenuController::setMenuItems(std::vector<UIMenuItem> items)
+{
+    items_ = std::move(items);
+    if (items_.empty())
+        visible_ = false;
+}
+
 void UIMenuController::setMenuVisible(bool visible, bool)
 {
     visible_ = visible && !items_.empty();
+}
+
+void UIMenuController::hideMenuPointingInto(const UIView* view)
+{
+    if (!visible_ || !view)
+        return;
+    std::shared_ptr<UIView> target = targetView_.lock();
+    if (!target || target->isDescendantOfView(view))
+        visible_ = false;
 }
 
 bool UIMenuController::chooseItem(const std::string& title)

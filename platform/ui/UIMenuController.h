@@ -1,7 +1,9 @@
 #pragma once
 
 // The edit menu (copy, delete, ...) that a screen shows over a target rectangle of a view. One shared
-// object; choosing an item hides the menu and runs the item's action. Main thread only.
+// object; choosing an item hides the menu and runs the item's action. As on the phone it closes by
+// itself: on a touch anywhere else (SimulatedUser), when the screen it points into goes
+// (UIViewController), and when it is left without items. Main thread only.
 
 #include "platform/ui/UIGeometry.h"
 
@@ -22,7 +24,8 @@ public:
     static UIMenuController& sharedMenuController();
 
     const std::vector<UIMenuItem>& menuItems() const { return items_; }
-    void setMenuItems(std::vector<UIMenuItem> items) { items_ = std::move(items); }
+    // No items hide the menu: there is nothing left to show.
+    void setMenuItems(std::vector<UIMenuItem> items);
     // The rectangle the menu points at, in the coordinates of `view` (held weakly).
     void setTargetRect(CGRect rect, const std::shared_ptr<UIView>& view);
     CGRect targetRect() const { return targetRect_; }
@@ -30,6 +33,9 @@ public:
     bool isMenuVisible() const { return visible_; }
     // Shows the menu when it has items; hides it.
     void setMenuVisible(bool visible, bool animated = false);
+    // Hides the menu when it points into `view` (or into a view that is gone): the screen that holds
+    // `view` is going.
+    void hideMenuPointingInto(const UIView* view);
 
     // Hides the menu and runs the action of the item titled `title`; false when there is none.
     bool chooseItem(const std::string& title);

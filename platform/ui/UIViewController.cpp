@@ -1,5 +1,6 @@
 #include "platform/ui/UIViewController.h"
 
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITabBarController.h"
@@ -66,6 +67,9 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated)
         viewWillAppear(animated);
     } else {
         appearance_ = UIAppearanceState::Disappearing;
+        // The edit menu goes with the screen it points into.
+        if (view_)
+            UIMenuController::sharedMenuController().hideMenuPointingInto(view_.get());
         viewWillDisappear(animated);
     }
     for (auto* child : appearanceChildren())

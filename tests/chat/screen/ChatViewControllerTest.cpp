@@ -351,6 +351,46 @@ TEST_F(ChatViewControllerTest, CopyAndDeleteActOnMessageRowsAndLeaveNoLonelyTime
     EXPECT_EQ(chat->tableView()->lastUpdateError(), "");
 }
 
+// The menu of a held row closes on a tap beside it, on the back button and whenever its screen goes,
+// and nothing of it shows once closed.
+TEST_F(ChatViewControllerTest, TheMenuClosesOnATapElsewhereOnBackAndWhenTheScreenGoes)
+{
+    stored("a", 0);
+    stored("b", 10);
+    open();
+    auto& menu = UIMenuController::sharedMenuController();
+    auto press = [&] {
+        auto cell = chat->tableView()->cellForRowAtIndexPath({0, 1});
+        return cell && user.longPress(cell.get()) && menu.isMenuVisible();
+    };
+    auto menuShown = [&] { return user.screenText().find("menu:") != std::string::npos; };
+
+    ASSERT_TRUE(press());
+    EXPECT_TRUE(menuShown());
+    ASSERT_TRUE(user.tap(chat->chatToolBar()->inputTextView().get()));
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(menuShown());
+
+    ASSERT_TRUE(press());
+    ASSERT_TRUE(user.tap(chat->tableView()->cellForRowAtIndexPath({0, 2}).get()));
+    EXPECT_FALSE(menuShown()) << "a tap on another row";
+
+    // Another screen comes over the chat without a touch (a pushed page), and goes again.
+    ASSERT_TRUE(press());
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    EXPECT_FALSE(menuShown());
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(menuShown()) << "the menu does not come back with the chat";
+
+    ASSERT_TRUE(press());
+    ASSERT_TRUE(user.tapBack());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), navigation->viewControllers().front());
+    EXPECT_FALSE(menuShown());
+    EXPECT_FALSE(user.chooseMenuItem("删除")) << "a closed menu offers nothing";
+    EXPECT_EQ(chat->messages().size(), 2u);
+}
+
 TEST_F(ChatViewControllerTest, TheFirstRowIsNeverCopiedOrDeleted)
 {
     stored("a", 0);

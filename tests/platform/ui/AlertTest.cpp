@@ -65,4 +65,10 @@ TEST_F(UiTest, TheEditMenuRunsTheChosenItemOnce)
     EXPECT_TRUE(user.chooseMenuItem("复制"));
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "你好");
     EXPECT_FALSE(menu.isMenuVisible());
+
+    // A menu left without items shows nothing, not an empty "menu:".
+    menu.setMenuVisible(true);
+    menu.setMenuItems({});
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(user.sees("menu:"));
 }
