@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the chat's own pictures into resources/: the more panel's photo and camera buttons (normal
-and pressed) and the blank background of the chat bar's right button. Run it again after changing a
-drawing; it needs only Python's standard library.
+and pressed) and the blank backgrounds of the chat bar's and the chat navigation's right buttons.
+Run it again after changing a drawing; it needs only Python's standard library.
 
     python3 tools/draw-chat-pictures.py
 """
@@ -113,8 +113,10 @@ def main():
             # 50 x 50 points, drawn at twice that.
             write_png(RESOURCES / f"chatBar_colorMore_{name}{suffix}@2x.png", 100, 100, render(100, draw(tile)))
     # The chat bar's right button does nothing: its background (the image named by two spaces) shows
-    # nothing either, 35 x 35 points of clear pixels.
-    write_png(RESOURCES / "  @2x.png", 70, 70, [[(0, 0, 0, 0)] * 70 for _ in range(70)])
+    # nothing either, 35 x 35 points of clear pixels. So does the right button of the chat's own
+    # navigation controller, whose background is the image named by one space.
+    for name in ("  @2x.png", " @2x.png"):
+        write_png(RESOURCES / name, 70, 70, [[(0, 0, 0, 0)] * 70 for _ in range(70)])
 
 
 if __name__ == "__main__":

@@ -117,7 +117,7 @@ bool ChooseViewController::showsSection(long section) const
     return showAllIndex || (section >= 0 && size_t(section) < dataSource_.size() && !dataSource_[size_t(section)].empty());
 }
 
-std::vector<std::string> ChooseViewController::sectionIndexTitles() const
+std::vector<std::string> ChooseViewController::sectionIndexTitlesForTableView(UITableView*)
 {
     if (showAllIndex)
         return sectionTitles_;
@@ -126,6 +126,13 @@ std::vector<std::string> ChooseViewController::sectionIndexTitles() const
         if (!dataSource_[section].empty())
             titles.push_back(sectionTitles_[section]);
     return titles;
+}
+
+// Without empty sections the index leaves titles out, so a title's place in it is not its section.
+long ChooseViewController::tableViewSectionForSectionIndexTitle(UITableView*, const std::string& title, long index)
+{
+    auto found = std::find(sectionTitles_.begin(), sectionTitles_.end(), title);
+    return found == sectionTitles_.end() ? index : long(found - sectionTitles_.begin());
 }
 
 const Value* ChooseViewController::recordAt(NSIndexPath indexPath) const

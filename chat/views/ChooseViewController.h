@@ -30,7 +30,8 @@ class ChooseViewController : public UIViewController,
 public:
     using Section = std::vector<Value>;
 
-    ChooseViewController() = default;
+    // The list starts below the navigation bar, see-through or not, so its first row can be touched.
+    ChooseViewController() { setEdgesForExtendedLayout(UIRectEdgeNone); }
 
     std::weak_ptr<ChooseViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<ChooseViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -61,8 +62,7 @@ public:
     std::vector<Section> sortRecords(const std::vector<Value>& records);
     // -1 for an empty text; else the section of its upper-case form.
     long sectionForString(const std::string& text) const;
-    // Titles for the section index: all, or only those of sections with records.
-    std::vector<std::string> sectionIndexTitles() const;
+
     void chooseAction(UIButton* button);
     void doneAction();
     // Whether rows are being marked (the table's editing mode).
@@ -72,6 +72,10 @@ public:
     long numberOfSectionsInTableView(UITableView*) override { return long(dataSource_.size()); }
     long tableViewNumberOfRowsInSection(UITableView*, long section) override;
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* table, NSIndexPath indexPath) override;
+    // The section index: all titles, or only those of sections with records; a title scrolls to its
+    // own section, wherever it stands in the index.
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) override;
+    long tableViewSectionForSectionIndexTitle(UITableView*, const std::string& title, long index) override;
     double tableViewHeightForRowAtIndexPath(UITableView*, NSIndexPath indexPath) override;
     double tableViewHeightForHeaderInSection(UITableView*, long section) override;
     std::shared_ptr<UIView> tableViewViewForHeaderInSection(UITableView*, long section) override;

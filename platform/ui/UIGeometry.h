@@ -48,6 +48,15 @@ struct UIEdgeInsets {
     bool operator==(const UIEdgeInsets&) const = default;
 };
 
+// Edges of a rectangle, as flags that combine (UIRectEdgeTop | UIRectEdgeBottom).
+using UIRectEdge = unsigned;
+inline constexpr UIRectEdge UIRectEdgeNone = 0;
+inline constexpr UIRectEdge UIRectEdgeTop = 1;
+inline constexpr UIRectEdge UIRectEdgeLeft = 2;
+inline constexpr UIRectEdge UIRectEdgeBottom = 4;
+inline constexpr UIRectEdge UIRectEdgeRight = 8;
+inline constexpr UIRectEdge UIRectEdgeAll = 15;
+
 inline CGPoint CGPointMake(double x, double y) { return {x, y}; }
 inline CGSize CGSizeMake(double width, double height) { return {width, height}; }
 inline CGRect CGRectMake(double x, double y, double width, double height) { return {{x, y}, {width, height}}; }

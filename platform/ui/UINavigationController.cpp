@@ -130,7 +130,8 @@ void UINavigationController::layoutTopView()
     if (!isViewLoaded() || !top || !top->isViewLoaded() || top->view()->superview() != view().get())
         return;
     CGRect area = view()->bounds();
-    double below = !bar_->isHidden() && !bar_->isTranslucent() ? bar_->frame().maxY() : 0;
+    bool underBar = bar_->isTranslucent() && (top->edgesForExtendedLayout() & UIRectEdgeTop);
+    double below = !bar_->isHidden() && !underBar ? bar_->frame().maxY() : 0;
     top->view()->setFrame(CGRectMake(area.minX(), area.minY() + below, area.width(), area.height() - below));
 }
 

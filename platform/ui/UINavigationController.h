@@ -6,7 +6,8 @@
 // after. The animated flag of the last change is recorded. The edge-swipe back gesture is a
 // recogniser whose enabled flag screens switch off. The top screen's view fills the controller's
 // view, except that it starts below the bar while the bar is shown and opaque (as on the phone,
-// where screens with an opaque bar are laid out for the space under it).
+// where screens with an opaque bar are laid out for the space under it), or while the screen leaves
+// the top edge out of its extended layout.
 //
 // Ownership: the controller owns its stack and its bar; the delegate is held weakly. Main thread only.
 

@@ -165,7 +165,52 @@ void UITableView::reloadData()
     updateDepth_ = 0;
     loaded_ = true;
     computeLayout();
+    reloadSectionIndexTitles();
     tile();
+}
+
+void UITableView::reloadSectionIndexTitles()
+{
+    auto dataSource = dataSource_.lock();
+    std::vector<std::string> titles = dataSource ? dataSource->sectionIndexTitlesForTableView(this) : std::vector<std::string>{};
+    if (titles.empty()) {
+        if (sectionIndex_)
+            sectionIndex_->removeFromSuperview();
+        return;
+    }
+    if (!sectionIndex_) {
+        std::weak_ptr<UITableView> weak = sharedAs<UITableView>();
+        sectionIndex_ = std::make_shared<UITableViewIndex>([weak](long index, const std::string& title) {
+            if (auto table = weak.lock())
+                table->scrollToIndexTitle(index, title);
+        });
+    }
+    if (sectionIndex_->titles() != titles)
+        sectionIndex_->setTitles(std::move(titles));
+    if (sectionIndex_->superview() != this)
+        addSubview(sectionIndex_);
+    placeSectionIndex();
+}
+
+// The index stands over the rows, down the right edge of the part of the table in view.
+void UITableView::placeSectionIndex()
+{
+    if (!sectionIndex())
+        return;
+    CGRect shown = bounds();
+    sectionIndex_->setFrame(CGRectMake(shown.maxX() - UITableViewIndex::kWidth, shown.minY(), UITableViewIndex::kWidth,
+                                       shown.height()));
+    bringSubviewToFront(sectionIndex_.get());
+}
+
+void UITableView::scrollToIndexTitle(long index, const std::string& title)
+{
+    auto dataSource = dataSource_.lock();
+    long section = dataSource ? dataSource->tableViewSectionForSectionIndexTitle(this, title, index) : index;
+    if (section < 0 || section >= long(sections_.size()))
+        return;
+    double y = std::clamp(sections_[size_t(section)].top, minimumContentOffset().y, maximumContentOffset().y);
+    setContentOffset({contentOffset().x, y}, false);
 }
 
 long UITableView::numberOfRowsInSection(long section) const
@@ -399,6 +444,7 @@ void UITableView::tile()
     }
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
+    placeSectionIndex();
     tiling_ = false;
 }
 
@@ -565,6 +611,7 @@ void UITableView::applyUpdates()
         relayoutRows(u);
     else
         computeLayout();
+    reloadSectionIndexTitles();
     tile();
 }
 

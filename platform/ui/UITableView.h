@@ -12,6 +12,9 @@
 // reports: one that does not is a clear error (lastUpdateError, and a line on stderr) after which
 // the table reloads everything, so rows and data stay in step.
 //
+// A data source that gives section index titles gets the index beside the rows (UITableViewIndex),
+// asked again at every reload and batch; a touch on a title scrolls its section to the top.
+//
 // Heights the delegate leaves automatic are the table's row height, and for section headers and
 // footers the section header and footer heights, which a plain table uses only for a header that
 // has a title.
@@ -27,6 +30,7 @@
 
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITableViewIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +61,13 @@ public:
     virtual std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView*, NSIndexPath indexPath) = 0;
     virtual std::string tableViewTitleForHeaderInSection(UITableView*, long /*section*/) { return {}; }
     virtual bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath) { return true; }
+    // The section index beside the rows (none without titles), and the section a touch on one of its
+    // titles scrolls to (by default the section at the title's place in the index).
+    virtual std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) { return {}; }
+    virtual long tableViewSectionForSectionIndexTitle(UITableView*, const std::string& /*title*/, long index)
+    {
+        return index;
+    }
 };
 
 class UITableViewDelegate : public UIScrollViewDelegate {
@@ -140,6 +151,10 @@ public:
     void reloadSections(const std::vector<long>& sections, UITableViewRowAnimation animation);
     // What was wrong with the last batch of changes; empty when it was right.
     const std::string& lastUpdateError() const { return lastUpdateError_; }
+    // Asks the data source for the section index titles again.
+    void reloadSectionIndexTitles();
+    // The section index shown beside the rows; null while there is none.
+    UITableViewIndex* sectionIndex() const { return sectionIndex_ && sectionIndex_->superview() ? sectionIndex_.get() : nullptr; }
 
     // Rows and geometry
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(NSIndexPath indexPath) const;  // rows in view only
@@ -199,6 +214,8 @@ private:
     std::string checkUpdates(const std::vector<long>& newCounts, std::vector<long>& sectionMap) const;
     void applyUpdates();
     void selectByUser(NSIndexPath indexPath);
+    void scrollToIndexTitle(long index, const std::string& title);
+    void placeSectionIndex();
     bool marksSeveral(NSIndexPath indexPath);
     void toggleMarkByUser(NSIndexPath indexPath);
 
@@ -217,6 +234,7 @@ private:
     std::shared_ptr<UIView> tableHeaderView_;
     std::shared_ptr<UIView> tableFooterView_;
     std::shared_ptr<UIView> backgroundView_;
+    std::shared_ptr<UITableViewIndex> sectionIndex_;
     double rowHeight_ = 44;
     double sectionHeaderHeight_ = 28;
     double sectionFooterHeight_ = 28;

@@ -61,6 +61,10 @@ public:
     void setTabBarItem(std::shared_ptr<UITabBarItem> item) { tabBarItem_ = std::move(item); }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
+    // The edges of the screen under which the view may reach (all by default): a navigation
+    // controller lays a view that leaves out the top edge below its bar, see-through or not.
+    UIRectEdge edgesForExtendedLayout() const { return extendedEdges_; }
+    void setEdgesForExtendedLayout(UIRectEdge edges) { extendedEdges_ = edges; }
     bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { adjustsInsets_ = adjusts; }
     UIModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
@@ -130,5 +134,6 @@ private:
     bool viewDidLoadCalled_ = false;
     bool hidesBottomBarWhenPushed_ = false;
     bool adjustsInsets_ = true;
+    UIRectEdge extendedEdges_ = UIRectEdgeAll;
     bool lastPresentationAnimated_ = false;
 };

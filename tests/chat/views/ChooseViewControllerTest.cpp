@@ -92,12 +92,12 @@ TEST_F(ChooseViewControllerTest, OnlySectionsWithRecordsShowUnlessAllAreAsked)
     EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, a), 22);
     EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, c), 0);
     EXPECT_EQ(chooser->tableViewViewForHeaderInSection(table, c), nullptr);
-    EXPECT_EQ(chooser->sectionIndexTitles(), (std::vector<std::string>{"A", "B", "Z", "#"}));
+    EXPECT_EQ(chooser->sectionIndexTitlesForTableView(table), (std::vector<std::string>{"A", "B", "Z", "#"}));
 
     chooser->showAllIndex = true;
     EXPECT_EQ(chooser->tableViewHeightForHeaderInSection(table, c), 22);
     EXPECT_NE(chooser->tableViewViewForHeaderInSection(table, c), nullptr);
-    EXPECT_EQ(chooser->sectionIndexTitles().size(), 27u);
+    EXPECT_EQ(chooser->sectionIndexTitlesForTableView(table).size(), 27u);
 }
 
 TEST_F(ChooseViewControllerTest, DoneReportsTheRecordsInTheOrderChosen)
@@ -154,7 +154,6 @@ TEST_F(ChooseViewControllerTest, SeveralRowsMarkedByTouchThenDone)
 {
     for (bool defaultEditing : {false, true}) {
         SCOPED_TRACE(defaultEditing);
-        navigation->navigationBar().setTranslucent(false);  // the list starts below the bar
         auto list = std::make_shared<ChooseViewController>();
         list->setDelegate(friends);
         list->objectComparisonStringBlock = chooser->objectComparisonStringBlock;
@@ -192,4 +191,41 @@ TEST_F(ChooseViewControllerTest, SeveralRowsMarkedByTouchThenDone)
         }
         EXPECT_NE(navigation->viewControllers().back(), list);
     }
+}
+
+// The index stands beside the list with the titles of the sections that have records; a tap on a
+// title brings its own section to the top, though the index leaves the empty sections out. The list
+// starts below the see-through bar, so its first row can be touched.
+TEST_F(ChooseViewControllerTest, TheIndexBesideTheListScrollsToTheSectionOfATappedTitle)
+{
+    friends->records.clear();
+    for (const char* letter : {"a", "b", "m"}) {
+        for (int i = 0; i < 12; ++i)
+            friends->records.push_back(std::string(letter) + std::to_string(10 + i));
+    }
+    friends->records.push_back("zoe");
+    ASSERT_TRUE(navigation->navigationBar().isTranslucent());
+    navigation->pushViewController(chooser, false);
+    SimulatedUser user;
+    UITableView* table = chooser->tableView().get();
+    window->layoutIfNeeded();
+    EXPECT_EQ(chooser->view()->frame().minY(), 64);
+    EXPECT_TRUE(user.sees("index: A B M Z")) << user.screenText();
+    ASSERT_NE(table->sectionIndex(), nullptr);
+    EXPECT_EQ(table->sectionIndex()->frame().maxX(), table->bounds().maxX()) << "at the right edge";
+
+    ASSERT_TRUE(user.tapText("M"));
+    EXPECT_EQ(table->contentOffset().y, table->rectForHeaderInSection(sectionTitled("M")).minY());
+    EXPECT_TRUE(user.sees("index: A B M Z")) << "the index stays in view as the list moves";
+    ASSERT_TRUE(user.tapText("A"));
+    EXPECT_EQ(table->contentOffset().y, 0);
+    // The last section cannot come to the top: the list goes as far down as it can.
+    ASSERT_TRUE(user.tapText("Z"));
+    EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+    EXPECT_GT(table->contentOffset().y, table->rectForHeaderInSection(sectionTitled("M")).minY());
+
+    ASSERT_TRUE(user.tapText("A"));
+    table->layoutIfNeeded();
+    ASSERT_TRUE(user.tap(table->cellForRowAtIndexPath({sectionTitled("A"), 0}).get())) << "the first row";
+    EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{sectionTitled("A"), 0}));
 }

@@ -1,6 +1,7 @@
 #include "chat/views/ChatNavigationController.h"
 #include "chat/views/RemarkImageView.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 
 #include <gtest/gtest.h>
@@ -31,5 +32,13 @@ TEST(ChatNavigationController, ItsOwnItemCarriesTheFixedRightButton)
     ASSERT_NE(item, nullptr);
     ASSERT_NE(item->customView(), nullptr);
     EXPECT_EQ(item->customView()->frame(), CGRectMake(0, 0, 35, 35));
+    // Its picture is one the app ships, blank as the button does nothing.
+    auto button = std::dynamic_pointer_cast<UIButton>(item->customView());
+    ASSERT_NE(button, nullptr);
+    auto picture = button->backgroundImageForState(UIControlStateNormal);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->name(), " ");
+    EXPECT_TRUE(picture->hasPicture());
+    EXPECT_EQ(picture->size(), CGSizeMake(35, 35));
     EXPECT_EQ(navigation->viewControllers().front()->navigationItem().rightBarButtonItem(), nullptr);
 }

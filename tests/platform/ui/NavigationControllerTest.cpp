@@ -238,6 +238,17 @@ TEST_F(UiTest, TheTopScreenStartsBelowAShownOpaqueBar)
     navigation->navigationBar().setBackgroundImage(UIImage::emptyImage());
     EXPECT_EQ(pushed->view()->frame(), full) << "the transparent bar option";
 
+    // A screen that leaves the top edge out of its layout starts below the see-through bar too.
+    auto edgeless = controller("C");
+    edgeless->setEdgesForExtendedLayout(UIRectEdgeNone);
+    navigation->pushViewController(edgeless, false);
+    EXPECT_TRUE(navigation->navigationBar().isTranslucent());
+    EXPECT_EQ(edgeless->view()->frame(), belowBar);
+    navigation->setNavigationBarHidden(true);
+    EXPECT_EQ(edgeless->view()->frame(), full) << "no bar, nothing to stay below";
+    navigation->setNavigationBarHidden(false);
+    navigation->popViewControllerAnimated(false);
+
     // The first row of a list at the top of the screen lies below the bar, where a touch reaches it.
     navigation->navigationBar().setTranslucent(false);
     auto row = std::make_shared<UIView>(CGRectMake(0, 0, 375, 44));

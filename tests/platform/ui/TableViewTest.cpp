@@ -30,12 +30,14 @@ public:
     void tableViewDidDeselectRowAtIndexPath(UITableView*, NSIndexPath path) override { deselections.push_back(path); }
     bool tableViewCanEditRowAtIndexPath(UITableView*, NSIndexPath path) override { return path != fixedRow; }
     int64_t tableViewEditingStyleForRowAtIndexPath(UITableView*, NSIndexPath) override { return editingStyle; }
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) override { return indexTitles; }
 
     std::vector<std::vector<std::string>> sections;
     std::vector<NSIndexPath> selections;
     std::vector<NSIndexPath> deselections;
     int64_t editingStyle = UITableViewCellEditingStyleDelete;
     NSIndexPath fixedRow{-1, -1};  // a row that cannot be edited
+    std::vector<std::string> indexTitles;
     int cellRequests = 0;
     int cellsMade = 0;
 };
@@ -343,4 +345,33 @@ TEST_F(TableViewTest, RowsInViewAndUnderAPointFollowTheirRectanglesAtEveryOffset
         ASSERT_EQ(shownTexts(), expected) << "offset " << offset;
     }
     EXPECT_FALSE(table->indexPathForRowAtPoint({10, table->contentSize().height + 1}));
+}
+
+// The section index: the titles beside the rows, in view wherever the list is, a tap on one scrolling
+// its section (by default the one at the title's place) to the top; no titles, no index.
+TEST_F(TableViewTest, TheSectionIndexStandsBesideTheRowsAndATitleScrollsToItsSection)
+{
+    source->sections = {numbered(5, "a"), numbered(5, "b"), numbered(5, "c")};
+    table->reloadData();
+    EXPECT_EQ(table->sectionIndex(), nullptr);
+    EXPECT_FALSE(user.sees("index:"));
+
+    source->indexTitles = {"甲", "乙", "丙"};
+    table->reloadData();
+    ASSERT_NE(table->sectionIndex(), nullptr);
+    EXPECT_TRUE(user.sees("index: 甲 乙 丙"));
+    EXPECT_EQ(table->sectionIndex()->frame(), CGRectMake(375 - 16, 0, 16, 617));
+
+    ASSERT_TRUE(user.tapText("乙"));
+    EXPECT_EQ(table->contentOffset().y, 500);  // five rows of 100 above section 1
+    EXPECT_EQ(table->sectionIndex()->frame().minY(), 500) << "the index moves along with the part in view";
+    EXPECT_EQ(shownTexts().front(), "b0");
+    // Rows under the index are still rows: a tap beside it selects one.
+    ASSERT_TRUE(user.tap(table->cellForRowAtIndexPath({1, 0}).get()));
+    EXPECT_EQ(source->selections.back(), (NSIndexPath{1, 0}));
+
+    source->indexTitles.clear();
+    table->reloadData();
+    EXPECT_EQ(table->sectionIndex(), nullptr);
+    EXPECT_FALSE(user.sees("index:"));
 }
