@@ -29,6 +29,7 @@
 #include "service/LocalService.h"
 #include "service/TravelCatalogue.h"
 #include "service/ScriptedConcierge.h"
+#include "service/console/ConsoleLists.h"
 #include "service/console/ConsoleMedia.h"
 #include "service/console/ConsoleScreen.h"
 #include "service/voice/ConciergeVoice.h"
@@ -271,6 +272,21 @@ void Console::addUserCommands()
             page->setHidesBottomBarWhenPushed(true);
             navigation->pushViewController(page, true);
             return screenAfterwards();
+        });
+    add("choose-list", "[NAME ...]",
+        "open the chat's choice list, which no screen of the app opens, on the NAMEs (a sample when left "
+        "out): sections A to Z and # with the index beside them (`tap M` scrolls to M); `tap 选择`, then "
+        "`row NAME` marks rows, `tap 完成` confirms and the screen under it shows what was chosen",
+        [](const std::string& names) {
+            std::string problem = ConsoleLists::openChoiceList(names);
+            return problem.empty() ? screenAfterwards() : error(problem);
+        });
+    add("search-list", "[NAME ...]",
+        "open the chat's search list, which no screen of the app opens, on the NAMEs (a sample when left "
+        "out): `tap name` and `type` show the names holding what was typed; `row NAME` picks one",
+        [](const std::string& names) {
+            std::string problem = ConsoleLists::openSearchList(names);
+            return problem.empty() ? screenAfterwards() : error(problem);
         });
     add("alert", "TITLE", "choose the action TITLE of the alert, action sheet or menu shown",
         [](const std::string& title) {

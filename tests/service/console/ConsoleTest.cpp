@@ -349,7 +349,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandWithItsArguments)
                               "alipay URL", "message TEXT", "message-image [FILE]", "message-video [FILE]", "message-location [LAT LON ADDRESS]",
                               "pick photo FILE | camera FILE | cancel", "screen", "tree", "help [COMMAND]", "quit",
                               "message-voice [FILE]", "link TEXT", "bubble S R | TEXT", "press-picture S R | TEXT",
-                              "album"}) {
+                              "album", "choose-list [NAME ...]", "search-list [NAME ...]"}) {
         // The summary follows on the line, or on the next one after a long head.
         bool listed = help.find("\n  " + std::string(entry) + " ") != std::string::npos ||
                       help.find("\n  " + std::string(entry) + "\n") != std::string::npos;
@@ -381,6 +381,31 @@ TEST_F(ConsoleTest, TabsRowsAndBackWalkTheScreensAndPrintThem)
     EXPECT_NE(run("tab 计数").find("点了 0 次"), std::string::npos);
     EXPECT_NE(run("tab 0").find("行 "), std::string::npos);
     EXPECT_NE(run("tab 1").find("点了 0 次"), std::string::npos);
+}
+
+// The chat's choice list and search list, which no screen of the app opens, open by command over a
+// stand-in screen that shows what was chosen.
+TEST_F(ConsoleTest, TheChoiceAndSearchListsOpenByCommandAndShowWhatWasChosen)
+{
+    for (const char* command : {"choose-list", "search-list"})
+        EXPECT_NE(run(std::string("help ") + command).find("which no screen of the app opens"), std::string::npos);
+
+    std::string screen = run("choose-list bob Ann zoe alice");
+    EXPECT_NE(screen.find("index: A B Z"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("row 0.0: alice"), std::string::npos) << screen;
+    run("tap 选择");
+    run("row zoe");
+    run("row Ann");
+    screen = run("tap 完成");
+    EXPECT_NE(screen.find("chosen: zoe Ann"), std::string::npos) << screen;
+    run("back");
+
+    run("search-list bob Ann zoe alice");
+    run("tap name");
+    screen = run("type o");
+    EXPECT_NE(screen.find("row 0.0: bob\nrow 0.1: zoe\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Ann"), std::string::npos) << screen;
+    EXPECT_NE(run("row zoe").find("chosen: zoe"), std::string::npos);
 }
 
 TEST_F(ConsoleTest, TapTakesWholeTextsThenParts)
