@@ -325,7 +325,8 @@ void Console::addUserCommands()
 
 void Console::addOutsideCommands()
 {
-    add("push", "JSON", "a push arrives, e.g. push {\"aps\":{\"alert\":\"新文章\"},\"type\":\"4\",\"url\":\"...\"}",
+    add("push", "JSON", "a push arrives, e.g. push {\"aps\":{\"alert\":\"新文章\"},\"type\":\"4\",\"url\":\"...\"}; "
+        "a url that is a path (/Product/index.html?id=10201) is a page of this run's web site",
         [](const std::string& json) { return deliverPush(json, false); });
     add("push-tap", "JSON", "the user taps a push (the app comes from the background)",
         [](const std::string& json) { return deliverPush(json, true); });
@@ -400,7 +401,7 @@ void Console::addOutsideCommands()
         "recording",
         media(ConsoleMedia::record));
     add("map-send", "", "open the map that sends your place from the open chat (the more panel shows no "
-        "button for it, so only this command reaches it); `locate` finds you, `tap 发送` sends",
+        "button for it, so only this command reaches it); then locate finds you, and tap 发送 sends the place",
         media([](const std::string&) { return ConsoleMedia::openMapToSend(); }));
     add("locate", "LAT LON [NAME] | fail [TEXT]",
         "the phone finds you at LAT LON, a place its geocoder names NAME, for the map on the screen that "
