@@ -36,12 +36,13 @@
 #include "web/WkWebViewController.h"
 
 #include <algorithm>
-#include <unicode/utf8.h>
 #include <charconv>
 #include <chrono>
 #include <limits>
 #include <optional>
 #include <sstream>
+
+#include <unicode/utf8.h>
 
 namespace {
 
