@@ -89,6 +89,33 @@ void forgetPeersFileState(const ImMessage& message)
     }
 }
 
+bool beginsWith(const std::string& path, const std::string& magic)
+{
+    std::string head(magic.size(), '\0');
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    size_t read = std::fread(head.data(), 1, head.size(), file);
+    std::fclose(file);
+    return read == magic.size() && head == magic;
+}
+
+// A file is what it decodes to: a "picture" that is a web page, or a voice message that is no AMR,
+// came down but is no attachment, and its download failed. The chat would otherwise mark it fetched
+// and, unable to show it, fetch it again at every showing. What nothing here can check (a movie, a
+// file) counts as it came.
+bool decodesAsClaimed(const ImMessageBody& body, bool thumbnail, const std::string& path)
+{
+    ImMessageBodyType type = body.bodyType();
+    if (type == ImMessageBodyType::Image || (thumbnail && type == ImMessageBodyType::Video)) {
+        std::optional<Data> bytes = ImAttachmentFiles::read(path);
+        return bytes && ImageCodec::decode(*bytes).has_value();
+    }
+    if (type == ImMessageBodyType::Voice)
+        return beginsWith(path, "#!AMR\n");
+    return true;
+}
+
 }  // namespace
 
 ImChatService::ImChatService(std::shared_ptr<ImTransport> transport) : transport_(std::move(transport))
@@ -901,6 +928,11 @@ void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bo
     if (!error && wasStored && current && current->history->holds(message->id()) == false) {
         ImAttachmentFiles::removeFilesOfMessages(current->filesFolder(), {message->id()});
         error = ImError{ImError::AttachmentFailed, "the message was deleted"};
+    }
+    if (!error && !decodesAsClaimed(*message->firstBody(), thumbnail, path)) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        error = ImError{ImError::AttachmentFailed, "what came down is not the attachment it claims to be"};
     }
     std::error_code sizeError;
     int64_t length = error ? 0 : int64_t(std::filesystem::file_size(path, sizeError));

@@ -2,7 +2,9 @@
 #include "platform/im/ImClient.h"
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImImageBody.h"
+#include "platform/im/ImAttachmentFiles.h"
 #include "platform/im/ImTextBody.h"
+#include "platform/im/ImVideoBody.h"
 #include "platform/im/ImVoiceBody.h"
 #include "platform/im/ScriptedImTransport.h"
 #include "support/MainLoop.h"
@@ -476,7 +478,8 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     auto image = receive(incoming(kConcierge, std::make_shared<ImImageBody>(picture)));
     ASSERT_TRUE(spinUntil([&] { return listener->has("attachment " + image->id() + " " + std::to_string(ImError::AttachmentFailed)); }));
     EXPECT_EQ(image->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed);
-    server->putFile("http://files/missing.jpg", bytesOf("jpeg"));
+    Data jpeg = jpegPhoto(40, 30, 0, 0.8);
+    server->putFile("http://files/missing.jpg", jpeg);
     std::optional<const ImError*> answer;
     service().downloadThumbnailAsync(image, [&](const std::shared_ptr<ImMessage>& message, const ImError* error) {
         EXPECT_EQ(message, image);
@@ -486,7 +489,7 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     EXPECT_EQ(*answer, nullptr);
     // The transport's thread lets go of the download once it has handed the outcome over.
     EXPECT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
-    EXPECT_EQ(readFile(image->firstBody()->thumbnailFile()), "jpeg");
+    EXPECT_EQ(ImAttachmentFiles::read(image->firstBody()->thumbnailFile()), jpeg);
     EXPECT_EQ(image->firstBody()->downloadStatus(), ImDownloadStatus::NotStarted) << "the full picture only when asked";
 
     // An own voice message: the recording is copied beside the history, uploaded, then sent.
@@ -500,6 +503,64 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     EXPECT_EQ(server->file(sentBody->remoteUrl()), bytesOf("#!AMR\nmine"));
     EXPECT_EQ(readFile(own->firstBody()->localFile()), "#!AMR\nmine");
     EXPECT_EQ(own->firstBody()->durationSeconds(), 3);
+}
+
+// A server's error page answered with 200 and a picture's type, a cut picture, a "voice" of another
+// format: what came down is not what the message says, so the download failed, its file is gone, and
+// nothing marks it fetched (the chat would fetch it again at every showing).
+TEST_F(ImChatServiceTest, ADownloadThatDoesNotDecodeAsWhatItClaimsFails)
+{
+    login("anna");
+    const Data page = bytesOf("<!DOCTYPE html><html><body>404</body></html>");
+    Data jpeg = jpegPhoto(40, 30, 0, 0.8);
+    Data cut(std::vector<uint8_t>(jpeg.bytes.begin(), jpeg.bytes.begin() + jpeg.bytes.size() / 2));
+    struct Case {
+        const char* name;
+        ImMessageBodyType type;
+        bool thumbnail;  // else the whole attachment
+        Data bytes;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"picture", ImMessageBodyType::Image, true, jpeg, true},
+        {"page as a picture", ImMessageBodyType::Image, true, page, false},
+        {"cut picture", ImMessageBodyType::Image, false, cut, false},
+        {"voice", ImMessageBodyType::Voice, false, bytesOf("#!AMR\n\x3c"), true},
+        {"page as a voice", ImMessageBodyType::Voice, false, page, false},
+        {"page as a movie's first picture", ImMessageBodyType::Video, true, page, false},
+        {"movie", ImMessageBodyType::Video, false, bytesOf("any movie"), true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        ImAttachment attachment;
+        attachment.remoteUrl = "http://files/" + std::to_string(++number);
+        if (c.type == ImMessageBodyType::Video)
+            attachment.thumbnailRemoteUrl = attachment.remoteUrl;
+        server->putFile(attachment.remoteUrl, c.bytes);
+        auto body = c.type == ImMessageBodyType::Image   ? std::shared_ptr<ImMessageBody>(std::make_shared<ImImageBody>(attachment))
+                    : c.type == ImMessageBodyType::Voice ? std::shared_ptr<ImMessageBody>(std::make_shared<ImVoiceBody>(attachment))
+                                                         : std::make_shared<ImVideoBody>(attachment);
+        // From someone who is not a contact: nothing comes down before the test asks.
+        auto message = receive(incoming("someone", body));
+        std::optional<const ImError*> answer;
+        auto done = [&](const std::shared_ptr<ImMessage>&, const ImError* error) { answer = error; };
+        if (c.thumbnail)
+            service().downloadThumbnailAsync(message, done);
+        else
+            service().downloadAttachmentAsync(message, done);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << c.name;
+        EXPECT_EQ(*answer == nullptr, c.counts) << c.name;
+        auto stored = service().openConversation("someone", ImChat::Single)->lastMessage()->firstBody();
+        ImDownloadStatus status = c.thumbnail ? stored->thumbnailStatus() : stored->downloadStatus();
+        EXPECT_EQ(status, c.counts ? ImDownloadStatus::Succeeded : ImDownloadStatus::Failed) << c.name;
+        std::string file = c.thumbnail ? stored->thumbnailFile() : stored->localFile();
+        EXPECT_EQ(file.empty(), !c.counts) << c.name;
+    }
+    EXPECT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path() + "/im/anna/files"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 3u) << "the failed downloads left no file";
 }
 
 class QualityOptions : public ImImageOptions {
