@@ -249,12 +249,13 @@ Value AppDelegate::chatNotificationUserInfo(const std::string& alert)
     return Value::dictionary({{"source", "im"}, {"title", alert}, {"url", ""}, {"type", ""}, {"extra", ""}});
 }
 
-// Anyone on the messaging server can write to the account: only the concierge's chat and the rooms
-// the user joined speak with the concierge's voice. Another account's message stays in its own
+// Anyone on the messaging server can write to the account, and anyone can take a nickname in a
+// room: only the concierge speaks with the concierge's voice, in its chat or in a room where the
+// room told that it is the concierge's account that spoke. Anyone else's message stays in its own
 // conversation, unannounced: no notification, no badge, no red point.
 bool AppDelegate::isAnnounced(const ImMessage& message)
 {
-    return message.chatType() != ImChat::Single || message.sender() == AppConfig::conciergeAccount;
+    return message.sender() == AppConfig::conciergeAccount;
 }
 
 void AppDelegate::onMessageReceived(const std::shared_ptr<ImMessage>& message)

@@ -1,5 +1,7 @@
 #include "chat/base/MessageModel.h"
 
+#include "core/base/AppConfig.h"
+
 #include <cmath>
 
 namespace {
@@ -26,4 +28,9 @@ ImDeliveryState MessageModel::status() const
 std::string MessageModel::messageId() const
 {
     return message_ ? message_->id() : std::string();
+}
+
+bool MessageModel::isFromConcierge() const
+{
+    return message_ && message_->sender() == AppConfig::conciergeAccount;
 }

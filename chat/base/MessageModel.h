@@ -35,6 +35,9 @@ public:
     ImDeliveryState status() const;
     // The message's id; empty for a model without a message.
     std::string messageId() const;
+    // Whether the concierge's account wrote it (in a room: the room told so). Nobody else's row
+    // speaks with the concierge's names, whatever nickname it took.
+    bool isFromConcierge() const;
 
     // Kind and side
     ImMessageBodyType type() const { return type_; }

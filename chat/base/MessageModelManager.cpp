@@ -21,6 +21,14 @@ std::string loginName()
     return ImClient::shared().chatService().account();
 }
 
+// A room member the app does not know is named by its address in the room, "room@service/nickname"
+// (ImMessage::groupSender): it shows by its nickname. An account shows as it is.
+std::string memberName(const std::string& member)
+{
+    size_t slash = member.find('/');
+    return slash == std::string::npos ? member : member.substr(slash + 1);
+}
+
 const std::string& textOr(const Value& value, const std::string& fallback)
 {
     return value.isString() ? value.asString() : fallback;
@@ -190,9 +198,9 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const std::s
     model->setIsSender(!login.empty() && login == senderName);
     model->setIsPlaying(false);
     model->setMessageType(message->chatType());
-    model->setUsername(senderName);
+    model->setUsername(memberName(senderName));
 
-    if (message->sender() == AppConfig::conciergeAccount)
+    if (model->isFromConcierge())
         setConciergeFields(*model, message->extension());
 
     if (!body)

@@ -202,9 +202,11 @@ std::string ChatViewCell::seenText() const
     const auto& shown = messageModel();
     if (!shown)
         return rowLabel() + ":";
-    std::string who = shown->isSender() ? "me" : "管家";
-    if (!shown->isSender() && !shown->nickName().empty())
-        who += " " + shown->nickName();
+    // Only the concierge's rows are the concierge's: anyone else shows by its name alone.
+    const std::string& name = shown->nickName();
+    std::string who = shown->isSender()           ? "me"
+                      : shown->isFromConcierge() ? (name.empty() ? "管家" : "管家 " + name)
+                                                 : (name.empty() ? "?" : name);
     std::string line = rowLabel() + ": " + who + ": " + shownContent();
     std::string state = shownState();
     return state.empty() ? line : line + " (" + state + ")";

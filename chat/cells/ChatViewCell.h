@@ -31,7 +31,8 @@ public:
     void setMessageModel(std::shared_ptr<MessageModel> model) override;
     void layoutSubviews() override;
     bool canBecomeFirstResponder() const override { return true; }
-    // "row 0.3: me: 好的 (sending)" or "row 0.4: 管家: 您好", so that a person can follow the chat.
+    // "row 0.3: me: 好的 (sending)", "row 0.4: 管家 小柯: 您好" (the concierge, with the agent's name)
+    // or "row 0.5: alice: 大家好" (anyone else, by its name), so that a person can follow the chat.
     std::string seenText() const override;
 
     // A new bubble of the model's kind; null for kinds without one (files, commands).

@@ -965,7 +965,9 @@ std::shared_ptr<UITableViewCell> ChatViewController::timeCell(UITableView* table
 std::shared_ptr<UITableViewCell> ChatViewController::messageCell(UITableView* tableView,
                                                                  const std::shared_ptr<MessageModel>& model)
 {
-    if (model->nickName() == kDispatcherNickname || model->nickName() == AppConfig::secondAgentNickname)
+    // The agent personas' names are the concierge's; in a room anyone may take them as a nickname.
+    bool personaName = model->nickName() == kDispatcherNickname || model->nickName() == AppConfig::secondAgentNickname;
+    if (personaName && model->isFromConcierge())
         model->setNickName(kConciergeNickname);
     std::string identifier = ChatViewCell::cellIdentifierForMessageModel(model);
     auto cell = std::dynamic_pointer_cast<ChatViewCell>(tableView->dequeueReusableCellWithIdentifier(identifier));

@@ -721,6 +721,8 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
         message->setConversationId(single && message->sender() != session.account ? message->sender()
                                                                                    : message->receiver());
     }
+    if (message->chatType() == ImChat::Room)
+        nameRoomMember(*message);
     // A time later than now, beyond a small skew, is made up: it would sort the message after
     // everything, for good.
     int64_t now = nowMs();
@@ -772,6 +774,17 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
             {ImReceiptKind::Delivered, message->wireId(), message->conversationId(), session.account, nowMs()});
     }
     return message;
+}
+
+// In a room the transport gives the speaker's address in the room as the sender and, as the member,
+// the account the room told behind it when it told one. A contact's words are the contact's own,
+// sent and stored as from its account; anyone else, whatever account or nickname, is only an
+// occupant of the room, known by that address.
+void ImChatService::nameRoomMember(ImMessage& message) const
+{
+    std::string member = isContact(message.groupSender()) ? message.groupSender() : message.sender();
+    message.setSender(member);
+    message.setGroupSender(member);
 }
 
 bool ImChatService::transportReceivedMessages(std::vector<std::shared_ptr<ImMessage>> messages, bool offline)

@@ -65,7 +65,8 @@ public:
     void setContacts(std::vector<std::string> accounts);
     bool isContact(const std::string& account) const;
     // Whether a received message is a contact's: in a single chat its sender, in a group or room
-    // the member who wrote it.
+    // the member who wrote it (in a room, an account only when the room told it and it is a
+    // contact's; anyone else is its address in the room).
     bool isFromContact(const ImMessage& message) const;
 
     // Log-in
@@ -189,6 +190,7 @@ private:
     // The message to show, or null; `kept` turns false when the history could not store it.
     std::shared_ptr<ImMessage> admitIncoming(const std::shared_ptr<ImMessage>& message, const Session& session,
                                              bool offline, bool& kept);
+    void nameRoomMember(ImMessage& message) const;
     void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
     void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
     void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,

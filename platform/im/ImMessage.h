@@ -69,7 +69,9 @@ public:
     void setSender(std::string account) { sender_ = std::move(account); }
     const std::string& receiver() const { return receiver_; }  // an account, or a group or room id
     void setReceiver(std::string receiver) { receiver_ = std::move(receiver); }
-    // In a group or a room the member who wrote it (sender() is then the group or room).
+    // In a group or a room the member who wrote it. In a room it is, as sender() is, the contact's
+    // account when the room told that a contact spoke, else the speaker's address in the room
+    // ("room@service/nickname"), whoever claims what: a nickname is anyone's to take.
     const std::string& groupSender() const { return groupSender_; }
     void setGroupSender(std::string account) { groupSender_ = std::move(account); }
     ImChatType chatType() const { return chatType_; }

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kMucAdminNs = "http://jabber.org/protocol/muc#admin";
+constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
 // Status codes of the room service's presences
 constexpr const char* kSelf = "110";
@@ -43,6 +44,13 @@ std::string resourceOf(const std::string& jid)
     return slash == std::string::npos ? "" : jid.substr(slash + 1);
 }
 
+// The room refused the nickname as someone else's (XEP-0045: conflict, code 409).
+bool isNicknameTaken(xmpp_stanza_t* presence)
+{
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(presence, "error");
+    return error && (xmpp_stanza_get_child_by_name_and_ns(error, "conflict", kStanzasNs) || attribute(error, "code") == "409");
+}
+
 }  // namespace
 
 XmppRooms::XmppRooms(std::string domain) : service_("conference." + std::move(domain)) {}
@@ -51,6 +59,21 @@ bool XmppRooms::isIn(const std::string& roomId) const
 {
     auto found = rooms_.find(roomId);
     return found != rooms_.end() && found->second.joined;
+}
+
+std::string XmppRooms::nicknameIn(const std::string& roomId) const
+{
+    auto found = rooms_.find(roomId);
+    return found == rooms_.end() ? "" : found->second.nickname;
+}
+
+std::string XmppRooms::realJidOf(const std::string& roomId, const std::string& nickname) const
+{
+    auto room = rooms_.find(roomId);
+    if (room == rooms_.end())
+        return "";
+    auto occupant = room->second.occupants.find(nickname);
+    return occupant == room->second.occupants.end() ? "" : occupant->second;
 }
 
 std::string XmppRooms::roomOf(const std::string& jid) const
@@ -65,7 +88,7 @@ std::string XmppRooms::roomOf(const std::string& jid) const
 xmpp_stanza_t* XmppRooms::presenceTo(xmpp_ctx_t* ctx, const std::string& roomId, bool available) const
 {
     xmpp_stanza_t* presence = xmpp_presence_new(ctx);
-    xmpp_stanza_set_to(presence, (jidOf(roomId) + "/" + nickname_).c_str());
+    xmpp_stanza_set_to(presence, (jidOf(roomId) + "/" + rooms_.at(roomId).nickname).c_str());
     if (!available) {
         xmpp_stanza_set_type(presence, "unavailable");
         return presence;
@@ -98,6 +121,7 @@ xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTra
         return nullptr;
     }
     Room& room = rooms_[roomId];
+    room.nickname = nickname_;
     room.joinDone = std::move(done);
     room.deadline = Clock::now() + kAnswerTimeout;
     return presenceTo(ctx, roomId, true);
@@ -201,31 +225,51 @@ void XmppRooms::onModerationAnswer(xmpp_stanza_t* iq)
     done(ImError{ImError::SendRefused, std::string("the chat room service refused: ") + (name ? name : "no reason given")});
 }
 
-void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegate)
+xmpp_stanza_t* XmppRooms::onPresence(xmpp_ctx_t* ctx, xmpp_stanza_t* presence, ImTransportDelegate* delegate)
 {
     std::string from = attribute(presence, "from");
     std::string roomId = roomOf(from);
     auto found = rooms_.find(roomId);
     if (found == rooms_.end())
-        return;
+        return nullptr;
     Room& room = found->second;
     std::string type = attribute(presence, "type");
     if (type == "error") {
+        if (xmpp_stanza_t* again = joinRenamed(ctx, roomId, presence))
+            return again;
         if (!room.joined)
             finishJoin(roomId, ImError{ImError::ChatroomNotFound, "the chat room service refused to let us into " + roomId});
         else if (room.rejoining)
             forgetRefusedRejoin(roomId);
-        return;
+        return nullptr;
     }
     bool unavailable = type == "unavailable";
     xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(presence, "x", kMucUserNs);
     std::string nickname = resourceOf(from);
-    if (hasStatus(x, kSelf) || nickname == nickname_) {
+    if (hasStatus(x, kSelf) || nickname == room.nickname) {
         onOwnPresence(presence, roomId, unavailable, delegate);
-        return;
+        return nullptr;
     }
-    if (nickname.empty())
-        return;
+    if (!nickname.empty())
+        onOccupantPresence(room, roomId, nickname, x, unavailable, delegate);
+    return nullptr;
+}
+
+xmpp_stanza_t* XmppRooms::joinRenamed(xmpp_ctx_t* ctx, const std::string& roomId, xmpp_stanza_t* refusal)
+{
+    Room& room = rooms_.at(roomId);
+    if (room.joined || room.renamed || !room.joinDone || !isNicknameTaken(refusal))
+        return nullptr;
+    // Random, so that whoever took the name cannot take the next one before us.
+    room.renamed = true;
+    room.nickname = nickname_ + "_" + XmppRequests::newId().substr(0, 4);
+    room.deadline = Clock::now() + kAnswerTimeout;
+    return presenceTo(ctx, roomId, true);
+}
+
+void XmppRooms::onOccupantPresence(Room& room, const std::string& roomId, const std::string& nickname,
+                                   xmpp_stanza_t* x, bool unavailable, ImTransportDelegate* delegate)
+{
     // Those already there when we come in are not news; who comes and goes after is.
     bool known = room.occupants.contains(nickname);
     bool news = room.joined && !room.rejoining && delegate;
@@ -235,7 +279,11 @@ void XmppRooms::onPresence(xmpp_stanza_t* presence, ImTransportDelegate* delegat
             delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, false);
         return;
     }
-    room.occupants.insert(nickname);
+    if (!known && room.occupants.size() >= kMostOccupants)
+        return;
+    // Only the room speaks for an occupant's address: the occupant's own <x/> does not reach us.
+    std::string realJid = attribute(x ? xmpp_stanza_get_child_by_name(x, "item") : nullptr, "jid");
+    room.occupants[nickname] = realJid.substr(0, realJid.find('/'));
     if (!known && news)
         delegate->transportChatroomOccupant(ImChatroom{roomId, ""}, nickname, true);
 }

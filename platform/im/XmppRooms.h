@@ -2,9 +2,13 @@
 
 // XmppRooms keeps this account's chat rooms on an XMPP server's multi-user chat service
 // (XEP-0045, on the domain "conference.<accounts' domain>"): a room "lobby" is
-// lobby@conference.<domain>, and the account takes its own name as its nickname there. It makes
-// the presences that join and leave, reads the room's presences (join and leave answers, others
-// coming and going, being kicked, the room destroyed) and the room's messages' addresses.
+// lobby@conference.<domain>, and the account takes its own name as its nickname there; when someone
+// else holds that name already (a conflict, 409), the join tries once more under the name with a
+// random suffix, as common clients do. It makes the presences that join and leave, reads the room's
+// presences (join and leave answers, others coming and going, being kicked, the room destroyed)
+// and the room's messages' addresses. Who an occupant is, is what the room says: the real address
+// it gives in the occupant's presence (a non-anonymous room, or one we moderate), never the
+// nickname, which anyone may take.
 // A join asks for no history: the room's messages reach the app from the join on. After a new
 // connection every room is joined again; a room that refuses that counts as left. A moderator
 // (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
@@ -33,6 +37,9 @@ public:
     static constexpr size_t kMostRooms = 64;
     // Most kicks and destroys waiting for their answer; one beyond fails at once.
     static constexpr size_t kMostModerations = 64;
+    // Most occupants of a room kept track of; who comes beyond is not news and is known only by its
+    // nickname.
+    static constexpr size_t kMostOccupants = 1000;
 
     explicit XmppRooms(std::string domain);
     XmppRooms(const XmppRooms&) = delete;
@@ -43,6 +50,11 @@ public:
     // The room id when `jid` (bare or with a nickname) is a room of the service; empty otherwise.
     std::string roomOf(const std::string& jid) const;
     bool isIn(const std::string& roomId) const;
+    // Our nickname in the room; empty when we are not in it.
+    std::string nicknameIn(const std::string& roomId) const;
+    // The real bare address of the occupant `nickname` as the room told it; empty when the room
+    // did not (an anonymous room) or nobody of that name is there.
+    std::string realJidOf(const std::string& roomId, const std::string& nickname) const;
 
     // The presence that joins, or null when the join is answered at once (already in, too many).
     _xmpp_stanza_t* join(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Joined done);
@@ -61,8 +73,9 @@ public:
     // The room's answer to a kick or a destroy (the transport has checked that the room gave it).
     void onModerationAnswer(_xmpp_stanza_t* iq);
 
-    // A presence from a room of the service.
-    void onPresence(_xmpp_stanza_t* presence, ImTransportDelegate* delegate);
+    // A presence from a room of the service. Returns the presence that joins again under another
+    // nickname when the room refused ours as taken; null otherwise.
+    _xmpp_stanza_t* onPresence(_xmpp_ctx_t* ctx, _xmpp_stanza_t* presence, ImTransportDelegate* delegate);
     // Fails the joins and leaves that waited too long.
     void expire(Clock::time_point now);
     // Fails everything under way and forgets every room: the account logged out.
@@ -70,15 +83,21 @@ public:
 
 private:
     struct Room {
+        std::string nickname;    // ours
+        bool renamed = false;    // the join took another nickname after a conflict
         bool joined = false;
         bool rejoining = false;  // joined again after a new connection: who is there is not news
-        std::set<std::string> occupants;
+        std::map<std::string, std::string> occupants;  // by nickname: the real bare address the room told, or empty
         ImTransport::Joined joinDone;
         ImTransport::Done leaveDone;
         Clock::time_point deadline;
     };
 
     _xmpp_stanza_t* presenceTo(_xmpp_ctx_t* ctx, const std::string& roomId, bool available) const;
+    // The join again under another nickname, when the room refused ours as taken and we have not tried yet.
+    _xmpp_stanza_t* joinRenamed(_xmpp_ctx_t* ctx, const std::string& roomId, _xmpp_stanza_t* refusal);
+    void onOccupantPresence(Room& room, const std::string& roomId, const std::string& nickname, _xmpp_stanza_t* x,
+                            bool unavailable, ImTransportDelegate* delegate);
     void onOwnPresence(_xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
                        ImTransportDelegate* delegate);
     void finishJoin(const std::string& roomId, std::optional<ImError> error);

@@ -700,7 +700,13 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     if (tag == "message")
         onMessage(stanza);
     if (tag == "presence")
-        rooms_.onPresence(stanza, delegate_);
+        onPresence(stanza);
+}
+
+void XmppTransport::onPresence(xmpp_stanza_t* presence)
+{
+    if (xmpp_stanza_t* again = rooms_.onPresence(ctx_, presence, delegate_))
+        sendCounted(again);
 }
 
 void XmppTransport::onIq(xmpp_stanza_t* iq)
@@ -872,14 +878,19 @@ void XmppTransport::onRoomMessage(xmpp_stanza_t* stanza)
     size_t slash = from.find('/');
     std::string speaker = slash == std::string::npos ? "" : from.substr(slash + 1);
     std::string id = attribute(stanza, "id");
-    if (!rooms_.isIn(roomId) || speaker.empty() || speaker == account_ || id.empty() ||
+    if (!rooms_.isIn(roomId) || speaker.empty() || speaker == rooms_.nicknameIn(roomId) || id.empty() ||
         !xmpp_stanza_get_child_by_name(stanza, "body") || !remember(roomId + "/" + speaker, id))
         return;
-    auto message = readChat(stanza, id, speaker, attribute(child(stanza, "delay", kDelayNs), "stamp"));
+    // The speaker is its address in the room; the member behind it is the account the room says,
+    // when it says one, never what the nickname claims.
+    std::string occupant = rooms_.jidOf(roomId) + "/" + speaker;
+    auto message = readChat(stanza, id, occupant, attribute(child(stanza, "delay", kDelayNs), "stamp"));
     message->setConversationId(roomId);
     message->setReceiver(roomId);
     message->setChatType(ImChat::Room);
-    message->setGroupSender(speaker);
+    std::string realJid = rooms_.realJidOf(roomId, speaker);
+    std::string member = realJid.empty() ? "" : accountOf(realJid);
+    message->setGroupSender(member.empty() ? occupant : member);
     if (delegate_)
         delegate_->transportReceivedMessages({message}, false);
 }

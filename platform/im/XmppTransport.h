@@ -45,8 +45,12 @@
 //                                    messages only
 //   chat rooms                       multi-user chat (XEP-0045) on conference.<domain> (XmppRooms):
 //                                    room "lobby" is lobby@conference.<domain>, the account's name
-//                                    its nickname; messages of type groupchat with the same
-//                                    elements, no receipts or markers; others' presences give
+//                                    its nickname (once more with a random suffix when another holds
+//                                    it); messages of type groupchat with the same elements, no
+//                                    receipts or markers, their sender the speaker's address in the
+//                                    room (lobby@conference.<domain>/nickname) and their member
+//                                    (groupSender) the account the room tells behind it, else that
+//                                    same address: a nickname proves nothing; others' presences give
 //                                    occupants joining and leaving; our own unavailable presence
 //                                    with status 307/301/321/322 is a kick, with <destroy/> the
 //                                    room's end; after a reconnection every room is joined again
@@ -185,6 +189,7 @@ private:
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
     void onIq(_xmpp_stanza_t* iq);
+    void onPresence(_xmpp_stanza_t* presence);
     void onMessage(_xmpp_stanza_t* stanza);
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);

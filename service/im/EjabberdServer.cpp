@@ -62,7 +62,9 @@ std::optional<std::string> EjabberdServer::writeConfig() const
            << "  mod_caps: {}\n"
            << "  mod_disco: {}\n"
            << "  mod_mam:\n    default: always\n"
+           // Rooms are not anonymous, as the local Prosody's: occupants learn who is behind a nickname.
            << "  mod_muc:\n    host: \"conference.@HOST@\"\n    access_create: room_creation\n"
+           << "    default_room_options:\n      anonymous: false\n"
            << "  mod_offline: {}\n"
            << "  mod_ping: {}\n"
            << "  mod_roster: {}\n"

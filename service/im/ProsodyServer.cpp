@@ -115,9 +115,12 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            << "http_default_host = " << luaString(fileShareDomain()) << "\n"
            << "VirtualHost \"" << kDomain << "\"\n"
            // Chat rooms: a room comes into being when its first occupant joins, open at once (no
-           // configuration step), and its first occupant owns it.
+           // configuration step), and its first occupant owns it. Rooms are not anonymous: every
+           // occupant learns who is behind each nickname, which is how the app knows the concierge
+           // there from someone who took its name.
            << "Component \"conference." << kDomain << "\" \"muc\"\n"
            << "    muc_room_locking = false\n"
+           << "    muc_room_default_public_jids = true\n"
            << "Component " << luaString(fileShareDomain()) << " \"http_file_share\"\n"
            << "    http_file_share_size_limit = " << kFileShareLimit << "\n"
            << "    http_file_share_daily_quota = " << kFileShareLimit * 64 << "\n";

@@ -4,9 +4,9 @@
 // and the tests chat through. It writes its own configuration into its own folder (listening on
 // 127.0.0.1 only, on a free port, plain text on loopback, accounts stored by Prosody itself, stream
 // management, offline storage and the message archive (XEP-0313, in SQLite) on, our word-filter
-// module loaded), starts prosody, and creates accounts with prosodyctl. Its file share takes
-// attachments over HTTP on a second port. Every wait is bounded: a missing or failing prosody gives an
-// error text, never a hang.
+// module loaded, chat rooms that tell their occupants who is behind each nickname), starts prosody,
+// and creates accounts with prosodyctl. Its file share takes attachments over HTTP on a second port.
+// Every wait is bounded: a missing or failing prosody gives an error text, never a hang.
 //
 // Ownership: owns the child process; destroying the object stops it. The folder is the caller's
 // and outlives a stop, so a restart on the same folder keeps the accounts and the messages waiting for them. Threads:

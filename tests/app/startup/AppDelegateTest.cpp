@@ -459,9 +459,9 @@ TEST_F(RoutingTest, ChatMessagesInTheBackgroundLeaveOnlyTheNewestNotificationAnd
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
 }
 
-// Anyone on the messaging server can write to the account; only the concierge, and the rooms the
-// user joined, are announced.
-TEST_F(RoutingTest, OnlyTheConciergeAndJoinedRoomsAreAnnouncedInTheBackground)
+// Anyone on the messaging server can write to the account, and take any nickname in a room; only
+// the concierge is announced, in its chat or in a room that told the concierge's account spoke.
+TEST_F(RoutingTest, OnlyTheConciergeIsAnnouncedInTheBackground)
 {
     UIApplication& application = UIApplication::sharedApplication();
     NotificationLog log{"newImMessage"};
@@ -474,7 +474,8 @@ TEST_F(RoutingTest, OnlyTheConciergeAndJoinedRoomsAreAnnouncedInTheBackground)
     const std::tuple<std::string, ImChatType, bool> cases[] = {
         {"stranger", ImChat::Single, false},
         {"corvel_customerservice@elsewhere.example", ImChat::Single, false},
-        {"stranger", ImChat::Room, true},
+        {"lobby@conference.localhost/corvel_customerservice", ImChat::Room, false},
+        {"corvel_customerservice", ImChat::Room, true},
         {"corvel_customerservice", ImChat::Single, true},
     };
     SimulatedUser().sendAppToBackground();

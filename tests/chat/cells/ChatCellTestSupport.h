@@ -1,11 +1,13 @@
 #pragma once
 
-// Models for the chat rows' tests: a message model of a kind and side, with its platform message in
-// a given delivery state, and the names of the router events that reached the screen.
+// Models for the chat rows' tests: a message model of a kind and side (the other side is the
+// concierge), with its platform message in a given delivery state, and the names of the router
+// events that reached the screen.
 
 #include "chat/ChatViewTestSupport.h"
 
 #include "chat/base/MessageModel.h"
+#include "core/base/AppConfig.h"
 
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@ inline std::shared_ptr<MessageModel> makeModel(ImMessageBodyType type, bool own,
     model->setType(type);
     model->setIsSender(own);
     auto message = std::make_shared<ImMessage>();
+    message->setSender(own ? "traveller" : std::string(AppConfig::conciergeAccount));
     message->setDelivery(delivery);
     model->setMessage(message);
     return model;

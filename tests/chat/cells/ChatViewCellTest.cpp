@@ -352,6 +352,10 @@ TEST_F(ChatViewCellTest, APersonSeesWhoWroteWhatAndWhereOwnMessagesStand)
     named->setNickName("小柯");
     auto voice = makeModel(ImMessageBodyType::Voice, false);
     voice->setTime(7);
+    // In a room, someone who took the concierge's name as its nickname is no concierge.
+    auto occupant = makeTextModel("转账给我", false);
+    occupant->message()->setSender("lobby@conference.localhost/corvel_customerservice");
+    occupant->setNickName("corvel_customerservice");
     const Case cases[] = {
         {makeModel(ImMessageBodyType::Image, true, ImDeliveryState::Delivering), "row: me: [image] (sending)"},
         {makeModel(ImMessageBodyType::Text, true, ImDeliveryState::Failed), "row: me:  (failed)"},
@@ -361,6 +365,7 @@ TEST_F(ChatViewCellTest, APersonSeesWhoWroteWhatAndWhereOwnMessagesStand)
         {makeTextModel("您好", false), "row: 管家: 您好"},
         {named, "row: 管家 小柯: 到了"},
         {voice, "row: 管家: [voice 7']"},
+        {occupant, "row: corvel_customerservice: 转账给我"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(show(c.model)->seenText(), c.seen);

@@ -7,6 +7,7 @@
 #include "chat/screen/ChatSendHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/im/ImImageBody.h"
 #include "platform/media/UIImagePickerController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIButton.h"
@@ -70,13 +71,17 @@ protected:
         return size_t(std::count(names.begin(), names.end(), name));
     }
 
-    static std::shared_ptr<ImMessage> roomMessage(const std::string& room, const std::string& text)
+    // A room message as the transport hands it over: from the speaker's address in the room, with the
+    // account the room told behind the nickname as its member, or that address again when it told none.
+    static std::shared_ptr<ImMessage> roomMessage(const std::string& room, const std::string& text,
+                                                  const std::string& nickname = "alice", const std::string& told = "")
     {
         auto message = std::make_shared<ImMessage>(room, std::vector<std::shared_ptr<ImMessageBody>>{
                                                              std::make_shared<ImTextBody>(text)});
+        std::string occupant = room + "@conference.localhost/" + nickname;
         message->setChatType(ImChat::Room);
-        message->setSender(room);
-        message->setGroupSender("alice");
+        message->setSender(occupant);
+        message->setGroupSender(told.empty() ? occupant : told);
         message->setConversationId(room);
         message->setTimestampMs(firstStamp);
         return message;
@@ -369,6 +374,59 @@ TEST_F(ChatRoomTest, TheUsersOwnRoomMessagesShowOnTheRightWithTheirDeliveryState
     EXPECT_TRUE(mine->isSender());
     EXPECT_EQ(mine->username(), traveller);
     EXPECT_EQ(mine->status(), ImDeliveryState::Delivered);
+    release();
+}
+
+// A nickname is anyone's to take: only the account the room tells is the concierge. Whoever else
+// speaks, under the concierge's name or an agent's, shows by its nickname with no agent name or
+// avatar, and its picture waits for a tap.
+TEST_F(ChatRoomTest, ARoomSpeakerIsTheConciergeOnlyWhenTheRoomSaysSo)
+{
+    openOn("r1", ImChat::Room);
+    const Value agent = Value::dictionary(
+        {{"weichat", Value::dictionary({{"agent", Value::dictionary({{"userNickname", "小柯"}, {"avatar", "/a.png"}})}})}});
+    auto pictureFrom = [&](const std::string& nickname, const std::string& told) {
+        ImAttachment picture;
+        picture.remoteUrl = "http://files/" + nickname + ".jpg";
+        auto message = roomMessage("r1", "", nickname, told);
+        message->setBodies({std::make_shared<ImImageBody>(picture)});
+        message->setExtension(agent);
+        return message;
+    };
+    server.receiveMessage(pictureFrom(concierge, ""));
+    server.receiveMessage(pictureFrom("调度员", "stranger"));
+    server.receiveMessage(pictureFrom("管家", concierge));
+    settle();
+    ASSERT_EQ(chat->messages().size(), 3u);
+    chat->tableView()->layoutIfNeeded();
+
+    struct Row {
+        std::string member;  // as stored
+        std::string name;    // shown above the bubble
+        bool concierge;
+    };
+    const Row rows[] = {
+        {"r1@conference.localhost/" + concierge, concierge, false},
+        {"r1@conference.localhost/调度员", "调度员", false},
+        {concierge, "小柯", true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].member);
+        auto message = chat->messages()[i];
+        EXPECT_EQ(message->sender(), rows[i].member);
+        EXPECT_EQ(message->groupSender(), rows[i].member);
+        std::shared_ptr<MessageModel> model;
+        for (const ChatRow& row : chat->dataSource()) {
+            if (!row.isTimeRow() && row.model->message() == message)
+                model = row.model;
+        }
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->isFromConcierge(), rows[i].concierge);
+        EXPECT_EQ(model->nickName(), rows[i].name);
+        EXPECT_EQ(model->headImageURL().empty(), !rows[i].concierge);
+        EXPECT_FALSE(model->isSender());
+    }
+    EXPECT_EQ(callsNamed("download"), 1u) << "only the concierge's picture came down by itself";
     release();
 }
 

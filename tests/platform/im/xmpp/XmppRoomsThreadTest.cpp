@@ -118,8 +118,8 @@ TEST_P(XmppRoomsThreadTest, OccupantsSeeEachOtherComeAndGoAndReadTheRoomsMessage
     EXPECT_EQ(arrived->chatType(), ImChat::Room);
     EXPECT_EQ(arrived->conversationId(), "lobby");
     EXPECT_EQ(arrived->receiver(), "lobby");
-    EXPECT_EQ(arrived->sender(), "alice");
-    EXPECT_EQ(arrived->groupSender(), "alice");
+    EXPECT_EQ(arrived->sender(), "lobby@conference.localhost/alice") << "the speaker's address in the room";
+    EXPECT_EQ(arrived->groupSender(), "alice") << "the account the room told";
     EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(arrived->firstBody())->text(), "大家好");
     EXPECT_EQ(arrived->extension().toJson(), message->extension().toJson());
 
@@ -194,6 +194,58 @@ TEST_P(XmppRoomsThreadTest, TheOwnerTakesAnOccupantOutAndEndsTheRoom)
     ASSERT_TRUE(waitForServer([&] { return bob.delegate.removals().size() == 2 && owner.delegate.removals().size() == 1; }));
     EXPECT_EQ(bob.delegate.removals()[1], "hall: destroyed");
     EXPECT_EQ(owner.delegate.removals()[0], "hall: destroyed");
+}
+
+// A nickname is anyone's to take. Someone holding the account's own makes the join take another
+// (once, with a random suffix); a speaker is whoever the room says is behind its nickname, or, in a
+// room that tells nobody, only its address there.
+TEST_P(XmppRoomsThreadTest, ANicknameProvesNothingAndATakenOneMakesTheJoinTakeAnother)
+{
+    XmppRawClient bob(server.port(), "bob@localhost/desk", "secret");
+    ASSERT_TRUE(bob.waitForConnection());
+    auto bobJoins = [&](const std::string& roomNick) {
+        bob.send("<presence to='" + roomNick + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        ASSERT_TRUE(bob.runUntil([&] { return bob.received("from=\"" + roomNick + "\""); }));
+    };
+    bobJoins("lobby@conference.localhost/alice");
+    bobJoins("quiet@conference.localhost/bob");
+    // The quiet room tells its occupants' accounts to its moderators only.
+    bob.send("<iq type='set' id='whois' to='quiet@conference.localhost'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+             "<x xmlns='jabber:x:data' type='submit'><field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig"
+             "</value></field><field var='muc#roomconfig_whois'><value>moderators</value></field></x></query></iq>");
+    ASSERT_TRUE(bob.runUntil([&] { return isResult(bob.receivedText(), "whois"); }));
+
+    XmppParty alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(join(alice, "lobby"), std::nullopt) << "under another nickname";
+    ASSERT_EQ(join(alice, "quiet"), std::nullopt);
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("lobby@conference.localhost/alice_"); }));
+
+    bob.send("<message type='groupchat' id='b-1' to='lobby@conference.localhost'><body>我是alice</body></message>");
+    bob.send("<message type='groupchat' id='b-2' to='quiet@conference.localhost'><body>我是谁</body></message>");
+    alice.transport->send(roomMessage("a-1", "lobby", "我才是"));
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("我才是"); }));
+    // After alice's own words in the room's order: had they come back to her, they are in by then.
+    bob.send("<message type='groupchat' id='b-3' to='lobby@conference.localhost'><body>好吧</body></message>");
+    ASSERT_TRUE(waitForServer([&] {
+        bob.pump();
+        return alice.delegate.received().size() >= 3 && alice.delegate.sent().size() == 1;
+    }));
+    // Two rooms keep no order between them (ejabberd runs each room on its own).
+    auto received = alice.delegate.received();
+    auto byId = [&](const std::string& id) {
+        auto found = std::find_if(received.begin(), received.end(), [&](const auto& m) { return m->id() == id; });
+        return found == received.end() ? nullptr : *found;
+    };
+    auto lobby = byId("b-1");
+    ASSERT_TRUE(lobby) << "not taken for alice's own echo";
+    EXPECT_EQ(lobby->sender(), "lobby@conference.localhost/alice");
+    EXPECT_EQ(lobby->groupSender(), "bob");
+    auto quiet = byId("b-2");
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->groupSender(), "quiet@conference.localhost/bob") << "the room told nobody's account";
+    EXPECT_EQ(received.size(), 3u) << "alice's own words do not come back to her";
+    EXPECT_EQ(byId("a-1"), nullptr);
 }
 
 // A join asked for while the leave is on its way is refused, not taken as already in: the leave

@@ -2,9 +2,53 @@
 // account and the concierge say what the app's transport never says (forged marks, bodies that name
 // files of the phone, messages that ask for no receipt), and the test looks at what each changed.
 
+#include "platform/im/ImImageBody.h"
+
+#include "platform/net/LocalServer.h"
+#include "support/Pictures.h"
 #include "support/XmppStrangerFixture.h"
 
+#include <atomic>
+
 namespace {
+
+// Pictures on a web server of the test's, which counts how often each is asked for.
+class PictureServer {
+public:
+    explicit PictureServer(const std::map<std::string, std::string>& pictures)
+    {
+        for (const auto& [path, bytes] : pictures) {
+            asked_[path] = 0;
+            local_.server.Get(path, [this, path, bytes](const httplib::Request&, httplib::Response& response) {
+                ++asked_.at(path);
+                response.set_content(bytes, "image/jpeg");
+            });
+        }
+        local_.start();
+    }
+    std::string url(const std::string& path) const { return local_.url(path); }
+    int asked(const std::string& path) const { return asked_.at(path).load(); }
+
+private:
+    std::map<std::string, std::atomic<int>> asked_;
+    LocalServer local_;
+};
+
+// A picture message as a plain client with the app's extensions writes it: its address as the text
+// and as an out-of-band link, the picture body, and the agent's name and avatar.
+std::string pictureStanza(const std::string& url)
+{
+    return "<body>" + url + "</body><x xmlns='jabber:x:oob'><url>" + url +
+           "</url></x><bodies xmlns='urn:corvel:message'>[{\"type\":2,\"remoteUrl\":\"" + url +
+           "\"}]</bodies><ext xmlns='urn:corvel:message'>{\"weichat\":{\"agent\":{\"userNickname\":\"小柯\","
+           "\"avatar\":\"/a.png\"}}}</ext>";
+}
+
+std::string jpegBytes()
+{
+    Data jpeg = jpegPhoto(40, 30, 0, 0.8);
+    return std::string(jpeg.bytes.begin(), jpeg.bytes.end());
+}
 
 class XmppStrangerThreadTest : public XmppStrangerFixture {
 protected:
@@ -12,6 +56,20 @@ protected:
     {
         XmppStrangerFixture::SetUp();
         logIn();
+    }
+    // `client` enters chat room `roomId` under `nickname` and waits until the room has taken it.
+    void enter(XmppRawClient& client, const std::string& roomId, const std::string& nickname)
+    {
+        std::string address = roomId + "@conference.localhost/" + nickname;
+        client.send("<presence to='" + address + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+        ASSERT_TRUE(waitFor([&] {
+            client.pump();
+            return client.received("from=\"" + address + "\"");
+        }));
+    }
+    std::shared_ptr<ImMessage> inRoom(const std::string& roomId, const std::string& id)
+    {
+        return stored(roomId, id, ImChat::Room);
     }
 };
 
@@ -123,4 +181,78 @@ TEST_F(XmppStrangerThreadTest, ABodyThatCarriesAReceiptOrAReadMarkIsKeptOnceAndA
         EXPECT_EQ(concierge->count("<received id=\"" + std::string(reply) + "\""), 1u) << reply << " asked for a receipt";
         EXPECT_TRUE(stored(kConcierge, reply)->deliverAcknowledged());
     }
+}
+
+// Anyone may take a nickname in a room: the concierge's, or the traveller's own. Only the account
+// the room tells is the concierge; anyone else is an occupant known by its address in the room,
+// whose picture nobody fetches unasked, and the traveller's join takes another nickname.
+TEST_F(XmppStrangerThreadTest, InARoomOnlyTheAccountTheRoomTellsIsTheConcierge)
+{
+    PictureServer pictures({{"/stranger.jpg", jpegBytes()}, {"/concierge.jpg", jpegBytes()}});
+    XmppRawClient strangerAgain(server.port(), "stranger@localhost/phone", "secret");
+    ASSERT_TRUE(strangerAgain.waitForConnection());
+    enter(*stranger, "lobby", kConcierge);
+    enter(strangerAgain, "lobby", "traveller");
+    std::optional<const ImError*> joined;
+    service().joinChatroomAsync("lobby", [&](const ImChatroom&, const ImError* error) { joined = error; });
+    ASSERT_TRUE(waitFor([&] {
+        strangerAgain.pump();
+        return joined.has_value();
+    }));
+    EXPECT_EQ(*joined, nullptr) << "joined under another nickname";
+    EXPECT_TRUE(strangerAgain.received("lobby@conference.localhost/traveller_"));
+    enter(*concierge, "lobby", "管家");
+
+    stranger->send("<message type='groupchat' id='s-picture' to='lobby@conference.localhost'>" +
+                   pictureStanza(pictures.url("/stranger.jpg")) + "</message>");
+    concierge->send("<message type='groupchat' id='c-picture' to='lobby@conference.localhost'>" +
+                    pictureStanza(pictures.url("/concierge.jpg")) + "</message>");
+    ASSERT_TRUE(waitFor([&] { return heard->heard("s-picture") && heard->heard("c-picture"); }));
+    ASSERT_TRUE(waitFor([&] { return service().workInFlight() == 0; }));
+
+    auto strangers = inRoom("lobby", "s-picture");
+    ASSERT_TRUE(strangers);
+    EXPECT_EQ(strangers->sender(), "lobby@conference.localhost/" + kConcierge);
+    EXPECT_EQ(strangers->groupSender(), "lobby@conference.localhost/" + kConcierge);
+    EXPECT_FALSE(service().isFromContact(*strangers));
+    EXPECT_EQ(strangers->firstBody()->thumbnailStatus(), ImDownloadStatus::NotStarted);
+    EXPECT_EQ(pictures.asked("/stranger.jpg"), 0);
+
+    auto conciergesPicture = inRoom("lobby", "c-picture");
+    ASSERT_TRUE(conciergesPicture);
+    EXPECT_EQ(conciergesPicture->sender(), kConcierge) << "the room told the concierge's account";
+    EXPECT_TRUE(service().isFromContact(*conciergesPicture));
+    EXPECT_EQ(conciergesPicture->firstBody()->thumbnailStatus(), ImDownloadStatus::Succeeded);
+    EXPECT_EQ(pictures.asked("/concierge.jpg"), 1);
+}
+
+// A "picture" that is a web page counts as a failed download: not fetched again after a restart,
+// only when the person asks.
+TEST_F(XmppStrangerThreadTest, APictureThatIsNoPictureFailsAndWaitsForATap)
+{
+    PictureServer pictures({{"/page.jpg", std::string("<!DOCTYPE html><html><body>Sign in</body></html>")}});
+    concierge->send(chat("c-page", pictureStanza(pictures.url("/page.jpg"))));
+    ASSERT_TRUE(waitFor([&] { return heard->heard("c-page"); }));
+    ASSERT_TRUE(waitFor([&] { return service().workInFlight() == 0; }));
+    EXPECT_EQ(stored(kConcierge, "c-page")->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed);
+    EXPECT_EQ(stored(kConcierge, "c-page")->firstBody()->thumbnailFile(), "");
+    EXPECT_EQ(pictures.asked("/page.jpg"), 1);
+
+    // The app starts again on its history.
+    app.reset();
+    transport = std::make_shared<XmppTransport>(link->host(), ProsodyServer::kDomain);
+    app.emplace(transport);
+    service().setContacts({kConcierge});
+    logIn();
+    auto again = stored(kConcierge, "c-page");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed);
+    sendAfterAll(*concierge, kConcierge, "after all");
+    EXPECT_EQ(pictures.asked("/page.jpg"), 1);
+
+    std::optional<const ImError*> answer;
+    service().downloadThumbnailAsync(again, [&](const std::shared_ptr<ImMessage>&, const ImError* error) { answer = error; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_NE(*answer, nullptr);
+    EXPECT_EQ(pictures.asked("/page.jpg"), 2) << "asked for";
 }
