@@ -8,6 +8,7 @@
 #include "chat/media/MessageReadManager.h"
 #include "chat/screen/ChatViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Url.h"
 #include "platform/im/ImClient.h"
 #include "platform/media/MPMoviePlayerViewController.h"
 #include "platform/ui/UINavigationController.h"
@@ -58,9 +59,22 @@ bool browseImageFile(ChatViewController& screen, const MessageModel&, const std:
     return true;
 }
 
+// The name the file was sent with: the one this device gave it, else, for a file that came from
+// elsewhere (which carries no name of its own), the file name its upload carries, the last part of
+// its address on the server. Empty when neither says one.
 std::string displayNameOf(const MessageModel& model)
 {
-    return model.messageBody() ? model.messageBody()->displayName() : std::string();
+    const auto& body = model.messageBody();
+    if (!body)
+        return {};
+    if (std::string given = body->displayName(); !given.empty())
+        return given;
+    std::optional<Url> address = Url::parse(body->remoteUrl());
+    if (!address)
+        return {};
+    const std::string& path = address->path();
+    std::string name = Url::percentDecode(path.substr(path.rfind('/') + 1));
+    return name.find('/') == std::string::npos ? name : std::string();
 }
 
 // The player says itself when a file does not play.

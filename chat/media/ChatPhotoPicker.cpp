@@ -55,9 +55,14 @@ void ChatPhotoPicker::imagePickerController(UIImagePickerController& picker, con
         // A movie that could not be converted is not sent: a message without its file would only fail.
         if (mp4 && std::filesystem::exists(*mp4, ignored)) {
             ImVideoContent video(*mp4, "video.mp4");
-            screen->addMessage(ChatSendHelper::sendVideo(video, screen->conversation()->peer(),
-                                                         screen->messageType(), false, screen->ext()));
+            auto message = ChatSendHelper::sendVideo(video, screen->conversation()->peer(), screen->messageType(),
+                                                     false, screen->ext());
+            screen->addMessage(message);
+            removeExportOnceCopied(*mp4, message);
         } else {
+            // What a cancelled export had written is no movie.
+            if (mp4)
+                std::filesystem::remove(*mp4, ignored);
             screen->showHint(Bundle::mainBundle().localizedStringForKey("message.videoConvertFail", ""));
         }
     } else {
@@ -67,6 +72,18 @@ void ChatPhotoPicker::imagePickerController(UIImagePickerController& picker, con
             screen->sendImageMessage(image);
     }
     screen->setIsInvisible(false);
+}
+
+// A message that was stored holds a copy of its own among the account's files: the export is then
+// only a leftover. One that could not be stored (no session) still points at the export, which its
+// retry needs.
+void ChatPhotoPicker::removeExportOnceCopied(const std::string& exportPath, const std::shared_ptr<ImMessage>& message)
+{
+    auto body = message ? message->firstBody() : nullptr;
+    if (!body || body->localFile() == exportPath)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(exportPath, ignored);
 }
 
 void ChatPhotoPicker::imagePickerControllerDidCancel(UIImagePickerController&)

@@ -3,7 +3,8 @@
 // The chat screen's roads through the more panel and the image picker: the photo button opens the
 // photo library (pictures), the camera button the camera (pictures and movies); a picked picture is
 // sent as it is, a picked movie as an MP4 named "video.mp4" (the picked file itself is deleted);
-// cancelling sends nothing. The panel's location and call actions, which no button shows, are here
+// cancelling sends nothing; the MP4 goes too once the message holds its own copy. The panel's
+// location and call actions, which no button shows, are here
 // too, with the location screen's answer.
 //
 // Ownership: made and kept by the chat screen for its life; it owns the screen's one image picker and
@@ -11,6 +12,7 @@
 
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/LocationViewDelegate.h"
+#include "platform/im/ImMessage.h"
 #include "platform/media/UIImagePickerController.h"
 
 #include <memory>
@@ -44,6 +46,7 @@ public:
 
 private:
     void openPicker(UIImagePickerControllerSourceType source, std::vector<std::string> mediaTypes);
+    static void removeExportOnceCopied(const std::string& exportPath, const std::shared_ptr<ImMessage>& message);
     void postCall(int type);
 
     std::weak_ptr<ChatViewController> screen_;

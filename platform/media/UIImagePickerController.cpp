@@ -1,6 +1,7 @@
 #include "platform/media/UIImagePickerController.h"
 
 #include "platform/media/MovieFile.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/UIButton.h"
 
 #include <algorithm>
@@ -26,6 +27,19 @@ void UIImagePickerController::setTemporaryDirectory(const std::string& path)
     temporaryFolder() = path;
 }
 
+namespace {
+
+std::string tooLargeWords(const std::string& path)
+{
+    ImageCodec::Limits limits;
+    auto megapixels = [](uint64_t pixels) { return std::to_string(pixels / 1'000'000); };
+    return "the picture is too large: " + path + " (a photo may have " + megapixels(limits.maxSourcePixels) +
+           " megapixels, a PNG " + megapixels(limits.maxPixels) + ", a file " +
+           std::to_string(UIImage::kMaxFileBytes >> 20) + " MB)";
+}
+
+}  // namespace
+
 bool UIImagePickerController::accepts(const char* mediaType) const
 {
     return std::find(mediaTypes_.begin(), mediaTypes_.end(), mediaType) != mediaTypes_.end();
@@ -43,6 +57,8 @@ std::string UIImagePickerController::pickFile(const std::string& path)
         info.mediaType = kUTTypeImage;
         info.originalImage = std::move(image);
     }
+    if (info.mediaType.empty() && UIImage::isTooLargeAPicture(path))
+        return tooLargeWords(path);
     if (info.mediaType.empty())
         return pickMovie(path);
     if (auto receiver = delegate())

@@ -2,7 +2,8 @@
 
 // The phone's picker of photos and camera shots. Headless, it holds what the app set (source, media
 // kinds, editing) and lets a person (a test, or `corvel`'s "pick") choose a real file: a PNG or JPEG
-// picture that decodes, or, where the media kinds allow movies, a movie file (one with a picture:
+// picture that decodes (a photo of up to 200 megapixels, at a reduced scale; a larger one is refused
+// as too large), or, where the media kinds allow movies, a movie file (one with a picture:
 // sound alone is no movie). A picked movie is handed over as a
 // copy of its own in a temporary folder, as the phone hands the app a movie the app may delete; a
 // picture is handed over as an image holding the file's bytes. The camera also films: a person
@@ -62,8 +63,9 @@ public:
     void setDelegate(std::weak_ptr<UIImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // A person's choice. Picks the file at `path`: a picture when the media kinds take pictures, a
-    // movie when they take movies. Returns the error shown to the person (the file is not a picture
-    // or movie, or not one of the kinds asked for), or empty when the delegate was told.
+    // movie when they take movies. Returns the error shown to the person (the file is too large a
+    // picture, not a picture or movie, or not one of the kinds asked for), or empty when the
+    // delegate was told.
     std::string pickFile(const std::string& path);
     void cancel();
     // A person starts filming `path` with the camera. Returns the error shown to the person (not the

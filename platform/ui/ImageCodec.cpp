@@ -55,6 +55,34 @@ bool withinLimits(int width, int height, const ImageCodec::Limits& limits)
     return width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= limits.maxPixels;
 }
 
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size a JPEG of width x height decodes to within the limits: its own when it fits, else that of
+// the largest reduced scale the library offers that fits; none beyond maxSourcePixels.
+std::optional<PixelSize> jpegDecodedSize(int width, int height, const ImageCodec::Limits& limits)
+{
+    if (withinLimits(width, height, limits))
+        return PixelSize{width, height};
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > limits.maxSourcePixels)
+        return std::nullopt;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    std::optional<PixelSize> best;
+    for (int i = 0; factors && i < count; ++i) {
+        tjscalingfactor factor = factors[i];
+        if (factor.num >= factor.denom)
+            continue;
+        PixelSize scaled{TJSCALED(width, factor), TJSCALED(height, factor)};
+        bool larger = !best || uint64_t(scaled.width) * uint64_t(scaled.height) > uint64_t(best->width) * uint64_t(best->height);
+        if (withinLimits(scaled.width, scaled.height, limits) && larger)
+            best = scaled;
+    }
+    return best;
+}
+
 bool isJpeg(const std::vector<uint8_t>& bytes)
 {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
@@ -75,18 +103,49 @@ std::optional<Bitmap> decodeJpeg(tjhandle handle, const std::vector<uint8_t>& by
     int colorspace = 0;
     if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0)
         return std::nullopt;
-    if (!withinLimits(width, height, limits))
+    std::optional<PixelSize> decoded = jpegDecodedSize(width, height, limits);
+    if (!decoded)
         return std::nullopt;
     Bitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.rgba.resize(size_t(width) * size_t(height) * 4);
+    bitmap.width = decoded->width;
+    bitmap.height = decoded->height;
+    bitmap.rgba.resize(size_t(bitmap.width) * size_t(bitmap.height) * 4);
     // A warning means pixels were made up (a cut file): such a picture is not the one that was sent.
-    // Limiting scans keeps a crafted progressive file from taking minutes.
+    // Limiting scans keeps a crafted progressive file from taking minutes. Asked for the reduced
+    // size, the library decodes at the scale that gives it.
     int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(handle, data, size, bitmap.rgba.data(), width, 0, height, TJPF_RGBA, flags) != 0)
+    if (tjDecompress2(handle, data, size, bitmap.rgba.data(), bitmap.width, 0, bitmap.height, TJPF_RGBA, flags) != 0)
         return std::nullopt;
     return bitmap;
+}
+
+// The pixel size a JPEG's header claims; none when the header cannot be read.
+std::optional<PixelSize> jpegHeaderSize(const std::vector<uint8_t>& bytes)
+{
+    TurboHandle& handle = decompressor();
+    if (!handle.get())
+        return std::nullopt;
+    PixelSize size;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
+                            &size.width, &size.height, &subsampling, &colorspace) != 0) {
+        handle.renewAfterFailure();
+        return std::nullopt;
+    }
+    return size;
+}
+
+// The pixel size a PNG's header claims; none when the header cannot be read.
+std::optional<std::pair<uint64_t, uint64_t>> pngHeaderSize(const std::vector<uint8_t>& bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return std::nullopt;
+    std::pair<uint64_t, uint64_t> size{image.width, image.height};
+    png_image_free(&image);
+    return size;
 }
 
 std::optional<Bitmap> decodeJpeg(const std::vector<uint8_t>& bytes, const ImageCodec::Limits& limits)
@@ -256,6 +315,22 @@ std::vector<uint8_t> flattenedOverWhite(const Bitmap& bitmap)
 bool ImageCodec::hasPictureSignature(const Data& bytes)
 {
     return isJpeg(bytes.bytes) || isPng(bytes.bytes);
+}
+
+bool ImageCodec::isTooLarge(const Data& data, Limits limits)
+{
+    const std::vector<uint8_t>& bytes = data.bytes;
+    if (!hasPictureSignature(data))
+        return false;
+    if (bytes.size() > limits.maxBytes)
+        return true;
+    if (isJpeg(bytes)) {
+        std::optional<PixelSize> claimed = jpegHeaderSize(bytes);
+        return claimed && claimed->width > 0 && claimed->height > 0 &&
+               !jpegDecodedSize(claimed->width, claimed->height, limits);
+    }
+    std::optional<std::pair<uint64_t, uint64_t>> claimed = pngHeaderSize(bytes);
+    return claimed && claimed->first * claimed->second > limits.maxPixels;
 }
 
 std::optional<Bitmap> ImageCodec::decode(const Data& data, Limits limits)

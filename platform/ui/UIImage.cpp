@@ -142,6 +142,21 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
     return imageWithData(::Data{std::move(*bytes)}, fileName(path));
 }
 
+bool UIImage::isTooLargeAPicture(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    std::streamoff size = in.tellg();
+    if (size >= 0 && uintmax_t(size) > kMaxFileBytes) {
+        ::Data start{std::vector<uint8_t>(8)};
+        in.seekg(0);
+        return in.read(reinterpret_cast<char*>(start.bytes.data()), 8) && ImageCodec::hasPictureSignature(start);
+    }
+    auto bytes = readFile(path);
+    return bytes && ImageCodec::isTooLarge(::Data{std::move(*bytes)});
+}
+
 std::shared_ptr<UIImage> UIImage::imageWithData(const ::Data& data, const std::string& name)
 {
     // A header may claim any size over a cut or made-up body: only pixels that decode make a picture.

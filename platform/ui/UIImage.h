@@ -30,6 +30,9 @@ public:
     // An image read from a file (named after the file), or null when the file cannot be read, is
     // larger than kMaxFileBytes or is not a PNG or JPEG that decodes.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // Whether the file is a PNG or JPEG that makes no image for its size alone: a file larger than
+    // kMaxFileBytes, or a picture larger than ImageCodec takes (ImageCodec::isTooLarge).
+    static bool isTooLargeAPicture(const std::string& path);
     // An image from PNG or JPEG bytes whose pixels decode within ImageCodec's limits, or null (a cut
     // file, a header that claims more pixels than the limits or than the body holds, other bytes).
     // The pixels are not kept: an image holds its bytes, its size and its look.

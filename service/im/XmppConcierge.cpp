@@ -116,12 +116,14 @@ ConciergeMedia::PutFile XmppConcierge::fileShare()
 
 std::optional<std::string> XmppConcierge::putFile(const std::string& name, Data bytes)
 {
-    std::string folder = server_.folder() + "/concierge-files";
-    std::string file;
+    // A folder of its own per file, so that the upload carries the file's own name, the one the
+    // traveller's player shows.
+    std::string folder;
     {
         std::lock_guard lock(mutex_);
-        file = folder + "/" + std::to_string(nextNumber_++) + "-" + std::filesystem::path(name).filename().string();
+        folder = server_.folder() + "/concierge-files/" + std::to_string(nextNumber_++);
     }
+    std::string file = folder + "/" + std::filesystem::path(name).filename().string();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !ImAttachmentFiles::write(file, bytes))
@@ -133,7 +135,7 @@ std::optional<std::string> XmppConcierge::putFile(const std::string& name, Data 
     auto future = answer->get_future();
     if (future.wait_for(kUploadTimeout) != std::future_status::ready)
         return std::nullopt;  // the file stays until the upload lets go of it
-    std::filesystem::remove(file, error);
+    std::filesystem::remove_all(folder, error);
     return future.get();
 }
 

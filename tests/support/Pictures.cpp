@@ -3,8 +3,10 @@
 #include "platform/ui/ImageCodec.h"
 
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 Bitmap photoBitmap(int width, int height, int grain)
@@ -35,6 +37,37 @@ Data jpegPhoto(int width, int height, int grain, double quality)
     if (!jpeg)
         throw std::runtime_error("test picture not encoded");
     return *jpeg;
+}
+
+Data greyJpeg(int width, int height)
+{
+    std::vector<uint8_t> grey(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::fill_n(grey.begin() + long(y) * width, width, uint8_t(y * 255 / height));
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    int failed = tjCompress2(handle, grey.data(), width, 0, height, TJPF_GRAY, &out, &size, TJSAMP_GRAY, 80, 0);
+    tjDestroy(handle);
+    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(out, tjFree);
+    if (failed)
+        throw std::runtime_error("test picture not encoded");
+    return Data{std::vector<uint8_t>(out, out + size)};
+}
+
+Data jpegClaiming(uint16_t width, uint16_t height)
+{
+    Data jpeg = jpegPhoto(16, 16, 0, 0.5);
+    for (size_t at = 2; at + 8 < jpeg.bytes.size(); ++at) {
+        if (jpeg.bytes[at] == 0xFF && jpeg.bytes[at + 1] == 0xC0) {
+            jpeg.bytes[at + 5] = uint8_t(height >> 8);
+            jpeg.bytes[at + 6] = uint8_t(height);
+            jpeg.bytes[at + 7] = uint8_t(width >> 8);
+            jpeg.bytes[at + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("no frame header");
 }
 
 Data pngPicture(const Bitmap& bitmap)

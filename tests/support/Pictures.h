@@ -15,6 +15,13 @@ Bitmap photoBitmap(int width, int height, int grain);
 // JPEG of photoBitmap at `quality` (0..1).
 Data jpegPhoto(int width, int height, int grain, double quality);
 
+// A large photo cheaply: a grey JPEG of one plane, a gradient down its height, width x height
+// pixels (one byte each while it is made).
+Data greyJpeg(int width, int height);
+
+// A JPEG whose frame header claims width x height pixels over the body of a 16 x 16 picture.
+Data jpegClaiming(uint16_t width, uint16_t height);
+
 // PNG (RGBA) of `bitmap`.
 Data pngPicture(const Bitmap& bitmap);
 

@@ -92,6 +92,14 @@ TEST_F(ChatMediaTest, AMovieIsFetchedThenPlaysWithItsLength)
     EXPECT_FALSE(chat->isScrollToBottom());
     ASSERT_TRUE(user.tapText("完成"));
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+    // A movie from the messaging server carries no name of its own, only the address its upload got:
+    // the name there is the one it was sent with.
+    model->messageBody()->updateAttachment([](ImAttachment& a) { a.displayName.clear(); });
+    ASSERT_NE(model->messageBody()->remoteUrl().find("/camera.mov"), std::string::npos);
+    ChatMediaHandler::chatVideoCellPressed(*chat, model);
+    EXPECT_TRUE(user.sees("camera.mov 0:02")) << user.screenText();
+    ASSERT_TRUE(user.tapText("完成"));
 }
 
 // A tap on a movie's picture (beside its play button) only ever fetches a missing thumbnail; a movie

@@ -85,10 +85,47 @@ TEST_F(ChatPickerTest, AMovieFromTheCameraIsSentAsMp4AndThePickedFileIsGone)
     std::optional<MovieInfo> info = MovieFile::probe(copy);
     ASSERT_TRUE(info);
     EXPECT_NE(info->containerName.find("mp4"), std::string::npos);
-    // The picked movie is gone (the app deletes it once converted); the original file is untouched.
-    for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path() + "/corvel-picker"))
-        EXPECT_NE(entry.path().extension(), ".mov") << entry.path();
+    // The picked movie and its MP4 are gone once the message holds its own copy: nothing is left in
+    // the picker's folder, however many movies are sent; the original file is untouched.
+    EXPECT_EQ(body->localFile().find(dataFolder.path() + "/corvel-picker"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dataFolder.path() + "/corvel-picker"));
+    moreView().takePicButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_EQ(shownPicker()->pickFile(movie), "");
+    ASSERT_TRUE(spinUntil([&] { return sent().size() == 2; }));
+    EXPECT_TRUE(std::filesystem::is_empty(dataFolder.path() + "/corvel-picker"));
     EXPECT_TRUE(std::filesystem::exists(movie));
+}
+
+// An ordinary phone's photo of 48 megapixels is taken (decoded smaller, within the memory cap) and
+// sent; a picture larger than any the picker takes is refused as too large, and the picker stays.
+TEST_F(ChatPickerTest, A48MegapixelPhotoIsSentAndALargerOneIsTooLarge)
+{
+    std::string large = dataFolder.path() + "/IMG_0048.jpg";
+    Data photo = greyJpeg(8064, 6048);
+    ASSERT_TRUE(ImAttachmentFiles::write(large, photo));
+    std::string huge = dataFolder.path() + "/huge.jpg";
+    Data claim = jpegClaiming(20000, 10001);  // just over 200 megapixels
+    ASSERT_TRUE(ImAttachmentFiles::write(huge, claim));
+
+    moreView().photoButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    std::string refused = picker->pickFile(huge);
+    EXPECT_NE(refused.find("too large"), std::string::npos) << refused;
+    EXPECT_EQ(shownPicker(), picker) << "the picker stays";
+
+    ASSERT_EQ(picker->pickFile(large), "");
+    ASSERT_TRUE(spinUntil([&] { return !sent().empty(); }));
+    auto body = sent().back()->firstBody();
+    ASSERT_EQ(body->bodyType(), ImMessageBodyType::Image);
+    EXPECT_EQ(body->mediaSize(), CGSizeMake(7056, 5292));
+    std::optional<Data> bytes = ScriptedImTransport::shared()->file(body->remoteUrl());
+    ASSERT_TRUE(bytes);
+    std::optional<Bitmap> pixels = ImageCodec::decode(*bytes);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 7056);
+    settle();
+    EXPECT_EQ(rows().size(), 2u) << "a time row and the picture";
 }
 
 // A file that does not decode is no picture: the picker refuses it, says why, and stays for another

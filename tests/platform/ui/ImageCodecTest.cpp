@@ -111,21 +111,6 @@ TEST(ImageCodecTest, ScalingAveragesTheAreaAndTransparentPixelsLendNoColour)
     EXPECT_EQ(ImageCodec::scale(stripes, 0, -3).rgba.size(), 4u);
 }
 
-// A JPEG whose frame header claims 60000 x 60000 pixels.
-Data hugeClaim()
-{
-    Data jpeg = jpegPhoto(16, 16, 0, 0.5);
-    for (size_t at = 2; at + 8 < jpeg.bytes.size(); ++at) {
-        if (jpeg.bytes[at] == 0xFF && jpeg.bytes[at + 1] == 0xC0) {
-            for (size_t field : {at + 5, at + 7}) {
-                jpeg.bytes[field] = 0xEA;
-                jpeg.bytes[field + 1] = 0x60;
-            }
-            return jpeg;
-        }
-    }
-    throw std::runtime_error("no frame header");
-}
 
 TEST(ImageCodecTest, DamagedForeignAndOversizedPicturesAreNoPicture)
 {
@@ -152,7 +137,7 @@ TEST(ImageCodecTest, DamagedForeignAndOversizedPicturesAreNoPicture)
         {"cut plain jpeg", cut(jpegPhoto(64, 48, 0, 0.8))},  // the library only warns of this one
         {"cut png", cut(png)},
         {"scrambled png", scrambled(png)},
-        {"60000 x 60000 claim", hugeClaim()},
+        {"60000 x 60000 claim", jpegClaiming(60000, 60000)},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(ImageCodec::decode(c.bytes)) << c.name;
@@ -162,6 +147,7 @@ TEST(ImageCodecTest, DamagedForeignAndOversizedPicturesAreNoPicture)
 
     ImageCodec::Limits small;
     small.maxPixels = 64 * 48 - 1;
+    small.maxSourcePixels = small.maxPixels;
     EXPECT_FALSE(ImageCodec::decode(jpeg, small));
     EXPECT_FALSE(ImageCodec::decode(png, small));
     small.maxPixels = 64 * 48;
@@ -170,6 +156,52 @@ TEST(ImageCodecTest, DamagedForeignAndOversizedPicturesAreNoPicture)
     EXPECT_TRUE(ImageCodec::decode(png, ImageCodec::Limits{png.bytes.size(), 64 * 48}));
 
     EXPECT_FALSE(ImageCodec::encodeJpeg(Bitmap{}, 0.5));
+}
+
+// A photo of more pixels than the memory cap takes is decoded at the largest reduced scale that
+// fits it, up to 200 megapixels; past that, or a PNG past the cap, is too large.
+TEST(ImageCodecTest, LargePhotosAreDecodedSmallerAndLargerOnesAreTooLarge)
+{
+    Data photo = greyJpeg(8064, 6048);  // 48.8 megapixels
+    std::optional<Bitmap> pixels = ImageCodec::decode(photo);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 7056);  // 7/8
+    EXPECT_EQ(pixels->height, 5292);
+    EXPECT_EQ(pixels->rgba.size(), size_t(7056) * 5292 * 4);
+    EXPECT_LE(uint64_t(pixels->width) * uint64_t(pixels->height), ImageCodec::Limits().maxPixels);
+    EXPECT_FALSE(ImageCodec::isTooLarge(photo));
+
+    Data jpeg = jpegPhoto(64, 48, 40, 0.8);
+    ImageCodec::Limits small;
+    small.maxPixels = 64 * 48 / 4;
+    std::optional<Bitmap> half = ImageCodec::decode(jpeg, small);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->width, 32);
+    EXPECT_EQ(half->height, 24);
+
+    struct Case {
+        const char* name;
+        Data bytes;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"a small photo", jpeg, false},
+        {"196 megapixels claimed", jpegClaiming(14000, 14000), false},
+        {"200.01 megapixels claimed", jpegClaiming(14143, 14142), true},
+        {"60000 x 60000 claimed", jpegClaiming(60000, 60000), true},
+        {"text", Data{{'h', 'i'}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageCodec::isTooLarge(c.bytes), c.tooLarge) << c.name;
+    // A PNG cannot be decoded smaller: one over the cap is too large.
+    Data pngData = pngPicture(photoBitmap(64, 48, 0));
+    ImageCodec::Limits pngCap;
+    pngCap.maxPixels = 64 * 48 - 1;
+    EXPECT_TRUE(ImageCodec::isTooLarge(pngData, pngCap));
+    EXPECT_FALSE(ImageCodec::decode(pngData, pngCap));
+    ImageCodec::Limits byteCap;
+    byteCap.maxBytes = jpeg.bytes.size() - 1;
+    EXPECT_TRUE(ImageCodec::isTooLarge(jpeg, byteCap));
 }
 
 }  // namespace
