@@ -911,22 +911,47 @@ void ImChatService::download(const std::shared_ptr<ImMessage>& message, bool thu
     // Only a message stored when the fetch begins counts as deleted when its row is gone at the
     // end; one that could not be stored is shown all the same and keeps its file.
     bool wasStored = current->history->holds(message->id()) == true;
+    // One sender's files may not fill the queue of downloads: beyond its share they fail at once
+    // and wait for the person's tap, and everyone else's still come down.
+    std::string sender = message->chatType() == ImChat::Single ? message->sender() : message->groupSender();
     unsigned generation;
+    bool admitted = false;
     {
         std::lock_guard lock(mutex_);
         generation = generation_;
-        ++downloadsInFlight_;
+        size_t& bySender = downloadsBySender_[sender];
+        admitted = bySender < kMostDownloadsPerSender;
+        if (admitted) {
+            ++bySender;
+            ++downloadsInFlight_;
+        } else if (bySender == 0) {
+            downloadsBySender_.erase(sender);
+        }
+    }
+    if (!admitted) {
+        finishDownload(message, thumbnail, folder, wasStored, path,
+                       ImError{ImError::AttachmentFailed, "too many files of this sender wait to come down"}, completion);
+        return;
     }
     transport_->download(url, path, ImAttachmentFiles::kMaxBytes,
-                         [this, message, thumbnail, folder, path, wasStored, completion, generation](std::optional<ImError> error) {
+                         [this, message, thumbnail, folder, path, wasStored, completion, generation,
+                          sender](std::optional<ImError> error) {
                              CountedScope handingOver(handingOver_);
-                             {
-                                 std::lock_guard lock(mutex_);
-                                 if (generation == generation_ && downloadsInFlight_ > 0)
-                                     --downloadsInFlight_;
-                             }
+                             downloadEnded(generation, sender);
                              finishDownload(message, thumbnail, folder, wasStored, path, std::move(error), completion);
                          });
+}
+
+void ImChatService::downloadEnded(unsigned generation, const std::string& sender)
+{
+    std::lock_guard lock(mutex_);
+    if (generation != generation_)
+        return;
+    if (downloadsInFlight_ > 0)
+        --downloadsInFlight_;
+    auto found = downloadsBySender_.find(sender);
+    if (found != downloadsBySender_.end() && --found->second == 0)
+        downloadsBySender_.erase(found);
 }
 
 void ImChatService::finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
@@ -1099,6 +1124,7 @@ void ImChatService::reset()
     conversations_.clear();
     inFlight_.clear();
     downloadsInFlight_ = 0;
+    downloadsBySender_.clear();
 }
 
 size_t ImChatService::workInFlight() const

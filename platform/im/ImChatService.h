@@ -116,7 +116,10 @@ public:
     bool storeMessage(const std::shared_ptr<ImMessage>& message, bool notifyList);
     // Fetches the first body's thumbnail (or its file) into the account's folder; the body's status
     // and file change, the history is updated, then the completion (may be empty) and every
-    // listener's onAttachmentStatus run on the main queue.
+    // listener's onAttachmentStatus run on the main queue. A file that does not decode as what the
+    // body says it is fails, and so does one of a sender with kMostDownloadsPerSender files under
+    // way or waiting already.
+    static constexpr size_t kMostDownloadsPerSender = 32;
     void downloadThumbnailAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion);
     void downloadAttachmentAsync(const std::shared_ptr<ImMessage>& message, ImMessageCompletion completion = nullptr);
 
@@ -193,6 +196,7 @@ private:
     void nameRoomMember(ImMessage& message) const;
     void fetchAttachmentsOf(const std::shared_ptr<ImMessage>& message);
     void download(const std::shared_ptr<ImMessage>& message, bool thumbnail, ImMessageCompletion completion);
+    void downloadEnded(unsigned generation, const std::string& sender);
     void finishDownload(const std::shared_ptr<ImMessage>& message, bool thumbnail, const std::string& folder,
                         bool wasStored, const std::string& path, std::optional<ImError> error,
                         ImMessageCompletion completion);
@@ -212,5 +216,6 @@ private:
     std::map<std::string, std::shared_ptr<ImConversation>> conversations_;
     std::map<std::string, std::shared_ptr<ImMessage>> inFlight_;  // own messages on their way, by id
     size_t downloadsInFlight_ = 0;
+    std::map<std::string, size_t> downloadsBySender_;  // under way or waiting, by the member who sent the file
     uint64_t nextMessageNumber_ = 1;
 };

@@ -89,28 +89,32 @@ size_t receiveIntoFile(char* data, size_t size, size_t count, void* userdata)
     return length;
 }
 
-// What a transfer watches while it runs: its owner going away, and when a byte last moved.
+// What a transfer watches while it runs: its owner going away, and how much moved since it last
+// moved enough.
 struct Watch {
     const std::atomic<bool>* stopping = nullptr;
     std::chrono::milliseconds stallTimeout{0};
-    curl_off_t moved = 0;
-    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    curl_off_t movedAtCheckpoint = 0;
+    std::chrono::steady_clock::time_point checkpoint = std::chrono::steady_clock::now();
     bool stalled = false;
 };
 
-// libcurl calls this often while bytes move and about once a second while none do.
+// libcurl calls this often while bytes move and about once a second while none do. Each time
+// kLeastProgressBytes more have moved the clock starts again; a transfer whose clock reaches the
+// stall time-out moves too little to be worth a thread.
 int progress(void* userdata, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto* watch = static_cast<Watch*>(userdata);
     if (watch->stopping->load())
         return 1;
     auto now = std::chrono::steady_clock::now();
-    if (downloaded + uploaded != watch->moved) {
-        watch->moved = downloaded + uploaded;
-        watch->lastMove = now;
+    curl_off_t moved = downloaded + uploaded;
+    if (moved - watch->movedAtCheckpoint >= XmppFileShare::kLeastProgressBytes) {
+        watch->movedAtCheckpoint = moved;
+        watch->checkpoint = now;
         return 0;
     }
-    watch->stalled = now - watch->lastMove >= watch->stallTimeout;
+    watch->stalled = now - watch->checkpoint >= watch->stallTimeout;
     return watch->stalled ? 1 : 0;
 }
 
@@ -136,7 +140,8 @@ Easy newEasy(const std::string& url, Watch& watch)
 std::string failureText(CURLcode result, const Watch& watch)
 {
     if (watch.stalled)
-        return "no byte moved for " + std::to_string(watch.stallTimeout.count()) + " ms";
+        return "less than " + std::to_string(XmppFileShare::kLeastProgressBytes) + " bytes moved in " +
+               std::to_string(watch.stallTimeout.count()) + " ms";
     return curl_easy_strerror(result);
 }
 
@@ -144,8 +149,8 @@ std::string failureText(CURLcode result, const Watch& watch)
 
 XmppFileShare::XmppFileShare(std::chrono::milliseconds stallTimeout) : stallTimeout_(stallTimeout)
 {
-    for (size_t i = 0; i < kWorkers; ++i)
-        workers_.emplace_back([this] { run(); });
+    start(uploads_, kUploadWorkers);
+    start(downloads_, kDownloadWorkers);
 }
 
 XmppFileShare::~XmppFileShare()
@@ -153,11 +158,20 @@ XmppFileShare::~XmppFileShare()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        uploads_.queue.clear();
+        downloads_.queue.clear();
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_)
-        worker.join();
+    for (Lane* lane : {&uploads_, &downloads_}) {
+        lane->wake.notify_all();
+        for (std::thread& worker : lane->workers)
+            worker.join();
+    }
+}
+
+void XmppFileShare::start(Lane& lane, size_t workers)
+{
+    for (size_t i = 0; i < workers; ++i)
+        lane.workers.emplace_back([this, &lane] { run(lane); });
 }
 
 xmpp_stanza_t* XmppFileShare::slotRequest(xmpp_ctx_t* ctx, const std::string& id, const std::string& service,
@@ -203,39 +217,39 @@ std::optional<XmppFileShare::Slot> XmppFileShare::readSlot(xmpp_stanza_t* iq)
 
 void XmppFileShare::put(Slot slot, std::string localFile, ImTransport::Uploaded done)
 {
-    if (!enqueue([this, slot, localFile, done] { upload(slot, localFile, done); }))
+    if (!enqueue(uploads_, [this, slot, localFile, done] { upload(slot, localFile, done); }))
         done({}, failure("too many attachments wait to go up"));
 }
 
 void XmppFileShare::get(std::string url, std::string localFile, size_t maxBytes, ImTransport::Done done)
 {
-    if (!enqueue([this, url, localFile, maxBytes, done] { download(url, localFile, maxBytes, done); }))
+    if (!enqueue(downloads_, [this, url, localFile, maxBytes, done] { download(url, localFile, maxBytes, done); }))
         done(failure("too many attachments wait to come down"));
 }
 
-bool XmppFileShare::enqueue(std::function<void()> transfer)
+bool XmppFileShare::enqueue(Lane& lane, std::function<void()> transfer)
 {
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= kMaxQueued || stopping_)
+        if (lane.queue.size() >= kMaxQueued || stopping_)
             return false;
-        queue_.push_back(std::move(transfer));
+        lane.queue.push_back(std::move(transfer));
     }
-    wake_.notify_one();
+    lane.wake.notify_one();
     return true;
 }
 
-void XmppFileShare::run()
+void XmppFileShare::run(Lane& lane)
 {
     while (true) {
         std::function<void()> transfer;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            lane.wake.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
             if (stopping_)
                 return;
-            transfer = std::move(queue_.front());
-            queue_.pop_front();
+            transfer = std::move(lane.queue.front());
+            lane.queue.pop_front();
         }
         transfer();
     }

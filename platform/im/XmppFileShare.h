@@ -13,10 +13,12 @@
 //               server cannot make us read or keep a file whole
 //
 // The XMPP half (building the slot request, reading the slot) runs on the transport's thread with
-// its libstrophe context; the HTTP half runs here, on a small pool of threads of our own (kWorkers
-// transfers at once, so one slow address holds up no other) fed from a bounded queue. A transfer
-// ends with an error when it passes kTransferTimeout in all, or when no byte has moved for the
-// stall time-out (kStallTimeout unless the owner says otherwise).
+// its libstrophe context; the HTTP half runs here, in two lanes of threads of our own, each fed from
+// a bounded queue: the user's uploads (kUploadWorkers at once) never wait behind downloads, which a
+// peer's addresses decide (kDownloadWorkers at once, so one slow address holds up no other). A
+// transfer ends with an error when it passes kTransferTimeout in all, or when less than
+// kLeastProgressBytes move within the stall time-out (kStallTimeout unless the owner says
+// otherwise): an address that sends a byte a second holds a thread for that long, not for minutes.
 //
 // Ownership: owned by its XmppTransport. Threads: put() and get() from any thread; their
 // completions run on one of this object's threads (at once, in the call, when the queue is full).
@@ -44,11 +46,13 @@ public:
     static constexpr const char* kNamespace = "urn:xmpp:http:upload:0";
     // Longest wait for one transfer, from the connection to the last byte.
     static constexpr std::chrono::seconds kTransferTimeout{120};
-    // Longest time a transfer may go without moving a byte (the connection included).
+    // Longest time a transfer may take to move kLeastProgressBytes more (the connection included).
     static constexpr std::chrono::seconds kStallTimeout{15};
-    // Transfers under way at once.
-    static constexpr size_t kWorkers = 4;
-    // Most transfers waiting for a thread; one beyond fails at once.
+    static constexpr long kLeastProgressBytes = 1024;
+    // Transfers under way at once, in each lane.
+    static constexpr size_t kUploadWorkers = 2;
+    static constexpr size_t kDownloadWorkers = 4;
+    // Most transfers waiting for a thread in each lane; one beyond fails at once.
     static constexpr size_t kMaxQueued = 256;
 
     struct Slot {
@@ -78,15 +82,20 @@ public:
     void get(std::string url, std::string localFile, size_t maxBytes, ImTransport::Done done);
 
 private:
-    bool enqueue(std::function<void()> transfer);  // false when the queue is full
-    void run();
+    struct Lane {
+        std::deque<std::function<void()>> queue;
+        std::condition_variable wake;
+        std::vector<std::thread> workers;
+    };
+    void start(Lane& lane, size_t workers);
+    bool enqueue(Lane& lane, std::function<void()> transfer);  // false when the queue is full
+    void run(Lane& lane);
     void upload(const Slot& slot, const std::string& localFile, const ImTransport::Uploaded& done);
     void download(const std::string& url, const std::string& localFile, size_t maxBytes, const ImTransport::Done& done);
 
     const std::chrono::milliseconds stallTimeout_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    std::mutex mutex_;  // over both lanes' queues
     std::atomic<bool> stopping_ = false;  // also read by the transfers under way, to give up
-    std::vector<std::thread> workers_;  // last: they start once the state above exists
+    Lane uploads_;
+    Lane downloads_;
 };

@@ -135,10 +135,10 @@ protected:
     }
 
     // A new process: a new client and server over the same data folder.
-    void startClient()
+    void startClient(std::shared_ptr<ScriptedImTransport> transport = std::make_shared<ScriptedImTransport>())
     {
         client.reset();
-        server = std::make_shared<ScriptedImTransport>();
+        server = std::move(transport);
         client = std::make_unique<ImClient>(server);
         listener = std::make_shared<RecordingListener>();
         service().addListener(listener);
@@ -750,12 +750,8 @@ private:
 
 TEST_F(ImChatServiceTest, ADownloadFinishingAfterItsMessageWasDeletedLeavesNoFile)
 {
-    client.reset();
     auto held = std::make_shared<HeldDownloads>();
-    server = held;
-    client = std::make_unique<ImClient>(server);
-    service().addListener(listener);
-    service().setContacts({"guide"});
+    startClient(held);
     login("anna");
     server->putFile("http://files/p1.jpg", bytesOf("jpeg"));
     ImAttachment picture;
@@ -768,6 +764,47 @@ TEST_F(ImChatServiceTest, ADownloadFinishingAfterItsMessageWasDeletedLeavesNoFil
     ASSERT_TRUE(spinUntil([&] { return image->firstBody()->thumbnailStatus() != ImDownloadStatus::Downloading; }));
     EXPECT_TRUE(std::filesystem::is_empty(dataFolder.path() + "/im/anna/files"));
     EXPECT_EQ(image->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed) << "its file is gone";
+}
+
+// One sender's pictures cannot fill the queue of downloads (a flood at an address that sends a byte
+// a second held it for hours): beyond its share they fail at once and wait for a tap, and another
+// sender's file still comes down.
+TEST_F(ImChatServiceTest, OneSendersDownloadsTakeNoMoreThanTheirShare)
+{
+    auto held = std::make_shared<HeldDownloads>();
+    startClient(held);
+    login("anna");
+    Data jpeg = jpegPhoto(40, 30, 0, 0.8);
+    auto pictureFrom = [&](const std::string& sender, int number) {
+        ImAttachment picture;
+        picture.remoteUrl = "http://files/" + sender + std::to_string(number) + ".jpg";
+        server->putFile(picture.remoteUrl, jpeg);
+        return receive(incoming(sender, std::make_shared<ImImageBody>(picture)));
+    };
+    const size_t share = ImChatService::kMostDownloadsPerSender;
+    std::vector<std::shared_ptr<ImMessage>> flood;
+    for (size_t i = 0; i < share + 3; ++i)
+        flood.push_back(pictureFrom("guide", int(i)));
+    // A message reaches the listener before its picture is asked for.
+    ASSERT_TRUE(spinUntil([&] { return service().workInFlight() == share; }));
+    EXPECT_EQ(held->heldCount(), share);
+    for (size_t i = share; i < flood.size(); ++i)
+        EXPECT_EQ(flood[i]->firstBody()->thumbnailStatus(), ImDownloadStatus::Failed) << i;
+    auto concierges = pictureFrom(kConcierge, 0);
+    ASSERT_TRUE(spinUntil([&] { return held->heldCount() == share + 1; })) << "another sender's still comes down";
+
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return service().workInFlight() == 0; }));
+    EXPECT_EQ(concierges->firstBody()->thumbnailStatus(), ImDownloadStatus::Succeeded);
+    EXPECT_EQ(flood[0]->firstBody()->thumbnailStatus(), ImDownloadStatus::Succeeded);
+    // The share is free again: a tap fetches one that was turned away.
+    std::optional<const ImError*> answer;
+    service().downloadThumbnailAsync(flood.back(), [&](const std::shared_ptr<ImMessage>&, const ImError* error) { answer = error; });
+    ASSERT_TRUE(spinUntil([&] { return held->heldCount() == 1; }));
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, nullptr);
+    EXPECT_EQ(flood.back()->firstBody()->thumbnailStatus(), ImDownloadStatus::Succeeded);
 }
 
 TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty)

@@ -141,28 +141,60 @@ std::shared_ptr<Fetched> fetch(XmppFileShare& share, const std::string& url, con
     return fetched;
 }
 
+// Holds the test server's slow answers until the test lets them go.
+class Gate {
+public:
+    // Waits at most `most`; true once the gate is open.
+    bool wait(std::chrono::milliseconds most)
+    {
+        std::unique_lock lock(mutex_);
+        return opened_.wait_for(lock, most, [&] { return open_; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// `path` answers a byte every 50 ms until the gate opens.
+void serveTrickle(LocalServer& local, const std::string& path, Gate& gate)
+{
+    local.server.Get(path, [&gate](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("image/jpeg", [&gate](size_t, httplib::DataSink& sink) {
+            return !gate.wait(std::chrono::milliseconds(50)) && sink.write("t", 1);
+        });
+    });
+}
+
 }  // namespace
 
-// One slow address holds up no other: transfers run side by side, one that stops sending ends once
-// no byte has come for the stall time, and one that never ends stops at the cap. Only a whole body
-// leaves a file.
+// One slow address holds up no other: transfers run side by side, one that stops sending or sends a
+// byte now and then ends once less than a kilobyte came within the stall time, and one that never
+// ends stops at the cap. Only a whole body leaves a file.
 TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessOneStopsAtTheCap)
 {
     using namespace std::chrono_literals;
     TempDataFolder folder;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
+    Gate gate;
     LocalServer local;
     local.server.Get("/stall.jpg", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("image/jpeg", [&](size_t offset, httplib::DataSink& sink) {
             if (offset == 0)
                 return sink.write("x", 1);
-            std::unique_lock lock(mutex);
-            released.wait_for(lock, 30s, [&] { return release; });
+            gate.wait(30s);
             return false;
         });
     });
+    serveTrickle(local, "/trickle.jpg", gate);
     local.server.Get("/endless.jpg", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("image/jpeg", [](size_t, httplib::DataSink& sink) {
             static const std::string chunk(64 * 1024, 'y');
@@ -179,6 +211,7 @@ TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessO
     const auto stall = 300ms;
     XmppFileShare share(stall);
     auto stalled = fetch(share, local.url("/stall.jpg"), files + "/stall.jpg", 1 << 20);
+    auto trickled = fetch(share, local.url("/trickle.jpg"), files + "/trickle.jpg", 1 << 20);
     auto endless = fetch(share, local.url("/endless.jpg"), files + "/endless.jpg", 1 << 20);
     auto good = fetch(share, local.url("/good.jpg"), files + "/good.jpg", 1 << 20);
     ASSERT_TRUE(spinUntil([&] { return good->done(); }));
@@ -186,18 +219,58 @@ TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessO
     EXPECT_EQ(*good->outcome, std::nullopt);
     EXPECT_EQ(ImAttachmentFiles::read(files + "/good.jpg"), (Data{{'a', 'b', 'c'}}));
 
-    ASSERT_TRUE(spinUntil([&] { return stalled->done() && endless->done(); }, 20s));
-    ASSERT_NE(*stalled->outcome, std::nullopt);
-    EXPECT_NE(stalled->outcome->value().description.find("no byte"), std::string::npos) << stalled->outcome->value().description;
+    ASSERT_TRUE(spinUntil([&] { return stalled->done() && trickled->done() && endless->done(); }, 20s));
+    for (const auto& slow : {stalled, trickled}) {
+        ASSERT_NE(*slow->outcome, std::nullopt);
+        EXPECT_NE(slow->outcome->value().description.find("less than 1024 bytes moved"), std::string::npos)
+            << slow->outcome->value().description;
+    }
     ASSERT_NE(*endless->outcome, std::nullopt);
     EXPECT_NE(endless->outcome->value().description.find("larger than"), std::string::npos);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    released.notify_all();
+    gate.open();
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(files))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"good.jpg"});
+}
+
+// The user's uploads have a lane of their own: downloads that hold every one of theirs do not hold
+// an upload up.
+TEST(XmppFileShareThreadTest, AnUploadNeverWaitsBehindDownloads)
+{
+    TempDataFolder folder;
+    Gate gate;
+    LocalServer local;
+    serveTrickle(local, "/trickle.jpg", gate);
+    std::atomic<bool> uploaded = false;
+    local.server.Put("/upload/photo.jpg", [&](const httplib::Request&, httplib::Response& response) {
+        uploaded = true;
+        response.status = 201;
+    });
+    local.start(1);
+
+    std::string photo = folder.path() + "/photo.jpg";
+    ASSERT_TRUE(ImAttachmentFiles::write(photo, jpegPhoto(64, 48, 0, 0.8)));
+    XmppFileShare share;  // the stall time of the app: the trickles outlast the test's waits
+    std::vector<std::shared_ptr<Fetched>> trickles;
+    for (size_t i = 0; i < XmppFileShare::kDownloadWorkers + 1; ++i)
+        trickles.push_back(fetch(share, local.url("/trickle.jpg"), folder.path() + "/t" + std::to_string(i), 1 << 20));
+    auto sent = std::make_shared<Outcome>();
+    share.put({local.url("/upload/photo.jpg"), {}, "http://files.example/photo.jpg"}, photo,
+              [sent](std::string url, std::optional<ImError> error) {
+                  std::lock_guard lock(sent->mutex);
+                  sent->url = url;
+                  sent->error = error;
+                  sent->done = true;
+              });
+    ASSERT_TRUE(finished(sent));
+    EXPECT_EQ(sent->error, std::nullopt);
+    EXPECT_EQ(sent->url, "http://files.example/photo.jpg");
+    EXPECT_TRUE(uploaded);
+    for (const auto& trickle : trickles)
+        EXPECT_FALSE(trickle->done()) << "the downloads were still under way";
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(trickles.begin(), trickles.end(), [](const auto& trickle) { return trickle->done(); });
+    }, std::chrono::seconds(20)));
 }

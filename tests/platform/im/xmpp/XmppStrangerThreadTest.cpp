@@ -9,6 +9,7 @@
 #include "support/XmppStrangerFixture.h"
 
 #include <atomic>
+#include <condition_variable>
 
 namespace {
 
@@ -255,4 +256,49 @@ TEST_F(XmppStrangerThreadTest, APictureThatIsNoPictureFailsAndWaitsForATap)
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_NE(*answer, nullptr);
     EXPECT_EQ(pictures.asked("/page.jpg"), 2) << "asked for";
+}
+
+// The user's photo never waits behind the concierge's pictures: four that come down a byte a second
+// hold every download, and the photo still reaches the concierge while they do.
+TEST_F(XmppStrangerThreadTest, TheUsersPhotoGoesUpWhileSlowDownloadsHoldEveryDownloadLane)
+{
+    using namespace std::chrono_literals;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> asked = 0;
+    std::atomic<int> ended = 0;  // downloads the app gave up, or the test let go
+    LocalServer slow;
+    slow.server.Get(R"(/slow\d\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        response.set_chunked_content_provider("image/jpeg", [&](size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(mutex);
+            if (released.wait_for(lock, 1s, [&] { return release; }) || !sink.write("s", 1)) {
+                ++ended;
+                return false;
+            }
+            return true;
+        });
+    });
+    slow.start();
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < XmppFileShare::kDownloadWorkers; ++i) {
+        ids.push_back("c-slow-" + std::to_string(i));
+        concierge->send(chat(ids.back(), pictureStanza(slow.url("/slow" + std::to_string(i) + ".jpg"))));
+    }
+    ASSERT_TRUE(waitFor([&] { return asked == int(ids.size()); }));
+
+    auto picture = UIImage::imageWithData(jpegPhoto(320, 240, 8, 0.8), "photo");
+    auto photo = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImImageBody>(ImImageContent(picture, "image"))}));
+    ASSERT_TRUE(waitFor([&] { return photo->delivery() != ImDeliveryState::Delivering; }));
+    ASSERT_EQ(photo->delivery(), ImDeliveryState::Delivered);
+    ASSERT_TRUE(waitFor([&] { return concierge->received(photo->firstBody()->remoteUrl()); }));
+    EXPECT_EQ(ended, 0) << "the slow downloads were still under way";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(waitFor([&] { return service().workInFlight() == 0; }));
 }
