@@ -30,6 +30,7 @@ constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kOutOfBandNs = "jabber:x:oob";
+constexpr const char* kPingNs = "urn:xmpp:ping";
 constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kResource = "corvel";
 // The most we read of our JSON elements: an extension or a body list larger than this is a
@@ -305,6 +306,7 @@ void XmppTransport::connect()
     streamManaged_ = false;
     heardFromServer_ = false;
     requests_.clear();
+    liveness_.restart(Clock::now());
     presenceSequence_ = 0;
     catchingUp_ = false;
     outbound_ = 0;
@@ -361,8 +363,8 @@ void XmppTransport::checkDeadlines()
     }
     if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
         connect();
-    if (phase_ == Phase::Reconnecting && outOfReachTooLong(now) && !unacknowledged_.empty())
-        failAllOutgoing(ImError{ImError::ServerUnreachable, "the messaging server has been out of reach too long"});
+    failLateOutgoing(now);
+    checkLiveness(now);
     rooms_.expire(now);
     failSlots("the file share gave no upload slot in time", true);
     requests_.expire(now);
@@ -370,12 +372,65 @@ void XmppTransport::checkDeadlines()
 
 bool XmppTransport::outOfReachTooLong(Clock::time_point now) const
 {
-    return now - disconnectedAt_ >= longestOutOfReach_;
+    return now - disconnectedAt_ >= bounds_.longestUnacknowledged;
 }
 
-void XmppTransport::setLongestOutOfReach(std::chrono::milliseconds longest)
+void XmppTransport::setTimeBounds(const TimeBounds& bounds)
 {
-    post([this, longest] { longestOutOfReach_ = longest; });
+    post([this, bounds] {
+        bounds_ = bounds;
+        liveness_.setBounds(bounds);
+    });
+}
+
+void XmppTransport::failLateOutgoing(Clock::time_point now)
+{
+    // In the order sent: the oldest is the first to be late.
+    while (!unacknowledged_.empty() && now - unacknowledged_.front().sentAt >= bounds_.longestUnacknowledged) {
+        std::string id = unacknowledged_.front().message->id();
+        unacknowledged_.pop_front();
+        finishSend(id, ImError{ImError::ServerUnreachable, "the messaging server did not take the message in time"});
+    }
+}
+
+void XmppTransport::checkLiveness(Clock::time_point now)
+{
+    if (!conn_ || (phase_ != Phase::LoggedIn && phase_ != Phase::Reconnecting))
+        return;
+    if (liveness_.lost(now)) {
+        // Closed from our side, as the server would have closed it: what waits goes again on the next.
+        dropConnection();
+        scheduleReconnection();
+        return;
+    }
+    if (phase_ != Phase::LoggedIn)
+        return;
+    std::optional<Clock::time_point> waitingSince;
+    if (!unacknowledged_.empty() && unacknowledged_.front().sequence != 0)
+        waitingSince = unacknowledged_.front().transmittedAt;
+    switch (liveness_.due(now, waitingSince)) {
+    case XmppLiveness::Check::None:
+        return;
+    case XmppLiveness::Check::AckRequest:
+        if (streamManaged_) {
+            sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
+            break;
+        }
+        [[fallthrough]];
+    case XmppLiveness::Check::Ping:
+        sendPing();
+        break;
+    }
+    liveness_.awaitAnswer(now);
+}
+
+void XmppTransport::sendPing()
+{
+    xmpp_stanza_t* ping = xmpp_iq_new(ctx_, "get", XmppRequests::newId().c_str());
+    xmpp_stanza_set_to(ping, domain_.c_str());
+    adopt(ping, element(ctx_, "ping", kPingNs));
+    // Whatever the server sends answers the check (onStanza tells liveness_); the result only ends the request.
+    sendRequest(ping, Clock::now() + bounds_.answerWait, [](xmpp_stanza_t*) {});
 }
 
 std::vector<std::string> XmppTransport::requestsUnderWay()
@@ -395,6 +450,7 @@ size_t XmppTransport::answersFromOthers()
 void XmppTransport::onConnected()
 {
     reconnectPause_ = std::chrono::milliseconds(200);
+    liveness_.heard(Clock::now());
     // The server counts what we send from here on; its acknowledgements are what "delivered" means.
     sendRaw("<enable xmlns='urn:xmpp:sm:3'/>");
     streamManaged_ = true;
@@ -407,6 +463,8 @@ void XmppTransport::onConnected()
     catchingUp_ = true;
     if (streamManaged_)
         sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
+    // The log-in is over once the server takes the presence: a server that does not is not there.
+    liveness_.awaitAnswer(Clock::now());
 }
 
 void XmppTransport::onAvailable()
@@ -458,6 +516,11 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
     }
     if (streamError)
         blameStreamError();
+    scheduleReconnection();
+}
+
+void XmppTransport::scheduleReconnection()
+{
     if (phase_ == Phase::LoggedIn)
         disconnectedAt_ = Clock::now();
     phase_ = Phase::Reconnecting;
@@ -547,7 +610,7 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
             finishSend(message->id(), ImError{ImError::SendRefused, "too many messages wait for the server"});
             return;
         }
-        unacknowledged_.push_back({message, 0});
+        unacknowledged_.push_back({.message = message, .sentAt = Clock::now()});
         if (phase_ == Phase::LoggedIn)
             transmit(unacknowledged_.back());
     });
@@ -578,6 +641,7 @@ void XmppTransport::transmit(Outgoing& outgoing)
     }
     sendCounted(stanza);
     outgoing.sequence = outbound_;
+    outgoing.transmittedAt = Clock::now();
     if (streamManaged_)
         sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
     else
@@ -676,6 +740,7 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     if (!name)
         return;
     std::string tag = name;
+    liveness_.heard(Clock::now());
     if (ns && std::string(ns) == XMPP_NS_SM) {
         if (tag == "enabled") {
             inbound_ = 0;

@@ -61,8 +61,17 @@
 //   dropped connection               reconnects with growing pauses and sends again every message
 //                                    the server has not acknowledged; the receiving side drops an id
 //                                    it has already seen, so a message resent after the server took
-//                                    it never shows twice; after kLongestOutOfReach without the
-//                                    server, waiting messages and new sends fail (ServerUnreachable)
+//                                    it never shows twice; a send while the server has been out of
+//                                    reach longer than TimeBounds::longestUnacknowledged fails at
+//                                    once (ServerUnreachable)
+//   a connection that stops answering  after a quiet minute a ping (XEP-0199), and for a message
+//                                    waiting half a minute for its acknowledgement an ack request
+//                                    (<r/>): no answer within half a minute (nor to a connection
+//                                    attempt), and the connection is closed and reconnected as
+//                                    after a drop (XmppLiveness, XmppTimeBounds)
+//   unacknowledged message           fails (ServerUnreachable) once the server has not acknowledged
+//                                    it for TimeBounds::longestUnacknowledged since its send,
+//                                    whatever the connection seems to be; a retry is a new send
 //   stream error over a message      the server closed the stream with an error about what it read
 //                                    (too large, malformed, policy) while the message was the oldest
 //                                    it had not acknowledged: after kMaxStreamErrors such closes the
@@ -84,6 +93,7 @@
 #include "platform/im/XmppArchive.h"
 #include "platform/im/XmppFileShare.h"
 #include "platform/im/XmppRequests.h"
+#include "platform/im/XmppLiveness.h"
 #include "platform/im/XmppRooms.h"
 
 #include <chrono>
@@ -143,11 +153,9 @@ public:
     static constexpr int kMaxStreamErrors = 3;
     // Longest wait for the file share to give an upload slot.
     static constexpr std::chrono::seconds kSlotTimeout{30};
-    // How long messages wait for a lost connection to come back before they fail, for a retry; a
-    // send while the server has been out of reach longer fails at once.
-    static constexpr std::chrono::seconds kLongestOutOfReach{120};
-    // For tests, which cannot wait that long.
-    void setLongestOutOfReach(std::chrono::milliseconds longest);
+    // How long the transport waits on the server (XmppLiveness).
+    using TimeBounds = XmppTimeBounds;
+    void setTimeBounds(const TimeBounds& bounds);
     // For tests: the ids of the requests (iq get and set) waiting for their answer, and how many
     // answers came from another entity than the one asked.
     std::vector<std::string> requestsUnderWay();
@@ -159,6 +167,8 @@ private:
         std::shared_ptr<const ImMessage> message;
         uint32_t sequence = 0;  // its number on the current stream; 0 while not sent on it
         int streamErrors = 0;   // streams the server closed with an error while this was the oldest sent
+        std::chrono::steady_clock::time_point sentAt{};  // when the app sent it: its bound counts from here
+        std::chrono::steady_clock::time_point transmittedAt{};  // when it went out on the current stream
     };
     using Clock = std::chrono::steady_clock;
     struct SlotWait {
@@ -186,6 +196,14 @@ private:
     void onDisconnected(bool conflict, bool notAuthorized, bool streamError);
     void blameStreamError();
     bool outOfReachTooLong(Clock::time_point now) const;  // while reconnecting
+    // Fails the messages the server has not acknowledged within their bound.
+    void failLateOutgoing(Clock::time_point now);
+    // Checks a connection that has gone quiet, or that leaves a message waiting; drops one that
+    // does not answer (XmppLiveness).
+    void checkLiveness(Clock::time_point now);
+    void sendPing();
+    // Reconnects after a pause that grows with each failed attempt.
+    void scheduleReconnection();
     void finishLogin(std::optional<ImError> error);
     void onStanza(_xmpp_stanza_t* stanza);
     void onIq(_xmpp_stanza_t* iq);
@@ -248,7 +266,8 @@ private:
     Clock::time_point loginDeadline_;
     Clock::time_point reconnectAt_;
     Clock::time_point disconnectedAt_;
-    std::chrono::milliseconds longestOutOfReach_{kLongestOutOfReach};
+    TimeBounds bounds_;
+    XmppLiveness liveness_;
     std::chrono::milliseconds reconnectPause_{200};
     bool streamManaged_ = false;
     bool heardFromServer_ = false;  // on the current connection

@@ -96,9 +96,22 @@ bool ChildProcess::waitForExit(pid_t pid, std::chrono::milliseconds timeout, int
     }
 }
 
+void ChildProcess::pause(pid_t pid)
+{
+    if (pid > 0)
+        ::kill(pid, SIGSTOP);
+}
+
+void ChildProcess::resume(pid_t pid)
+{
+    if (pid > 0)
+        ::kill(pid, SIGCONT);
+}
+
 void ChildProcess::stop(pid_t pid, std::chrono::milliseconds grace)
 {
     ::kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);  // a stopped program would act on nothing
     if (!waitForExit(pid, grace)) {
         ::kill(pid, SIGKILL);
         waitForExit(pid, std::chrono::seconds(5));

@@ -25,7 +25,10 @@ public:
                        const std::vector<std::string>& environment = {}, const std::string& folder = {});
     // Waits up to `timeout` for `pid` to end; true when it ended (and was reaped).
     static bool waitForExit(pid_t pid, std::chrono::milliseconds timeout, int* status = nullptr);
-    // SIGTERM, then SIGKILL when it has not ended after `grace`.
+    // Stops `pid` where it is (SIGSTOP), its sockets open; resume() lets it carry on. Nothing for 0.
+    static void pause(pid_t pid);
+    static void resume(pid_t pid);
+    // SIGTERM (to a stopped program as well), then SIGKILL when it has not ended after `grace`.
     static void stop(pid_t pid, std::chrono::milliseconds grace);
     // A port nobody listens on now: the kernel's pick for a socket bound to port 0 on 127.0.0.1.
     static int freeLoopbackPort();

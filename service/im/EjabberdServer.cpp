@@ -137,6 +137,16 @@ void EjabberdServer::stop()
     child_ = 0;
 }
 
+void EjabberdServer::pause()
+{
+    ChildProcess::pause(child_);
+}
+
+void EjabberdServer::resume()
+{
+    ChildProcess::resume(child_);
+}
+
 void EjabberdServer::kill()
 {
     if (child_ <= 0)

@@ -38,6 +38,9 @@ public:
     void stop();
     // Kills ejabberd at once, as a crash would; for tests of a dropped connection.
     void kill();
+    // Stops the Erlang machine where it is (SIGSTOP), as a hung server would; resume() carries on.
+    void pause();
+    void resume();
 
     int port() const { return port_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -252,6 +252,16 @@ void ProsodyServer::kill()
     child_ = 0;
 }
 
+void ProsodyServer::pause()
+{
+    ChildProcess::pause(child_);
+}
+
+void ProsodyServer::resume()
+{
+    ChildProcess::resume(child_);
+}
+
 std::optional<std::string> ProsodyServer::createAccount(const std::string& user, const std::string& password)
 {
     std::optional<std::string> prosodyctl = ChildProcess::findProgram("prosodyctl");

@@ -39,6 +39,11 @@ public:
     void stop();
     // Kills prosody at once, as a crash would; for tests of a dropped connection.
     void kill();
+    // Stops prosody where it is (SIGSTOP), as a hung server or a dead network would: connections
+    // stay open, the kernel still takes what is sent, nothing answers. For tests of a connection
+    // that stops answering; resume() carries on.
+    void pause();
+    void resume();
     bool isRunning() const { return child_ > 0; }
     // Whether something on 127.0.0.1 takes connections on `port`.
     static bool isListening(int port);

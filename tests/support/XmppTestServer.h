@@ -42,6 +42,9 @@ public:
     }
     // Kills the server at once, as a crash would.
     void kill() { prosody_ ? prosody_->kill() : ejabberd_->kill(); }
+    // Stops the server where it is, connections open, as a hung one would; resume() carries on.
+    void pause() { prosody_ ? prosody_->pause() : ejabberd_->pause(); }
+    void resume() { prosody_ ? prosody_->resume() : ejabberd_->resume(); }
     // Stops the server in order, as its operator would: what it keeps is on disk (ejabberd writes its
     // database lazily, so a kill can lose the last changes).
     void stop() { prosody_ ? prosody_->stop() : ejabberd_->stop(); }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string& to, const std::string& text)
@@ -98,6 +100,46 @@ TEST_P(XmppServersThreadTest, DeletedMessagesStayDeletedAfterARestart)
     ASSERT_TRUE(waitForServer([&] { return bob->listener->batches.size() == 1; }));
     EXPECT_EQ(bob->listener->batches[0], std::vector<std::string>{"d"});
     EXPECT_EQ(bob->historyWith("alice"), (std::vector<std::string>{"c", "d"}));
+}
+
+// A hung server keeps its connections open, the kernel taking what is sent: the app checks the
+// quiet connection, gives it up when nothing answers, fails the message in its time (shortened
+// here), and once the server is back a retry delivers it once.
+TEST_P(XmppServersThreadTest, AMessageToAStoppedServerFailsInTimeAndARetryDeliversItOnceItIsBack)
+{
+    using std::chrono::seconds;
+    XmppParty alice(server.host());
+    XmppParty bob(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
+    alice.transport->setTimeBounds(
+        {.quietBeforePing = seconds(2), .ackWaitBeforeRequest = seconds(1), .answerWait = seconds(2),
+         .longestUnacknowledged = seconds(6)});
+
+    int sessions = alice.delegate.sessions();
+    server.pause();
+    alice.transport->send(textMessage("frozen", "bob", "在吗？"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 1; }));
+    EXPECT_EQ(alice.delegate.sent()[0].error.value_or(ImError{}).code, ImError::ServerUnreachable);
+
+    // The stopped connection was given up: the app logs in again once the server answers.
+    server.resume();
+    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sessions() > sessions; }, seconds(90)));
+    alice.transport->send(textMessage("frozen", "bob", "在吗？"));
+    alice.transport->send(textMessage("after", "bob", "after the retry"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 3; }));
+    EXPECT_EQ(alice.delegate.sent()[1].error, std::nullopt);
+    EXPECT_EQ(alice.delegate.sent()[2].error, std::nullopt);
+    auto bobsIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& message : bob.delegate.received())
+            ids.push_back(message->id());
+        for (const auto& message : bob.delegate.offline())
+            ids.push_back(message->id());
+        return ids;
+    };
+    ASSERT_TRUE(waitForServer([&] { return std::ranges::count(bobsIds(), "after") == 1; }));
+    EXPECT_EQ(std::ranges::count(bobsIds(), "frozen"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, XmppServersThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),

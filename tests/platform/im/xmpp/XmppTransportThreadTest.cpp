@@ -190,7 +190,7 @@ TEST_F(XmppTransportThreadTest, MessagesWaitingForAServerGoneTooLongFailAndARetr
     XmppParty bob(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     ASSERT_EQ(bob.login("bob", "secret"), std::nullopt);
-    alice.transport->setLongestOutOfReach(std::chrono::milliseconds(300));
+    alice.transport->setTimeBounds({.longestUnacknowledged = std::chrono::milliseconds(300)});
 
     server.kill();
     alice.transport->send(textMessage("while-gone", "bob", "还在吗"));
@@ -311,4 +311,15 @@ TEST(XmppTransportBrokenPipeTest, AWriteToAServerThatHungUpFailsInsteadOfEndingT
     EXPECT_EQ(send(ends[0], "<message/>", 10, 0), -1);
     EXPECT_EQ(errno, EPIPE);
     close(ends[0]);
+}
+
+// The app's bounds (the tests shorten them): a ping after a quiet minute, an ack request for a
+// message waiting half a minute, half a minute for an answer, two minutes for a message.
+TEST(XmppTransportTimeBoundsTest, TheAppWaitsAMinuteBeforeAPingHalfAMinuteForAnAnswerAndTwoForAMessage)
+{
+    XmppTransport::TimeBounds bounds;
+    EXPECT_EQ(bounds.quietBeforePing, std::chrono::seconds(60));
+    EXPECT_EQ(bounds.ackWaitBeforeRequest, std::chrono::seconds(30));
+    EXPECT_EQ(bounds.answerWait, std::chrono::seconds(30));
+    EXPECT_EQ(bounds.longestUnacknowledged, std::chrono::seconds(120));
 }
