@@ -1100,6 +1100,12 @@ std::optional<int64_t> ImChatService::transportHeldTime(const ImMessage& message
     return current ? current->history->heldTime(message) : std::nullopt;
 }
 
+bool ImChatService::transportAnswersTo(const std::string& account)
+{
+    // As with receipts: a stranger learns nothing from us, not even that the account is here.
+    return isContact(account);
+}
+
 void ImChatService::transportArchivePositionReached(const std::string& position)
 {
     if (std::optional<Session> current = session())

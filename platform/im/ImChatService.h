@@ -170,6 +170,7 @@ private:
     std::optional<int64_t> transportNewestReceived() override;
     std::optional<std::string> transportArchivePosition() override;
     std::optional<int64_t> transportHeldTime(const ImMessage& message) override;
+    bool transportAnswersTo(const std::string& account) override;
     void transportArchivePositionReached(const std::string& position) override;
 
     std::optional<Session> session() const;  // the logged-in account's

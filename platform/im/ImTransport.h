@@ -60,6 +60,14 @@ public:
         (void)message;
         return std::nullopt;
     }
+    // Whether the account answers `account`'s requests (a ping, what the client can do) as itself;
+    // anyone else gets the answer of an account that is not here. Everyone by default; the chat
+    // service answers its contacts.
+    virtual bool transportAnswersTo(const std::string& account)
+    {
+        (void)account;
+        return true;
+    }
     // Everything of the archive up to `position` has been handed over and kept
     // (transportReceivedMessages has returned true): the next catch-up begins after it.
     virtual void transportArchivePositionReached(const std::string& position) { (void)position; }

@@ -5,6 +5,7 @@
 #include "platform/im/ImBodyCodec.h"
 #include "platform/im/ImTextBody.h"
 #include "platform/im/XmppDateTime.h"
+#include "platform/im/XmppIqAnswers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -779,6 +780,18 @@ void XmppTransport::onIq(xmpp_stanza_t* iq)
     std::string type = attribute(iq, "type");
     if (type == "result" || type == "error")
         requests_.take(iq);
+    else if (XmppIqAnswers::isRequest(iq))
+        answerRequest(iq);
+}
+
+void XmppTransport::answerRequest(xmpp_stanza_t* iq)
+{
+    // The server (on its own behalf or the account's) and the account's other devices are no strangers.
+    std::string from = attribute(iq, "from");
+    std::string bare = from.substr(0, from.find('/'));
+    bool ours = from.empty() || from == domain_ || bare == jidOf(account_);
+    bool mayKnowOfUs = ours || !delegate_ || delegate_->transportAnswersTo(accountOf(from));
+    sendCounted(XmppIqAnswers::answer(ctx_, iq, mayKnowOfUs));
 }
 
 void XmppTransport::sendRequest(xmpp_stanza_t* request, Clock::time_point deadline, XmppRequests::OnAnswer onAnswer)

@@ -64,8 +64,12 @@
 //                                    it never shows twice; a send while the server has been out of
 //                                    reach longer than TimeBounds::longestUnacknowledged fails at
 //                                    once (ServerUnreachable)
-//   a connection that stops answering  after a quiet minute a ping (XEP-0199), and for a message
-//                                    waiting half a minute for its acknowledgement an ack request
+//   requests to the account          every iq get or set is answered (XmppIqAnswers): a ping with a
+//                                    result, disco#info with the features used, anything else with
+//                                    service-unavailable; a stranger (ImTransportDelegate::
+//                                    transportAnswersTo) gets service-unavailable for everything
+//   a connection that stops          after a quiet minute a ping (XEP-0199), and for a message
+//   answering                        waiting half a minute for its acknowledgement an ack request
 //                                    (<r/>): no answer within half a minute (nor to a connection
 //                                    attempt), and the connection is closed and reconnected as
 //                                    after a drop (XmppLiveness, XmppTimeBounds)
@@ -208,6 +212,8 @@ private:
     void onStanza(_xmpp_stanza_t* stanza);
     void onIq(_xmpp_stanza_t* iq);
     void onPresence(_xmpp_stanza_t* presence);
+    // A request someone sent the account (XmppIqAnswers).
+    void answerRequest(_xmpp_stanza_t* iq);
     void onMessage(_xmpp_stanza_t* stanza);
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);

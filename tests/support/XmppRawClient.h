@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class XmppRawClient {
 public:
@@ -40,6 +41,16 @@ public:
     // Whether a stanza holding `text` has come in (everything received is kept as XML).
     bool received(const std::string& text) const { return received_.find(text) != std::string::npos; }
     const std::string& receivedText() const { return received_; }
+    // The stanzas that have come in holding `text`, each as XML.
+    std::vector<std::string> stanzasWith(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& stanza : stanzas_) {
+            if (stanza.find(text) != std::string::npos)
+                found.push_back(stanza);
+        }
+        return found;
+    }
     // How many times `text` is in what has come in.
     size_t count(const std::string& text) const
     {
@@ -73,6 +84,7 @@ private:
         size_t length = 0;
         if (xmpp_stanza_to_text(stanza, &text, &length) == XMPP_EOK) {
             self->received_.append(text, length);
+            self->stanzas_.emplace_back(text, length);
             xmpp_free(self->ctx_, text);
         }
         return 1;
@@ -82,4 +94,5 @@ private:
     xmpp_conn_t* conn_ = nullptr;
     bool connected_ = false;
     std::string received_;
+    std::vector<std::string> stanzas_;
 };

@@ -6,6 +6,7 @@
 #include "support/TempDataFolder.h"
 #include "support/XmppApp.h"
 #include "support/XmppParty.h"
+#include "support/XmppRawClient.h"
 #include "support/XmppTestServer.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string&
 
 class XmppServersThreadTest : public ::testing::TestWithParam<XmppServerKind> {
 protected:
-    void SetUp() override { ASSERT_EQ(server.start({"alice", "bob"}), std::nullopt); }
+    void SetUp() override { ASSERT_EQ(server.start({"alice", "bob", "carol"}), std::nullopt); }
 
     TempDataFolder folder;
     XmppTestServer server{GetParam(), folder.path() + "/server"};
@@ -140,6 +141,64 @@ TEST_P(XmppServersThreadTest, AMessageToAStoppedServerFailsInTimeAndARetryDelive
     };
     ASSERT_TRUE(waitForServer([&] { return std::ranges::count(bobsIds(), "after") == 1; }));
     EXPECT_EQ(std::ranges::count(bobsIds(), "frozen"), 1);
+}
+
+// A server that pings its clients drops one that never answers: every request to the app gets its
+// answer. A contact's ping gets a result, its question of what the app can do the features it uses,
+// anything else service-unavailable; a stranger learns nothing, not even that the app is there; an
+// answer is never answered.
+TEST_P(XmppServersThreadTest, EveryRequestToTheAppIsAnsweredAndAStrangerLearnsNothing)
+{
+    XmppApp bob(server.host(), "bob");
+    bob.client.chatService().setContacts({"alice"});
+    XmppRawClient alice(server.port(), "alice@localhost/plain", "secret");
+    XmppRawClient carol(server.port(), "carol@localhost/plain", "secret");
+    ASSERT_TRUE(alice.waitForConnection());
+    ASSERT_TRUE(carol.waitForConnection());
+    auto ask = [](XmppRawClient& client, const std::string& id, const std::string& type, const std::string& child) {
+        client.send("<iq to='bob@localhost/corvel' id='" + id + "' type='" + type + "'>" + child + "</iq>");
+    };
+    const std::string ping = "<ping xmlns='urn:xmpp:ping'/>";
+    const std::string disco = "<query xmlns='http://jabber.org/protocol/disco#info'/>";
+    ask(alice, "an-answer", "result", "");
+    ask(alice, "an-error", "error", "<error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>");
+    struct Request {
+        XmppRawClient& from;
+        std::string id, type, child, answer;
+    };
+    const std::vector<Request> requests = {
+        {alice, "ping", "get", ping, "type=\"result\""},
+        {alice, "disco", "get", disco, "type=\"result\""},
+        {alice, "disco-node", "get", "<query xmlns='http://jabber.org/protocol/disco#info' node='x'/>", "item-not-found"},
+        {alice, "version", "get", "<query xmlns='jabber:iq:version'/>", "service-unavailable"},
+        {alice, "unknown-set", "set", "<query xmlns='urn:example:unknown'/>", "service-unavailable"},
+        {carol, "stranger-ping", "get", ping, "service-unavailable"},
+        {carol, "stranger-disco", "get", disco, "service-unavailable"},
+    };
+    for (const Request& request : requests)
+        ask(request.from, request.id, request.type, request.child);
+
+    auto answerTo = [](const Request& request) {
+        auto answers = request.from.stanzasWith("id=\"" + request.id + "\"");
+        return answers.empty() ? std::string() : answers[0];
+    };
+    ASSERT_TRUE(waitForServer([&] {
+        alice.pump();
+        carol.pump();
+        return std::ranges::all_of(requests, [&](const Request& request) { return !answerTo(request).empty(); });
+    }));
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.id);
+        EXPECT_NE(answerTo(request).find(request.answer), std::string::npos) << answerTo(request);
+        EXPECT_EQ(request.from.stanzasWith("id=\"" + request.id + "\"").size(), 1u);
+    }
+    std::string features = answerTo(requests[1]);
+    for (const char* feature : {"urn:xmpp:receipts", "urn:xmpp:chat-markers:0", "jabber:x:oob", "urn:xmpp:ping",
+                                "http://jabber.org/protocol/disco#info", "category=\"client\""})
+        EXPECT_NE(features.find(feature), std::string::npos) << feature;
+    // Answered in order: the answers sent before the requests would be here by now.
+    EXPECT_TRUE(alice.stanzasWith("id=\"an-answer\"").empty());
+    EXPECT_TRUE(alice.stanzasWith("id=\"an-error\"").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, XmppServersThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),
