@@ -16,6 +16,9 @@ constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kMucAdminNs = "http://jabber.org/protocol/muc#admin";
 constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
 constexpr const char* kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
+constexpr const char* kDiscoInfoNs = "http://jabber.org/protocol/disco#info";
+constexpr const char* kDataFormsNs = "jabber:x:data";
+constexpr const char* kRoomNameField = "muc#roomconfig_roomname";
 // Status codes of the room service's presences
 constexpr const char* kSelf = "110";
 constexpr const char* kBanned = "301";
@@ -28,14 +31,21 @@ bool isRoomId(const std::string& roomId)
     return !roomId.empty() && roomId.find_first_of("@/ \"'&<>:") == std::string::npos;
 }
 
+// The first child of `parent` named `name` whose attribute `attributeName` is `value`.
+xmpp_stanza_t* childWith(xmpp_stanza_t* parent, const char* name, const char* attributeName, const char* value)
+{
+    xmpp_stanza_t* child = parent ? xmpp_stanza_get_children(parent) : nullptr;
+    for (; child; child = xmpp_stanza_get_next(child)) {
+        const char* childName = xmpp_stanza_get_name(child);
+        if (childName && std::string(childName) == name && attribute(child, attributeName) == value)
+            return child;
+    }
+    return nullptr;
+}
+
 bool hasStatus(xmpp_stanza_t* x, const char* code)
 {
-    for (xmpp_stanza_t* child = x ? xmpp_stanza_get_children(x) : nullptr; child; child = xmpp_stanza_get_next(child)) {
-        const char* name = xmpp_stanza_get_name(child);
-        if (name && std::string(name) == "status" && attribute(child, "code") == code)
-            return true;
-    }
-    return false;
+    return childWith(x, "status", "code", code) != nullptr;
 }
 
 std::string resourceOf(const std::string& jid)
@@ -111,7 +121,8 @@ xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTra
         if (found->second.leaveDone)
             done(ImChatroom{roomId, ""}, ImError{ImError::ChatroomNotFound, "still leaving chat room " + roomId});
         else if (found->second.joined)
-            done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already in chat room " + roomId});
+            done(ImChatroom{roomId, found->second.name},
+                 ImError{ImError::AlreadyInChatroom, "already in chat room " + roomId});
         else
             done(ImChatroom{roomId, ""}, ImError{ImError::AlreadyInChatroom, "already joining chat room " + roomId});
         return nullptr;
@@ -125,6 +136,31 @@ xmpp_stanza_t* XmppRooms::join(xmpp_ctx_t* ctx, const std::string& roomId, ImTra
     room.joinDone = std::move(done);
     room.deadline = Clock::now() + kAnswerTimeout;
     return presenceTo(ctx, roomId, true);
+}
+
+xmpp_stanza_t* XmppRooms::infoRequest(xmpp_ctx_t* ctx, const std::string& roomId) const
+{
+    xmpp_stanza_t* iq = xmpp_iq_new(ctx, "get", XmppRequests::newId().c_str());
+    xmpp_stanza_set_to(iq, jidOf(roomId).c_str());
+    adopt(iq, element(ctx, "query", kDiscoInfoNs));
+    return iq;
+}
+
+void XmppRooms::onInfo(xmpp_stanza_t* iq)
+{
+    auto found = rooms_.find(roomOf(attribute(iq, "from")));
+    if (found == rooms_.end() || attribute(iq, "type") != "result")
+        return;  // a room that does not exist yet has no name
+    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(iq, "query", kDiscoInfoNs);
+    xmpp_stanza_t* form = query ? xmpp_stanza_get_child_by_name_and_ns(query, "x", kDataFormsNs) : nullptr;
+    xmpp_stanza_t* field = childWith(form, "field", "var", kRoomNameField);
+    xmpp_stanza_t* value = field ? xmpp_stanza_get_child_by_name(field, "value") : nullptr;
+    char* text = value ? xmpp_stanza_get_text(value) : nullptr;
+    std::string name = text ? text : "";
+    if (text)
+        xmpp_free(xmpp_stanza_get_context(iq), text);
+    // Anyone may make a room and name it: a name longer than a person would give it is none.
+    found->second.name = name.size() <= kLongestName ? name : "";
 }
 
 xmpp_stanza_t* XmppRooms::leave(xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done)
@@ -340,10 +376,11 @@ void XmppRooms::finishJoin(const std::string& roomId, std::optional<ImError> err
         return;
     ImTransport::Joined done = std::move(found->second.joinDone);
     found->second.joinDone = nullptr;
+    ImChatroom room{roomId, found->second.name};
     if (error)
         rooms_.erase(found);
     if (done)
-        done(ImChatroom{roomId, ""}, error);
+        done(room, error);
 }
 
 void XmppRooms::expire(Clock::time_point now)

@@ -9,8 +9,9 @@
 // and the room's messages' addresses. Who an occupant is, is what the room says: the real address
 // it gives in the occupant's presence (a non-anonymous room, or one we moderate), never the
 // nickname, which anyone may take.
-// A join asks for no history: the room's messages reach the app from the join on. After a new
-// connection every room is joined again; a room that refuses that counts as left. A moderator
+// A join asks for no history: the room's messages reach the app from the join on; it asks the
+// room's name first, which the join completes with. After a new connection every room is joined
+// again; a room that refuses that counts as left. A moderator
 // (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
 // owner can end the room; the app never does either, the local service's concierge does.
 //
@@ -40,6 +41,8 @@ public:
     // Most occupants of a room kept track of; who comes beyond is not news and is known only by its
     // nickname.
     static constexpr size_t kMostOccupants = 1000;
+    // The longest room name kept, in bytes.
+    static constexpr size_t kLongestName = 1024;
 
     explicit XmppRooms(std::string domain);
     XmppRooms(const XmppRooms&) = delete;
@@ -58,6 +61,12 @@ public:
 
     // The presence that joins, or null when the join is answered at once (already in, too many).
     _xmpp_stanza_t* join(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Joined done);
+    // The question of the room's name (XEP-0030 disco#info, the muc#roomconfig_roomname field) to
+    // send before the presence that joins: the room answers in order, so the name is in before the
+    // join completes with it. onInfo takes the room's answer (the transport has checked that the room
+    // gave it); a room that does not answer, or has no name, completes with an empty one.
+    _xmpp_stanza_t* infoRequest(_xmpp_ctx_t* ctx, const std::string& roomId) const;
+    void onInfo(_xmpp_stanza_t* iq);
     // The presence that leaves, or null when the leave is answered at once (not in the room).
     _xmpp_stanza_t* leave(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done);
     // The presences that join again every room joined or being joined, after a new connection.
@@ -88,6 +97,7 @@ private:
         bool joined = false;
         bool rejoining = false;  // joined again after a new connection: who is there is not news
         std::map<std::string, std::string> occupants;  // by nickname: the real bare address the room told, or empty
+        std::string name;        // what the room calls itself; empty when it has no name
         ImTransport::Joined joinDone;
         ImTransport::Done leaveDone;
         Clock::time_point deadline;

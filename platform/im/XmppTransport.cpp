@@ -1120,8 +1120,12 @@ void XmppTransport::joinChatroom(const std::string& roomId, Joined done)
             done(ImChatroom{roomId, ""}, ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
-        if (xmpp_stanza_t* presence = rooms_.join(ctx_, roomId, done))
-            sendCounted(presence);
+        xmpp_stanza_t* presence = rooms_.join(ctx_, roomId, done);
+        if (!presence)
+            return;
+        sendRequest(rooms_.infoRequest(ctx_, roomId), Clock::now() + XmppRooms::kAnswerTimeout,
+                    [this](xmpp_stanza_t* iq) { rooms_.onInfo(iq); });
+        sendCounted(presence);
     });
 }
 

@@ -31,8 +31,8 @@
 //                                    for a history without one, since the newest message it holds
 //                                    less a margin for the two clocks (an empty history: the newest
 //                                    pages) (XmppArchive); together with what offline storage sends
-//                                    after the initial presence; one batch, oldest first, each message
-//                                    once; the position moves on once the batch is stored
+//                                    after the initial presence; one batch, oldest first, each
+//                                    message once; the position moves on once the batch is stored
 //   message time                     the sender's claim, unless later than the server's stamp (live:
 //                                    the arrival) by more than a minute, when the stamp counts; a
 //                                    message of the catch-up is placed no earlier than what the
@@ -46,8 +46,10 @@
 //   chat rooms                       multi-user chat (XEP-0045) on conference.<domain> (XmppRooms):
 //                                    room "lobby" is lobby@conference.<domain>, the account's name
 //                                    its nickname (once more with a random suffix when another holds
-//                                    it); messages of type groupchat with the same elements, no
-//                                    receipts or markers, their sender the speaker's address in the
+//                                    it); the room's name asked before the join (disco#info,
+//                                    muc#roomconfig_roomname); messages of type groupchat with the
+//                                    same elements, no receipts or markers, their sender the
+//                                    speaker's address in the
 //                                    room (lobby@conference.<domain>/nickname) and their member
 //                                    (groupSender) the account the room tells behind it, else that
 //                                    same address: a nickname proves nothing; others' presences give

@@ -21,18 +21,23 @@ std::shared_ptr<ImMessage> roomMessage(const std::string& id, const std::string&
     return message;
 }
 
-std::optional<ImError> join(XmppParty& party, const std::string& roomId)
+// `joined`, when given, gets the room the answer describes.
+std::optional<ImError> join(XmppParty& party, const std::string& roomId, ImChatroom* joined = nullptr)
 {
     auto answer = std::make_shared<std::optional<std::optional<ImError>>>();
+    auto room = std::make_shared<ImChatroom>();
     auto mutex = std::make_shared<std::mutex>();
-    party.transport->joinChatroom(roomId, [answer, mutex](ImChatroom, std::optional<ImError> error) {
+    party.transport->joinChatroom(roomId, [answer, room, mutex](ImChatroom answered, std::optional<ImError> error) {
         std::lock_guard lock(*mutex);
         *answer = error;
+        *room = answered;
     });
     bool answered = waitForServer([&] {
         std::lock_guard lock(*mutex);
         return answer->has_value();
     });
+    if (joined)
+        *joined = *room;
     return answered ? **answer : ImError{-1, "no answer"};
 }
 
@@ -66,6 +71,21 @@ bool isResult(const std::string& xml, const std::string& id)
     if (at == std::string::npos || start == std::string::npos || end == std::string::npos)
         return false;
     return xml.substr(start, end - start).find("type=\"result\"") != std::string::npos;
+}
+
+// `owner` makes the room `roomId` (it must not exist yet) and, with `fields` (data form fields as
+// XML), sets its configuration; false when the room service refuses either.
+bool makeRoom(XmppRawClient& owner, const std::string& roomId, const std::string& fields)
+{
+    owner.send("<presence to='" + roomId + "@conference.localhost/owner'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    if (!owner.runUntil([&] { return owner.received("code=\"110\""); }))
+        return false;
+    std::string id = "configure-" + roomId;
+    owner.send("<iq type='set' id='" + id + "' to='" + roomId + "@conference.localhost'>"
+               "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>"
+               "<field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig</value></field>" +
+               fields + "</x></query></iq>");
+    return owner.runUntil([&] { return owner.received("id=\"" + id + "\""); }) && isResult(owner.receivedText(), id);
 }
 
 int codeOf(const std::optional<ImError>& error)
@@ -306,8 +326,7 @@ TEST_P(XmppRoomsThreadTest, ARoomThatRefusesTheRejoinCountsAsLeft)
     {
         XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
         ASSERT_TRUE(owner.waitForConnection());
-        owner.send("<presence to='vault@conference.localhost/owner'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
-        ASSERT_TRUE(owner.runUntil([&] { return owner.received("code=\"110\""); }));
+        ASSERT_TRUE(makeRoom(owner, "vault", "")) << owner.receivedText();
         ASSERT_EQ(join(alice, "vault"), std::nullopt);
         // Kept over the server's restart, and closed to whoever comes without the password; who is
         // in stays in.
@@ -330,6 +349,26 @@ TEST_P(XmppRoomsThreadTest, ARoomThatRefusesTheRejoinCountsAsLeft)
                                 std::chrono::seconds(90));
     EXPECT_TRUE(askedAgain) << "still taken as in the room: " << codeOf(join(alice, "vault"));
     EXPECT_TRUE(alice.delegate.removals().empty());
+}
+
+// A room says its name as the account joins; a room that has none (a new one) gives an empty one.
+TEST_P(XmppRoomsThreadTest, AJoinedRoomComesWithItsName)
+{
+    XmppParty alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+    ASSERT_TRUE(owner.waitForConnection());
+    ASSERT_TRUE(makeRoom(owner, "isles",
+                         "<field var='muc#roomconfig_roomname'><value>海岛游 &amp; &lt;自由行&gt;</value></field>"))
+        << owner.receivedText();
+
+    ImChatroom room;
+    ASSERT_EQ(join(alice, "isles", &room), std::nullopt);
+    EXPECT_EQ(room, (ImChatroom{"isles", "海岛游 & <自由行>"}));
+    EXPECT_EQ(codeOf(join(alice, "isles", &room)), ImError::AlreadyInChatroom);
+    EXPECT_EQ(room.subject, "海岛游 & <自由行>");
+    ASSERT_EQ(join(alice, "fresh", &room), std::nullopt);
+    EXPECT_EQ(room, (ImChatroom{"fresh", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, XmppRoomsThreadTest, ::testing::Values(XmppServerKind::Prosody, XmppServerKind::Ejabberd),
