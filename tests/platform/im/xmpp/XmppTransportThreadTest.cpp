@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <map>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -278,7 +279,8 @@ TEST_F(XmppTransportThreadTest, DelayStampsAreReadWithTheirOffsetAndFraction)
         {"yesterday", kArrival},
         {"", kArrival},
     };
-    int64_t before = int64_t(Clock::now() * 1000);
+    // The app rounds arrival to the nearest millisecond: the window is taken outward.
+    int64_t before = int64_t(std::floor(Clock::now() * 1000));
     for (size_t i = 0; i < stamps.size(); ++i) {
         alice.send("<message to='bob@localhost' type='chat' id='stamp-" + std::to_string(i) + "'><body>stamped</body>" +
                    "<delay xmlns='urn:xmpp:delay' stamp='" + stamps[i].first + "'/></message>");
@@ -287,7 +289,7 @@ TEST_F(XmppTransportThreadTest, DelayStampsAreReadWithTheirOffsetAndFraction)
         alice.pump();
         return bob.delegate.received().size() == stamps.size();
     }));
-    int64_t after = int64_t(Clock::now() * 1000);
+    int64_t after = int64_t(std::ceil(Clock::now() * 1000));
     for (const auto& message : bob.delegate.received()) {
         size_t row = std::stoul(message->id().substr(std::string("stamp-").size()));
         SCOPED_TRACE(stamps[row].first);
