@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     double moment;
     std::memcpy(&moment, data + cut + 1, sizeof moment);
+    // ICU counts days in milliseconds as doubles: a moment within a nanosecond of 1970 (a subnormal
+    // number) underflows there to 1970 itself, on whichever side of midnight it lies.
+    if (std::abs(moment) < 1e-9)
+        moment = 0;
 
     Clock::setTimeZone("UTC");
     std::string name(input.substr(0, cut));
