@@ -342,9 +342,7 @@ void Console::addOutsideCommands()
             if (!count || *count < 1 || *count > 3650)
                 return error("`days` takes a whole number of days from 1 to 3650");
             Clock::moveSystemClockAhead(double(*count) * 86400);
-            Answer answer = screenAfterwards();
-            answer.text = "the phone's date is " + CommonFunction::getCurrentDate() + " now\n" + answer.text;
-            return answer;
+            return screenAfterwards("the phone's date is " + CommonFunction::getCurrentDate() + " now");
         });
     add("notification-tap", "", "the user taps the latest notification of the app", [](const std::string&) {
         return tapLocalNotification();
@@ -448,9 +446,7 @@ void Console::addServiceCommands()
             if (next == catalogue.contentHash())
                 next += "+";
             catalogue.setContentHash(next);
-            Answer answer = screenAfterwards();
-            answer.text = "the service's content hash is " + next + " now\n" + answer.text;
-            return answer;
+            return screenAfterwards("the service's content hash is " + next + " now");
         });
 }
 
@@ -461,9 +457,7 @@ Console::Answer Console::offerUpdate(const std::string& arguments)
     TravelCatalogue& catalogue = service_->travel().catalogue();
     if (arguments == "none") {
         catalogue.setVersionOffer(std::nullopt);
-        Answer answer = screenAfterwards();
-        answer.text = "the service offers no update now\n" + answer.text;
-        return answer;
+        return screenAfterwards("the service offers no update now");
     }
     std::istringstream words(arguments);
     std::string type, version, days, extra;
@@ -479,10 +473,8 @@ Console::Answer Console::offerUpdate(const std::string& arguments)
     offer.versionNum = std::to_string(*number);
     offer.interval = int(*interval);
     catalogue.setVersionOffer(offer);
-    Answer answer = screenAfterwards();
-    answer.text = "the service offers version " + version + " (" + offer.versionNum + "), type " + type + ", again after " +
-                  std::to_string(*interval) + " days\n" + answer.text;
-    return answer;
+    return screenAfterwards("the service offers version " + version + " (" + offer.versionNum + "), type " + type +
+                            ", again after " + std::to_string(*interval) + " days");
 }
 
 void Console::addRoomCommands()
@@ -594,10 +586,11 @@ Console::Answer Console::run(std::string_view line)
     return command->run(arguments);
 }
 
-Console::Answer Console::screenAfterwards()
+Console::Answer Console::screenAfterwards(const std::string& note)
 {
     ConsoleScreen::settle();
-    return {true, ConsoleScreen::report()};
+    std::string screen = ConsoleScreen::report();
+    return {true, note.empty() ? screen : note + "\n" + screen};
 }
 
 Console::Answer Console::error(std::string text)
@@ -627,11 +620,9 @@ Console::Answer Console::tapCovered(UIView& view, const std::string& what)
 {
     std::string cover = ConsoleScreen::whatCovers(view);
     bool reached = SimulatedUser().tap(&view);
-    Answer answer = screenAfterwards();
-    if (!reached)
-        answer.text = what + " is under " + (cover.empty() ? "something else" : cover) + ", which took the touch\n" +
-                      answer.text;
-    return answer;
+    if (reached)
+        return screenAfterwards();
+    return screenAfterwards(what + " is under " + (cover.empty() ? "something else" : cover) + ", which took the touch");
 }
 
 Console::Answer Console::tapLink(const std::string& text)
@@ -879,10 +870,7 @@ Console::Answer Console::returnFromAlipay(const std::string& url)
 Console::Answer Console::deliverReturnUrl(const std::string& url, const std::string& sourceApplication)
 {
     bool taken = UIApplication::sharedApplication().deliverOpenURL(url, sourceApplication);
-    Answer answer = screenAfterwards();
-    if (!taken)
-        answer.text = "the app did not take the URL\n" + answer.text;
-    return answer;
+    return screenAfterwards(taken ? "" : "the app did not take the URL");
 }
 
 namespace {
@@ -961,12 +949,9 @@ Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst
     bool arrived = concierge_->deliver(waits ? std::chrono::milliseconds(0) : kDeliveryLimit);
     if (!waits)
         waitUntilRead(read);
-    Answer answer = screenAfterwards();
     if (waits)
-        answer.text = "the message waits on the service until the app logs in to it\n" + answer.text;
-    else if (!arrived)
-        answer.text = "the message has not reached the app yet\n" + answer.text;
-    return answer;
+        return screenAfterwards("the message waits on the service until the app logs in to it");
+    return screenAfterwards(arrived ? "" : "the message has not reached the app yet");
 }
 
 Console::Answer Console::readChat()
@@ -998,9 +983,7 @@ Console::Answer Console::chat(const std::string& arguments)
         return error(unavailable_);
     if (std::string problem = concierge_->refuseNextSend(travellerAccount(), int(*number)); !problem.empty())
         return error(problem);
-    Answer answer = screenAfterwards();
-    answer.text = "the service refuses your next message with " + std::to_string(*number) + "\n" + answer.text;
-    return answer;
+    return screenAfterwards("the service refuses your next message with " + std::to_string(*number));
 }
 
 // Logs the messaging service in as `account`, waiting (bounded) for the answer; why it failed, or
@@ -1059,10 +1042,7 @@ Console::Answer Console::openRoom(const std::string& room)
     chat->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(chat, true);
     ConsoleRooms::Outcome joined = rooms_->waitForJoin(*chat);
-    Answer answer = screenAfterwards();
-    if (!joined.note.empty())
-        answer.text = joined.note + "\n" + answer.text;
-    return answer;
+    return screenAfterwards(joined.note);
 }
 
 Console::Answer Console::inRoom(const RoomAction& action)
@@ -1072,9 +1052,7 @@ Console::Answer Console::inRoom(const RoomAction& action)
     ConsoleRooms::Outcome outcome = action(*rooms_, travellerAccount());
     if (!outcome.problem.empty())
         return error(outcome.problem);
-    Answer answer = screenAfterwards();
-    answer.text = outcome.note + "\n" + answer.text;
-    return answer;
+    return screenAfterwards(outcome.note);
 }
 
 // A person's tap on the home page's concierge button, once the login page has handed over a messaging

@@ -97,8 +97,8 @@ private:
     static std::string helpEntry(const Command& command);
     Answer run(std::string_view line);
 
-    // The screen once the app has settled.
-    static Answer screenAfterwards();
+    // The screen once the app has settled, below `note` (a line on what the command did) when given.
+    static Answer screenAfterwards(const std::string& note = {});
     static Answer error(std::string text);
 
     // Commands with more than a line of work
