@@ -19,7 +19,8 @@ public:
 
     // The file's bytes; none when it cannot be read or is larger than `maxBytes`.
     static std::optional<Data> read(const std::string& path, size_t maxBytes = kMaxBytes);
-    static bool write(const std::string& path, const Data& data);
+    // False when the file could not be written whole, with the reason in `why` ("the disk is full").
+    static bool write(const std::string& path, const Data& data, std::string* why = nullptr);
 
     // Account names and message ids come from the server: only letters, digits, '_' and '-' pass
     // into a file name as they are; every other byte is written as %XX, so no name can climb out of

@@ -520,8 +520,12 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         message->setDelivery(ImDeliveryState::Failed);
 
     // Stored before anything is reported, failed or not: the chat shows it, so the history keeps it.
+    // One the history cannot keep is not sent: shown sent, it would be gone after a restart.
     message->setExtensionSaver(session.history->extensionSaver());
-    session.history->save(*message);
+    if (!session.history->save(*message) && !problem) {
+        message->setDelivery(ImDeliveryState::Failed);
+        problem = unstoredError(session);
+    }
     session.history->addConversation(message->conversationId(), message->chatType());
     {
         std::lock_guard lock(mutex_);
@@ -538,6 +542,13 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         inFlight_[message->id()] = message;
     }
     uploadNext(message, 0);
+}
+
+ImError ImChatService::unstoredError(const Session& session)
+{
+    std::optional<ImError> cause = session.history->lastError();
+    std::string why = cause ? cause->description : "the history cannot be written";
+    return ImError{ImError::HistoryWriteFailed, "the message was not sent, as it cannot be kept (" + why + ")"};
 }
 
 // Copies the files of a new message into the account's folder, so the history never points at a
@@ -564,8 +575,11 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
                                                                                : attachment.displayName);
         if (attachment.localFile != target) {
             std::optional<Data> bytes = ImAttachmentFiles::read(attachment.localFile);
-            if (!bytes || !ImAttachmentFiles::write(target, *bytes))
+            if (!bytes)
                 return ImError{ImError::AttachmentMissing, "cannot read " + attachment.localFile};
+            std::string why;
+            if (!ImAttachmentFiles::write(target, *bytes, &why))
+                return ImError{ImError::AttachmentFailed, "the file cannot be stored (" + why + ")"};
             attachment.fileLength = int64_t(bytes->bytes.size());
             attachment.localFile = target;
         }
@@ -601,9 +615,12 @@ std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std
     ImAttachment attachment = body.attachment();
     attachment.localFile = stem + ".jpg";
     attachment.thumbnailFile = stem + "~thumb.jpg";
-    if (!full || !thumbnail || !ImAttachmentFiles::write(attachment.localFile, *full) ||
-        !ImAttachmentFiles::write(attachment.thumbnailFile, *thumbnail))
-        return ImError{ImError::AttachmentFailed, "the picture cannot be stored"};
+    if (!full || !thumbnail)
+        return ImError{ImError::AttachmentFailed, "the picture cannot be encoded"};
+    std::string why;
+    if (!ImAttachmentFiles::write(attachment.localFile, *full, &why) ||
+        !ImAttachmentFiles::write(attachment.thumbnailFile, *thumbnail, &why))
+        return ImError{ImError::AttachmentFailed, "the picture cannot be stored (" + why + ")"};
     attachment.mediaSize = {double(pixels->width), double(pixels->height)};
     attachment.thumbSize = {double(thumbWidth), double(thumbHeight)};
     attachment.fileLength = int64_t(full->bytes.size());

@@ -183,6 +183,8 @@ private:
     std::string newMessageId();
 
     // Sending
+    // Why a message the history could not store is not sent.
+    static ImError unstoredError(const Session& session);
     std::optional<ImError> prepareAttachments(ImMessage& message, const Session& session);
     std::optional<ImError> encodePicture(ImImageBody& body, const std::string& stem);
     void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);

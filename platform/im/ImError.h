@@ -26,6 +26,7 @@ struct ImError {
     // The account's history on this device
     static constexpr int HistoryUnreadable = 1401;   // the database was damaged or unreadable and was set aside
     static constexpr int HistoryWriteFailed = 1402;  // a change could not be written to the database
+    static constexpr int HistoryUnavailable = 1403;  // the database cannot be used for now and is left as it is
 
     int code = 0;
     std::string description;

@@ -1,6 +1,7 @@
 #include "platform/im/ImHistoryStore.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SystemError.h"
 #include "platform/im/ImBodyCodec.h"
 #include "platform/im/ImTextBody.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -93,12 +95,52 @@ void bindBodies(sqlite3_stmt* statement, int index, const std::vector<std::share
     }
 }
 
-// A busy or locked database belongs to someone else right now: it is not damaged, and must not be
-// moved aside.
+// Only a file that SQLite finds damaged or not a database is set aside. A full disk, a read-only
+// folder, a busy file or any other I/O error says nothing about the file: moved aside, an intact
+// history would be lost to the person (and rebuilt from the server without their deletions and
+// read marks), so it is left as it is and used again once the fault is gone.
 bool isDamage(int code)
 {
     int primary = code & 0xff;
-    return primary != SQLITE_BUSY && primary != SQLITE_LOCKED && primary != SQLITE_NOMEM;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Why `code` happened, in words a person can act on: "the disk is full", or the system's reason for
+// a failed file operation, or else SQLite's own words.
+std::string reasonFor(sqlite3* db, int code, const std::string& path = {})
+{
+    int primary = code & 0xff;
+    int systemError = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL || SystemError::isDiskFull(systemError))
+        return SystemError::diskFull;
+    bool fileFault = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+    if (!fileFault)
+        return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    // SQLite tries more than one way to open a file, and the last one's reason is seldom the cause:
+    // a folder that takes no file says more.
+    const char* named = db ? sqlite3_db_filename(db, "main") : nullptr;
+    std::string file = named && *named ? std::string(named) : path;
+    if (!file.empty()) {
+        std::string folder = std::filesystem::path(file).parent_path().string();
+        if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+            return SystemError::reason(errno);
+    }
+    if (systemError != 0)
+        return SystemError::reason(systemError);
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+}
+
+// `path` as an SQLite file URI: the bytes a URI gives a meaning of their own are escaped.
+std::string fileUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += c == '%' ? "%25" : c == '?' ? "%3f" : "%23";
+        else
+            uri += c;
+    }
+    return uri;
 }
 
 std::string asidePath(const std::string& path)
@@ -187,69 +229,121 @@ ImHistoryStore::~ImHistoryStore()
 ImHistoryStore::Opened ImHistoryStore::open(const std::string& path)
 {
     std::shared_ptr<ImHistoryStore> store;
-    std::string message;
-    int code = tryOpen(path, store, message);
+    std::string reason;
+    int code = tryOpen(path, Locking::Shared, store, reason);
     if (code == SQLITE_OK)
         return {store, std::nullopt};
+    // A fault of the disk: without room for the shared-memory file (a full disk) the history reads
+    // when one connection keeps the index in its own memory, and takes changes again once there is
+    // room; in a folder that takes no file (read-only) it reads as it stands until the next start.
+    for (Locking fallback : {Locking::Exclusive, Locking::ReadOnly}) {
+        if (isDamage(code))
+            break;
+        std::string fallbackReason;
+        code = tryOpen(path, fallback, store, fallbackReason);
+        if (code == SQLITE_OK) {
+            std::string problem = "the message history at " + path + " cannot be written for now (" + reason +
+                                  "); it shows as it stands and takes changes again " +
+                                  (fallback == Locking::Exclusive ? "once that is mended" : "at a start after that is mended");
+            std::fprintf(stderr, "im: %s\n", problem.c_str());
+            return {store, ImError{ImError::HistoryWriteFailed, problem}};
+        }
+        if (isDamage(code))
+            reason = fallbackReason;
+    }
 
-    std::string problem = "the message history at " + path + " cannot be read (" + message + ")";
+    std::string problem = "the message history at " + path + " cannot be read (" + reason + ")";
     if (isDamage(code)) {
         std::string aside = moveAside(path);
-        if (!aside.empty() && tryOpen(path, store, message) == SQLITE_OK) {
+        if (!aside.empty() && tryOpen(path, Locking::Shared, store, reason) == SQLITE_OK) {
             std::fprintf(stderr, "im: %s; it was kept as %s and a new, empty history begun\n", problem.c_str(),
                          aside.c_str());
             return {store, ImError{ImError::HistoryUnreadable, problem + "; it was kept as " + aside}};
         }
+        std::fprintf(stderr, "im: %s; this session keeps its history in memory only\n", problem.c_str());
+        return {openInMemory(),
+                ImError{ImError::HistoryUnreadable, problem + "; this session keeps its history in memory only"}};
     }
-    std::fprintf(stderr, "im: %s; this session keeps its history in memory only\n", problem.c_str());
-    return {openInMemory(), ImError{ImError::HistoryUnreadable, problem + "; this session keeps its history in memory only"}};
+    problem += "; it is left as it is, and this session keeps its history in memory only";
+    std::fprintf(stderr, "im: %s\n", problem.c_str());
+    return {openInMemory(), ImError{ImError::HistoryUnavailable, problem}};
 }
 
 std::shared_ptr<ImHistoryStore> ImHistoryStore::openInMemory()
 {
     std::shared_ptr<ImHistoryStore> store;
-    std::string message;
-    tryOpen(":memory:", store, message);
+    std::string reason;
+    tryOpen(":memory:", Locking::Shared, store, reason);
     return store;  // an in-memory database only fails when memory runs out
 }
 
-int ImHistoryStore::tryOpen(const std::string& path, std::shared_ptr<ImHistoryStore>& store, std::string& message)
+int ImHistoryStore::tryOpen(const std::string& path, Locking locking, std::shared_ptr<ImHistoryStore>& store,
+                            std::string& reason)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        reason = "a folder is in its place";
+        return SQLITE_NOTADB;
+    }
     sqlite3* db = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                               nullptr);
+    int code = locking == Locking::ReadOnly
+                   ? sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &db,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                   : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
     if (code != SQLITE_OK) {
-        message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        reason = reasonFor(db, code, path);
         sqlite3_close_v2(db);
         return code;
     }
     std::shared_ptr<ImHistoryStore> opened(new ImHistoryStore(db));
     sqlite3_busy_timeout(db, 2000);
+    // Set before the first read, so that the WAL index never needs the shared-memory file.
+    if (locking == Locking::Exclusive)
+        code = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     // Nothing is written before the file is known to be ours (or new): a file that is not is kept
     // as it was found.
-    code = opened->checkOurs(message);
-    if (code != SQLITE_OK)
-        return code;
+    if (code == SQLITE_OK)
+        code = opened->checkOurs(reason);
+    if (code == SQLITE_OK && locking == Locking::ReadOnly)
+        code = opened->prepare(reason);
+    if (locking == Locking::ReadOnly) {
+        if (code != SQLITE_OK)
+            return code;
+        store = std::move(opened);
+        return SQLITE_OK;
+    }
     // WAL with NORMAL synchronisation: a commit is in the WAL file (the operating system's cache)
     // when it returns, so it survives the process being killed; the WAL is synced at checkpoints.
-    code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
         code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     if (code == SQLITE_OK)
         code = opened->migrate();
-    // A send under way when the last session ended never reports back: it counts as failed, so
-    // that the app offers it again.
     if (code == SQLITE_OK)
-        code = sqlite3_exec(db, "UPDATE messages SET delivery = 3 WHERE delivery = 1", nullptr, nullptr, nullptr);
+        opened->endCutOffSends();
     if (code == SQLITE_OK)
-        code = opened->prepare(message);
+        code = opened->prepare(reason);
     if (code != SQLITE_OK) {
-        if (message.empty())
-            message = sqlite3_errmsg(db);
+        if (reason.empty())
+            reason = reasonFor(db, code);
         return code;  // `opened` closes the connection
     }
     store = std::move(opened);
     return SQLITE_OK;
+}
+
+// A send under way when the last session ended never reports back: it counts as failed, so that the
+// app offers it again. Without room to write that down, the history is still usable, and the next
+// start tries again.
+void ImHistoryStore::endCutOffSends()
+{
+    int code = sqlite3_exec(db_, "UPDATE messages SET delivery = 3 WHERE delivery = 1", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        std::lock_guard lock(mutex_);
+        noteFailure(code, "marking the sends cut off by the last session as failed");
+    }
 }
 
 int ImHistoryStore::checkOurs(std::string& message)
@@ -263,14 +357,18 @@ int ImHistoryStore::checkOurs(std::string& message)
     sqlite3_finalize(statement);
     if (code != SQLITE_OK || !exists) {
         if (code != SQLITE_OK)
-            message = sqlite3_errmsg(db_);
+            message = reasonFor(db_, code);
         return code;
     }
     std::string probe = std::string("SELECT seq, ") + kColumns + " FROM messages LIMIT 0";
     code = sqlite3_prepare_v2(db_, probe.c_str(), -1, &statement, nullptr);
-    if (code != SQLITE_OK)
-        message = sqlite3_errmsg(db_);
     sqlite3_finalize(statement);
+    if (code == SQLITE_ERROR) {
+        message = "it is not a message history of this app";
+        return SQLITE_NOTADB;
+    }
+    if (code != SQLITE_OK)
+        message = reasonFor(db_, code);
     return code;
 }
 
@@ -803,10 +901,8 @@ std::vector<ImHistoryStore::ConversationRecord> ImHistoryStore::conversations()
 
 void ImHistoryStore::noteFailure(int code, const char* what)
 {
-    std::string text = std::string(what) + ": " + sqlite3_errmsg(db_);
-    int errorCode = isDamage(code) && (code & 0xff) != SQLITE_FULL && (code & 0xff) != SQLITE_READONLY
-                        ? ImError::HistoryUnreadable
-                        : ImError::HistoryWriteFailed;
+    std::string text = std::string(what) + ": " + reasonFor(db_, code);
+    int errorCode = isDamage(code) ? ImError::HistoryUnreadable : ImError::HistoryWriteFailed;
     lastError_ = ImError{errorCode, text};
     std::fprintf(stderr, "im: %s\n", text.c_str());
 }

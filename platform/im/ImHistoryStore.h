@@ -8,10 +8,12 @@
 // A change is committed before the call returns, so what the client reports after a change is on
 // disk: a process killed right after loses nothing.
 //
-// A database that cannot be read (not a database, damaged, a folder in its place, a schema that is
-// not ours) is never overwritten: open() moves it aside, beside the original name, and starts an
-// empty one, and says so in its error. Damage found later, while reading, gives empty answers and
-// an error in lastError(), never a crash.
+// A database that is not one of ours (not a database, damaged, a folder in its place, a schema that
+// is not ours) is never overwritten: open() moves it aside, beside the original name, and starts an
+// empty one, and says so in its error. A fault of the disk (full, read-only, an I/O error) leaves
+// the file as it is: open() reads it as it stands when it can, and the history takes changes again
+// once the fault is gone. Damage found later, while reading, gives empty answers and an error in
+// lastError(), never a crash; errors name their cause in plain words ("the disk is full").
 //
 // Ownership: shared (std::shared_ptr) by the chat service, the account's conversations and the
 // messages read from it (for saving their extension). Thread: callable from any thread; one lock
@@ -34,7 +36,7 @@ class ImHistoryStore : public std::enable_shared_from_this<ImHistoryStore> {
 public:
     struct Opened {
         std::shared_ptr<ImHistoryStore> store;  // never null
-        std::optional<ImError> error;           // set when the file was set aside or is not usable
+        std::optional<ImError> error;           // set when the file was set aside or cannot be written
     };
     // Opens or creates the database at `path` (its folder must exist). When no file can be used at
     // all, the history lives in memory for this session and the error says so.
@@ -121,8 +123,14 @@ public:
 
 private:
     struct Statements;
+    // Shared: the usual WAL with its shared-memory index file. Exclusive: one connection holds the
+    // file and keeps the index in its own memory, which needs no room on the disk to read. ReadOnly:
+    // the file as it stands, for a folder that takes no file; every change fails.
+    enum class Locking { Shared, Exclusive, ReadOnly };
     explicit ImHistoryStore(sqlite3* db);
-    static int tryOpen(const std::string& path, std::shared_ptr<ImHistoryStore>& store, std::string& message);
+    static int tryOpen(const std::string& path, Locking locking, std::shared_ptr<ImHistoryStore>& store,
+                       std::string& reason);
+    void endCutOffSends();
     int checkOurs(std::string& message);  // SQLITE_OK for a new database or one with our schema
     int migrate();
     int prepare(std::string& message);

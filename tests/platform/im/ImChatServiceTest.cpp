@@ -1,4 +1,5 @@
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DataFolder.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImImageBody.h"
@@ -8,6 +9,7 @@
 #include "platform/im/ImVoiceBody.h"
 #include "platform/im/ScriptedImTransport.h"
 #include "support/MainLoop.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 #include "support/Pictures.h"
 #include "support/ValuePrinter.h"
@@ -828,6 +830,67 @@ TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty
         }
     }
     EXPECT_EQ(keptAside, 1);
+}
+
+TEST_F(ImChatServiceTest, AStartOnAFullDiskKeepsTheHistoryAsItWasAndSendsNothingItCannotKeep)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    DataFolder::set(disk.path());
+    login("anna");
+    {
+        auto seen = receive(incoming(kConcierge, std::make_shared<ImTextBody>("seen")));
+        auto deleted = incoming(kConcierge, std::make_shared<ImTextBody>("deleted"));
+        deleted->setId("m-deleted");
+        receive(deleted);
+        auto conversation = service().openConversation(kConcierge, ImChat::Single);
+        ASSERT_TRUE(conversation->markRead(seen->id(), true));
+        ASSERT_TRUE(conversation->deleteMessage("m-deleted"));
+        service().sendAsync(textTo(kConcierge, "mine"));
+        ASSERT_TRUE(spinUntil([&] { return service().workInFlight() == 0 && server->sentMessages().size() == 1; }));
+    }
+    const std::vector<std::string> before = {"seen", "mine"};
+    // The process ends: nothing holds the history open any more.
+    client.reset();
+    listener.reset();
+    RunLoop::main().runUntilIdle();
+
+    disk.fill();
+    startClient();
+    login("anna");
+    ASSERT_TRUE(service().historyError());
+    EXPECT_EQ(service().historyError()->code, ImError::HistoryWriteFailed);
+    EXPECT_NE(service().historyError()->description.find("the disk is full"), std::string::npos)
+        << service().historyError()->description;
+    ASSERT_EQ(textsOf(kConcierge), before);
+    EXPECT_TRUE(service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest)[0]->readLocally());
+    auto again = incoming(kConcierge, std::make_shared<ImTextBody>("deleted"));
+    again->setId("m-deleted");
+    server->receiveMessage(again);
+    settle();
+    EXPECT_TRUE(listener->received.empty()) << "a deleted message stays deleted";
+
+    auto unsent = service().sendAsync(textTo(kConcierge, "not kept"));
+    ASSERT_TRUE(spinUntil([&] { return listener->events.size() == 2; }));
+    EXPECT_EQ(listener->events[1], "failure " + unsent->id() + " " + kConcierge + " " +
+                                       std::to_string(ImError::HistoryWriteFailed));
+    EXPECT_EQ(unsent->delivery(), ImDeliveryState::Failed);
+    EXPECT_TRUE(server->sentMessages().empty()) << "what the history cannot keep is not sent";
+
+    disk.giveBack();
+    service().resendAsync(unsent);
+    ASSERT_TRUE(spinUntil([&] { return unsent->delivery() == ImDeliveryState::Delivered; }));
+    EXPECT_EQ(server->sentMessages().size(), 1u);
+
+    startClient();
+    login("anna");
+    EXPECT_FALSE(service().historyError());
+    ASSERT_EQ(textsOf(kConcierge), (std::vector<std::string>{"seen", "mine", "not kept"}));
+    EXPECT_TRUE(service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest)[0]->readLocally());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path()))
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+    client.reset();
 }
 
 TEST_F(ImChatServiceTest, ChatRoomsGroupsAndTheEndOfTheSession)

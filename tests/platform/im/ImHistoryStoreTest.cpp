@@ -3,6 +3,7 @@
 #include "platform/im/ImImageBody.h"
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 #include "support/ValuePrinter.h"
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -267,6 +269,95 @@ TEST_F(ImHistoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndAnEmptyHistoryBegin
             EXPECT_TRUE(readFile(aside[0]) == before) << c.name << ": the damaged file is kept as it was";
         }
     }
+}
+
+// Faults of the disk say nothing about the history: it is kept where it is, read as it stands
+// while it can be, and takes changes again once the fault is gone.
+TEST(ImHistoryStoreDiskTest, AFullOrReadOnlyDiskLeavesTheHistoryAsItIsAndItIsWrittenAgainOnceMended)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SmallDisk&)> spoil;
+        std::function<void(SmallDisk&)> mend;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"full", [](SmallDisk& disk) { disk.fill(); }, [](SmallDisk& disk) { disk.giveBack(); }, "the disk is full"},
+        {"read-only", [](SmallDisk& disk) { ASSERT_TRUE(disk.setReadOnly(true)); },
+         [](SmallDisk& disk) { ASSERT_TRUE(disk.setReadOnly(false)); }, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SmallDisk disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.whyNot();
+        const std::string file = disk.path() + "/history.sqlite";
+        {
+            auto store = ImHistoryStore::open(file).store;
+            for (auto [id, time] : std::vector<std::pair<std::string, int64_t>>{{"a", 1}, {"b", 2}, {"c", 3}})
+                ASSERT_EQ(store->insert(*textMessage(id, "anna", time)), ImHistoryStore::InsertResult::Inserted);
+            ASSERT_TRUE(store->deleteMessage("b"));
+            ASSERT_TRUE(store->setReadLocally("a", true));
+            ASSERT_TRUE(store->setArchivePosition("archive-7"));
+        }
+        c.spoil(disk);
+
+        {
+            ImHistoryStore::Opened opened = ImHistoryStore::open(file);
+            ASSERT_TRUE(opened.error) << c.name;
+            EXPECT_NE(opened.error->code, ImError::HistoryUnreadable) << c.name;
+            EXPECT_NE(opened.error->description.find(c.reason), std::string::npos) << opened.error->description;
+            for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+                EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << c.name;
+            auto store = opened.store;
+            // Where the disk lets it be read, it shows as it stands; and nothing is said to be stored
+            // that is not.
+            if (opened.error->code != ImError::HistoryUnavailable) {
+                EXPECT_EQ(idsOf(store->page("anna", 10, kNewest)), (std::vector<std::string>{"a", "c"})) << c.name;
+                EXPECT_TRUE(store->message("a")->readLocally()) << c.name;
+                EXPECT_EQ(store->archivePosition(), "archive-7") << c.name;
+                EXPECT_EQ(store->insert(*textMessage("b", "anna", 2)), ImHistoryStore::InsertResult::Deleted) << c.name;
+                EXPECT_EQ(store->insert(*textMessage("d", "anna", 4)), ImHistoryStore::InsertResult::Failed) << c.name;
+                ASSERT_TRUE(store->lastError()) << c.name;
+                EXPECT_NE(store->lastError()->description.find(c.reason), std::string::npos)
+                    << store->lastError()->description;
+            }
+        }
+        c.mend(disk);
+
+        ImHistoryStore::Opened opened = ImHistoryStore::open(file);
+        EXPECT_FALSE(opened.error) << c.name << ": " << opened.error->description;
+        auto store = opened.store;
+        EXPECT_EQ(idsOf(store->page("anna", 10, kNewest)), (std::vector<std::string>{"a", "c"})) << c.name;
+        EXPECT_TRUE(store->message("a")->readLocally()) << c.name;
+        EXPECT_EQ(store->archivePosition(), "archive-7") << c.name;
+        EXPECT_EQ(store->insert(*textMessage("b", "anna", 2)), ImHistoryStore::InsertResult::Deleted) << c.name;
+        EXPECT_EQ(store->insert(*textMessage("d", "anna", 4)), ImHistoryStore::InsertResult::Inserted) << c.name;
+    }
+}
+
+TEST(ImHistoryStoreDiskTest, ADiskThatFillsDuringARunFailsWritesByNameAndTakesThemOnceThereIsRoom)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string file = disk.path() + "/history.sqlite";
+    auto store = ImHistoryStore::open(file).store;
+    ASSERT_EQ(store->insert(*textMessage("a", "anna", 1)), ImHistoryStore::InsertResult::Inserted);
+
+    disk.fill();
+    auto big = textMessage("big", "anna", 2);
+    big->setBodies({std::make_shared<ImTextBody>(std::string(64 * 1024, 'x'))});
+    EXPECT_EQ(store->insert(*big), ImHistoryStore::InsertResult::Failed);
+    ASSERT_TRUE(store->lastError());
+    EXPECT_EQ(store->lastError()->code, ImError::HistoryWriteFailed);
+    EXPECT_NE(store->lastError()->description.find("the disk is full"), std::string::npos)
+        << store->lastError()->description;
+    EXPECT_EQ(store->holds("big"), false);
+
+    disk.giveBack();
+    EXPECT_EQ(store->insert(*big), ImHistoryStore::InsertResult::Inserted);
+    store.reset();
+    EXPECT_EQ(idsOf(ImHistoryStore::open(file).store->page("anna", 10, kNewest)), (std::vector<std::string>{"a", "big"}));
 }
 
 TEST_F(ImHistoryStoreTest, PagingFromTheOldestShownReachesEveryMessageOfABurstOnce)
