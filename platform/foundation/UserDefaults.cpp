@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DataFolder.h"
+#include "platform/foundation/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,8 +70,8 @@ bool syncFolder(const std::string& folder)
 }
 
 // Writes `bytes` to `path` so that the file holds either the old or the new content, whatever
-// happens, and the new content has reached the disk when this returns true.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+// happens, and the new content has reached the disk when this returns true; else `error` says why.
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     std::filesystem::path target(path);
     std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
@@ -79,15 +80,29 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 
     std::string temporary = path + ".tmp-XXXXXX";
     FileHandle file(::mkstemp(temporary.data()));
-    if (!file.valid())
-        return false;
-    bool written = writeAll(file.fd(), bytes) && ::fsync(file.fd()) == 0;
-    written = file.close() && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!file.valid()) {
+        error = SystemError::reason(errno);
         return false;
     }
-    return syncFolder(folder);
+    bool written = writeAll(file.fd(), bytes) && ::fsync(file.fd()) == 0;
+    int failure = written ? 0 : errno;
+    if (!file.close() && written) {
+        written = false;
+        failure = errno;
+    }
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        error = SystemError::reason(failure);
+        return false;
+    }
+    if (syncFolder(folder))
+        return true;
+    error = SystemError::reason(errno);
+    return false;
 }
 
 enum class ReadResult { Read, Missing, Failed };
@@ -170,6 +185,7 @@ struct UserDefaults::Impl {
     Value::Dictionary values;
     bool loaded = false;
     std::string readError;
+    std::string writeError;
     bool dirty = false;
 
     // Reads the file unless that has been done; false while it can't be read.
@@ -279,8 +295,18 @@ bool UserDefaults::synchronize()
     if (!impl_->dirty)
         return true;
     auto bytes = KeyedArchiver::archive(Value(impl_->values));
-    if (!bytes || !writeFileAtomically(impl_->filePath, *bytes))
+    if (!bytes)
         return false;
+    std::string error;
+    if (!writeFileAtomically(impl_->filePath, *bytes, error)) {
+        // Said once per new reason, as for reads; the changes stay, for the next synchronize.
+        if (error != impl_->writeError)
+            std::fprintf(stderr, "UserDefaults: cannot write %s (%s); the changes are kept until it can be\n",
+                         impl_->filePath.c_str(), error.c_str());
+        impl_->writeError = error;
+        return false;
+    }
+    impl_->writeError.clear();
     impl_->dirty = false;
     return true;
 }
@@ -293,4 +319,9 @@ const std::string& UserDefaults::filePath() const
 const std::string& UserDefaults::readError() const
 {
     return impl_->readError;
+}
+
+const std::string& UserDefaults::writeError() const
+{
+    return impl_->writeError;
 }

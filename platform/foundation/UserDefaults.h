@@ -5,8 +5,9 @@
 // of value comes back exactly as stored. Main thread only, as the app uses it; not thread-safe.
 //
 // Changes are kept in memory; synchronize() writes the whole store atomically and durably (temporary
-// file in the same folder, fsync, rename, fsync of the folder) and says whether that worked; it never
-// throws, and writes nothing when nothing changed. Changes not yet synchronized are also written, best
+// file in the same folder, fsync, rename, fsync of the folder) and says whether that worked, and
+// why not in writeError() (a failed write keeps the file as it was and the changes in memory, for
+// the next try); it never throws, and writes nothing when nothing changed. Changes not yet synchronized are also written, best
 // effort, when the store is destroyed, as the phone keeps them over an ordinary restart.
 //
 // Reading never loses the file:
@@ -50,6 +51,9 @@ public:
     const std::string& filePath() const;
     // Why the file could not be read at the last try; empty once it has been read (or found missing).
     const std::string& readError() const;
+    // Why the last synchronize() could not write the file ("the disk is full", the system's reason);
+    // empty once a write has worked.
+    const std::string& writeError() const;
 
     // A store file is read whole; one larger than this is not read (nor replaced).
     static constexpr size_t maxFileBytes = 64 * 1024 * 1024;

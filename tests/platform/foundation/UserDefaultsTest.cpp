@@ -1,6 +1,7 @@
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 #include "support/ValuePrinter.h"
 
@@ -316,6 +317,30 @@ TEST_F(UserDefaultsTest, UnwritableFolderMakesSynchronizeFail)
     EXPECT_FALSE(store.synchronize());  // no retry is silently reported as success
     EXPECT_EQ(store.objectForKey("key"), Value("value"));
     dataFolder.restart();  // destruction tries once more and must not crash either
+}
+
+TEST(UserDefaultsDiskTest, AFullDiskIsNamedKeepsTheFileAndTheChangesAndTheNextWriteTakesThem)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string path = disk.path() + "/Preferences/standard.defaults";
+    UserDefaults store(path);
+    store.setObject("first", "key");
+    ASSERT_TRUE(store.synchronize());
+
+    disk.fill();
+    store.setObject(std::string(64 * 1024, 'x'), "key");
+    EXPECT_FALSE(store.synchronize());
+    EXPECT_EQ(store.writeError(), "the disk is full");
+    EXPECT_EQ(UserDefaults(path).objectForKey("key"), Value("first")) << "the file is as it was";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path() + "/Preferences"), {}), 1)
+        << "no temporary holds on to the room";
+
+    disk.giveBack();
+    EXPECT_TRUE(store.synchronize()) << "the changes were kept for the next write";
+    EXPECT_EQ(store.writeError(), "");
+    EXPECT_EQ(UserDefaults(path).objectForKey("key"), Value(std::string(64 * 1024, 'x')));
 }
 
 TEST_F(UserDefaultsTest, OnlyChangesAreWritten)
