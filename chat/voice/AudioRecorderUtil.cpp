@@ -38,6 +38,13 @@ bool AudioRecorderUtil::isRecording()
     return recorder() != nullptr;
 }
 
+std::string AudioRecorderUtil::lastStartFailure()
+{
+    AudioRecorderUtil& util = sharedInstance();
+    std::lock_guard lock(util.mutex_);
+    return util.startFailure_;
+}
+
 std::shared_ptr<AVAudioRecorder> AudioRecorderUtil::recorder()
 {
     AudioRecorderUtil& util = sharedInstance();
@@ -75,6 +82,7 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
         {
             std::lock_guard lock(mutex_);
             recorder_.reset();
+            startFailure_ = recorder ? recorder->failure() : std::string("the recorder cannot be made");
         }
         if (completion)
             completion(VoiceError::make(VoiceErrorInitFailed, "error.initRecorderFail"));
@@ -84,6 +92,7 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
         std::lock_guard lock(mutex_);
         startDate_ = Clock::now();
         recorder_ = recorder;
+        startFailure_.clear();
     }
     if (completion)
         completion(std::nullopt);

@@ -34,6 +34,8 @@ public:
     // Drops the recording without a report; the file stays.
     static void cancelCurrentRecording();
     static std::shared_ptr<AVAudioRecorder> recorder();
+    // Why the last start did not record ("the disk is full", the system's reason); empty when it did.
+    static std::string lastStartFailure();
 
     // The settings every recording uses.
     static const Value& recordSetting();
@@ -57,4 +59,5 @@ private:
     double startDate_ = 0;
     std::shared_ptr<AVAudioRecorder> recorder_;
     Finished recordFinish_;
+    std::string startFailure_;
 };

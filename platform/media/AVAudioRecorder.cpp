@@ -1,10 +1,12 @@
 #include "platform/media/AVAudioRecorder.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SystemError.h"
 #include "platform/media/Microphone.h"
 #include "platform/media/WavFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,11 +65,30 @@ AVAudioRecorder::~AVAudioRecorder() = default;
 
 bool AVAudioRecorder::prepareToRecord()
 {
+    errno = 0;
     FILE* file = std::fopen(path_.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        noteOutcome(false);
         return false;
+    }
     WavFile::writeHeader(file, sampleRate_, 1, 16, 0);
-    return std::fclose(file) == 0;
+    bool written = !std::ferror(file);
+    written = std::fclose(file) == 0 && written;
+    noteOutcome(written);
+    return written;
+}
+
+void AVAudioRecorder::noteOutcome(bool written)
+{
+    std::string reason = written ? std::string() : SystemError::reason(errno ? errno : EIO);
+    std::lock_guard lock(failureMutex_);
+    failure_ = std::move(reason);
+}
+
+std::string AVAudioRecorder::failure() const
+{
+    std::lock_guard lock(failureMutex_);
+    return failure_;
 }
 
 bool AVAudioRecorder::record()
@@ -117,17 +138,21 @@ bool AVAudioRecorder::writeRecording(uint64_t samples)
 {
     // The WAV header's sizes are 32-bit: a longer recording keeps what fits.
     samples = std::min<uint64_t>(samples, (UINT32_MAX - 36) / 2);
+    errno = 0;
     FILE* file = std::fopen(path_.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        noteOutcome(false);
         return false;
+    }
     WavFile::writeHeader(file, sampleRate_, 1, 16, uint32_t(samples * 2));
-    bool written = true;
+    bool written = !std::ferror(file);
     for (uint64_t at = 0; at < samples && written; at += kWriteBlock) {
         size_t count = size_t(std::min<uint64_t>(kWriteBlock, samples - at));
         std::vector<int16_t> block = Microphone::hear(at, count, sampleRate_);
         written = std::fwrite(block.data(), sizeof(int16_t), count, file) == count;
     }
     written = std::fclose(file) == 0 && written;
+    noteOutcome(written);
     return written;
 }
 

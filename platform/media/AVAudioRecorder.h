@@ -57,6 +57,9 @@ public:
     void stop();
     // Removes the file; only when not recording.
     bool deleteRecording();
+    // Why the file could not be written at the last try ("the disk is full", the system's reason);
+    // empty when it was.
+    std::string failure() const;
 
     void setMeteringEnabled(bool enabled);
     bool isMeteringEnabled() const;
@@ -72,6 +75,7 @@ public:
 private:
     AVAudioRecorder(std::string path, int sampleRate);
     bool writeRecording(uint64_t samples);
+    void noteOutcome(bool written);  // after a write of the file; errno tells why it failed
 
     const std::string path_;
     const int sampleRate_;
@@ -82,4 +86,7 @@ private:
     bool metering_ = false;
     float peakPower_ = -160;
     float averagePower_ = -160;
+    // Apart from mutex_, which record() holds while it writes the file.
+    mutable std::mutex failureMutex_;
+    std::string failure_;
 };

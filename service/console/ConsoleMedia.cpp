@@ -4,9 +4,11 @@
 #include "chat/cells/ChatViewBaseCell.h"
 #include "chat/media/ChatPhotoPicker.h"
 #include "chat/screen/ChatViewController.h"
+#include "chat/voice/AudioRecorderUtil.h"
 #include "chat/voice/ChatDeviceManager.h"
 #include "chat/voice/RecordView.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/AVAudioSession.h"
 #include "platform/media/CLGeocoder.h"
 #include "platform/media/MKMapView.h"
 #include "platform/media/Microphone.h"
@@ -258,7 +260,11 @@ std::string ConsoleMedia::record(const std::string& arguments)
     if (!device.isRecording()) {
         recordView->recordButtonTouchUpInside();
         recordView->removeFromSuperview();
-        return "the chat did not record: the app may not use the microphone";
+        if (AVAudioSession::sharedInstance().recordPermission() == AVAudioSessionRecordPermission::Denied)
+            return "the chat did not record: the app may not use the microphone";
+        std::string failure = AudioRecorderUtil::lastStartFailure();
+        return "the chat did not record: the recording cannot be written (" +
+               (failure.empty() ? std::string("the recorder did not start") : failure) + ")";
     }
     // Held down: the screen lives on meanwhile (the record view's level picture moves).
     RunLoop::main().spinUntil([] { return false; }, std::chrono::milliseconds(long(*seconds * 1000)));

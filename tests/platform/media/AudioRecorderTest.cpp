@@ -3,6 +3,7 @@
 
 #include "MediaTestFiles.h"
 #include "support/MainLoop.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,27 @@ TEST_F(AudioRecorderTest, RefusesSettingsAndPlacesItCannotRecord)
     ASSERT_TRUE(nowhere);
     EXPECT_FALSE(nowhere->record());
     EXPECT_FALSE(nowhere->isRecording());
+}
+
+TEST_F(AudioRecorderTest, AFullDiskIsNamedAtTheStartAndAtTheEndOfARecording)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    auto recorder = AVAudioRecorder::initWithURL(disk.path() + "/voice.wav", kVoiceSettings);
+    recorder->setDelegate(log);
+    disk.fill();
+    EXPECT_FALSE(recorder->record());
+    EXPECT_EQ(recorder->failure(), "the disk is full");
+
+    disk.giveBack();
+    ASSERT_TRUE(recorder->record());
+    EXPECT_EQ(recorder->failure(), "");
+    disk.fill();
+    Clock::advance(2.0);
+    recorder->stop();
+    EXPECT_EQ(log->finished, "failed");
+    EXPECT_EQ(recorder->failure(), "the disk is full");
 }
 
 TEST_F(AudioRecorderTest, StopFromAnotherThreadReportsOnThatThread)
