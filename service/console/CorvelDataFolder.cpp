@@ -1,12 +1,12 @@
 #include "service/console/CorvelDataFolder.h"
 
 #include "platform/foundation/DataFolder.h"
+#include "platform/foundation/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sys/file.h>
 #include <unistd.h>
@@ -42,12 +42,22 @@ bool empty(const fs::path& folder, std::string& error)
 
 bool mark(const fs::path& folder, std::string& error)
 {
-    std::ofstream marker(folder / CorvelDataFolder::markerName);
-    marker << "corvel keeps the app's store and caches here; corvel --fresh empties it.\n";
-    marker.close();
-    if (!marker)
-        error = "cannot write " + (folder / CorvelDataFolder::markerName).string();
-    return bool(marker);
+    const fs::path marker = folder / CorvelDataFolder::markerName;
+    const std::string text = "corvel keeps the app's store and caches here; corvel --fresh empties it.\n";
+    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    int problem = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        problem = errno;
+    }
+    if (written)
+        return true;
+    if (fd >= 0)
+        ::unlink(marker.c_str());
+    error = "cannot write " + marker.string() + " (" + SystemError::reason(problem ? problem : EIO) +
+            "): give corvel a folder it can write in with --data";
+    return false;
 }
 
 // The folder, open and locked for this process; -1 with the reason in `error`. Not inherited by
