@@ -126,6 +126,8 @@ ImChatService::ImChatService(std::shared_ptr<ImTransport> transport) : transport
 ImChatService::~ImChatService()
 {
     transport_->setDelegate(nullptr);
+    if (std::optional<Session> kept = history())
+        saveUnsaved(*kept);
 }
 
 // Listeners
@@ -313,6 +315,8 @@ void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
         generation = generation_;
     }
     transport_->logout(unbindPushToken, [this, generation, completion](std::optional<ImError> error) {
+        if (std::optional<Session> kept = history(); kept && !error)
+            saveUnsaved(*kept);
         {
             std::lock_guard lock(mutex_);
             if (generation != generation_)
@@ -522,9 +526,12 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
     // Stored before anything is reported, failed or not: the chat shows it, so the history keeps it.
     // One the history cannot keep is not sent: shown sent, it would be gone after a restart.
     message->setExtensionSaver(session.history->extensionSaver());
-    if (!session.history->save(*message) && !problem) {
+    saveUnsaved(session);
+    if (!session.history->save(*message)) {
         message->setDelivery(ImDeliveryState::Failed);
-        problem = unstoredError(session);
+        if (!problem)
+            problem = unstoredError(session);
+        keepUnsaved(message);
     }
     session.history->addConversation(message->conversationId(), message->chatType());
     {
@@ -542,6 +549,35 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         inFlight_[message->id()] = message;
     }
     uploadNext(message, 0);
+}
+
+// The history is tried again with what it could not keep whenever the service writes the user's
+// own next message and when the session ends, so that a failed message that was shown stays, failed,
+// after a restart once there is room again.
+void ImChatService::keepUnsaved(const std::shared_ptr<ImMessage>& message)
+{
+    std::lock_guard lock(mutex_);
+    if (std::any_of(unsaved_.begin(), unsaved_.end(), [&](const auto& kept) { return kept->id() == message->id(); }))
+        return;
+    if (unsaved_.size() == kUnsavedLimit)
+        unsaved_.erase(unsaved_.begin());
+    unsaved_.push_back(message);
+}
+
+void ImChatService::saveUnsaved(const Session& session)
+{
+    std::vector<std::shared_ptr<ImMessage>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting.swap(unsaved_);
+    }
+    for (size_t index = 0; index < waiting.size(); ++index) {
+        if (!session.history->save(*waiting[index])) {
+            std::lock_guard lock(mutex_);
+            unsaved_.insert(unsaved_.begin(), waiting.begin() + long(index), waiting.end());
+            return;
+        }
+    }
 }
 
 ImError ImChatService::unstoredError(const Session& session)
@@ -1135,6 +1171,8 @@ void ImChatService::reset()
 {
     // Waits for whatever the transport is doing for this service, so nothing of it lands after.
     transport_->setDelegate(this);
+    if (std::optional<Session> kept = history())
+        saveUnsaved(*kept);
     std::lock_guard lock(mutex_);
     ++generation_;
     session_.reset();
@@ -1146,6 +1184,7 @@ void ImChatService::reset()
     contacts_.clear();
     conversations_.clear();
     inFlight_.clear();
+    unsaved_.clear();
     downloadsInFlight_ = 0;
     downloadsBySender_.clear();
 }

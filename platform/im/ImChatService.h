@@ -185,6 +185,8 @@ private:
     // Sending
     // Why a message the history could not store is not sent.
     static ImError unstoredError(const Session& session);
+    void keepUnsaved(const std::shared_ptr<ImMessage>& message);
+    void saveUnsaved(const Session& session);  // no lock held
     std::optional<ImError> prepareAttachments(ImMessage& message, const Session& session);
     std::optional<ImError> encodePicture(ImImageBody& body, const std::string& stem);
     void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);
@@ -218,6 +220,9 @@ private:
     std::vector<std::string> contacts_;
     std::map<std::string, std::shared_ptr<ImConversation>> conversations_;
     std::map<std::string, std::shared_ptr<ImMessage>> inFlight_;  // own messages on their way, by id
+    // Own messages shown failed that the history could not keep yet, oldest first.
+    static constexpr size_t kUnsavedLimit = 256;
+    std::vector<std::shared_ptr<ImMessage>> unsaved_;
     size_t downloadsInFlight_ = 0;
     std::map<std::string, size_t> downloadsBySender_;  // under way or waiting, by the member who sent the file
     uint64_t nextMessageNumber_ = 1;

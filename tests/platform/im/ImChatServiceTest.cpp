@@ -852,9 +852,12 @@ TEST_F(ImChatServiceTest, AStartOnAFullDiskKeepsTheHistoryAsItWasAndSendsNothing
     }
     const std::vector<std::string> before = {"seen", "mine"};
     // The process ends: nothing holds the history open any more.
-    client.reset();
-    listener.reset();
-    RunLoop::main().runUntilIdle();
+    auto endProcess = [&] {
+        client.reset();
+        listener.reset();
+        RunLoop::main().runUntilIdle();
+    };
+    endProcess();
 
     disk.fill();
     startClient();
@@ -878,16 +881,20 @@ TEST_F(ImChatServiceTest, AStartOnAFullDiskKeepsTheHistoryAsItWasAndSendsNothing
     EXPECT_EQ(unsent->delivery(), ImDeliveryState::Failed);
     EXPECT_TRUE(server->sentMessages().empty()) << "what the history cannot keep is not sent";
 
+    // Room again, then the app ends: the failed message stays, failed, for a retry after the restart.
     disk.giveBack();
-    service().resendAsync(unsent);
-    ASSERT_TRUE(spinUntil([&] { return unsent->delivery() == ImDeliveryState::Delivered; }));
-    EXPECT_EQ(server->sentMessages().size(), 1u);
-
+    endProcess();
     startClient();
     login("anna");
     EXPECT_FALSE(service().historyError());
     ASSERT_EQ(textsOf(kConcierge), (std::vector<std::string>{"seen", "mine", "not kept"}));
-    EXPECT_TRUE(service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest)[0]->readLocally());
+    auto page = service().openConversation(kConcierge, ImChat::Single)->loadEarlier(10, kNewest);
+    EXPECT_TRUE(page[0]->readLocally());
+    EXPECT_EQ(page[2]->delivery(), ImDeliveryState::Failed);
+    service().resendAsync(page[2]);
+    ASSERT_TRUE(spinUntil([&] { return page[2]->delivery() == ImDeliveryState::Delivered; }));
+    ASSERT_EQ(server->sentMessages().size(), 1u);
+    EXPECT_EQ(textOf(std::const_pointer_cast<ImMessage>(server->sentMessages()[0])), "not kept");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path()))
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
     client.reset();
