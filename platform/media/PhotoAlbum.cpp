@@ -1,5 +1,6 @@
 #include "platform/media/PhotoAlbum.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageCodec.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -50,25 +50,6 @@ std::optional<std::map<long, std::string>> numberedFiles()
     return files;
 }
 
-bool writeWhole(const std::string& path, const Data& data)
-{
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.bytes.data()), std::streamsize(data.bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::remove(temporary.c_str());
-    return !error;
-}
-
 std::optional<NSError> save(const std::shared_ptr<UIImage>& image)
 {
     // What the album keeps is a picture, whatever the image says of itself.
@@ -83,8 +64,9 @@ std::optional<NSError> save(const std::shared_ptr<UIImage>& image)
     bool png = image->data().bytes[0] == 0x89;
     char name[32];
     std::snprintf(name, sizeof name, "%s%04ld.%s", kPrefix, number, png ? "png" : "jpg");
-    if (!writeWhole(PhotoAlbum::folder() + "/" + name, image->data()))
-        return albumError(PhotoAlbum::writeError, "the picture could not be written to the photo album");
+    std::string why;
+    if (!AtomicFile::write(PhotoAlbum::folder() + "/" + name, image->data(), &why))
+        return albumError(PhotoAlbum::writeError, "the picture could not be written to the photo album (" + why + ")");
     return std::nullopt;
 }
 
