@@ -1,5 +1,6 @@
 #include "service/im/ProsodyServer.h"
 
+#include "platform/foundation/SystemError.h"
 #include "service/im/ChildProcess.h"
 
 #include <algorithm>
@@ -139,6 +140,8 @@ std::optional<std::string> ProsodyServer::prepareArchive() const
     if (result == SQLITE_OK)
         result = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    if (db && SystemError::isDiskFull(sqlite3_system_errno(db)))
+        message = SystemError::diskFull;
     sqlite3_close(db);
     if (result != SQLITE_OK)
         return "cannot prepare the message archive " + archiveFile() + ": " + message;
