@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "service/im/ProsodyServer.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <regex>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -282,6 +284,69 @@ TEST(ChatProgramTest, WithoutItsLocalMessagingServerCorvelRunsAndSaysWhy)
                                                             "server, and corvel runs with --im-host 127.0.0.1:1"))
             << elsewhere.answerTo(command);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The chat's rows as `corvel` shows them.
+std::string chatRows(const std::string& screen)
+{
+    std::string rows;
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("row "))
+            rows += line + "\n";
+    }
+    return rows;
+}
+
+// A person deletes a message and reads the concierge's; the next start finds the disk of the
+// history full, and the one after that room again: the history is the same all along, and what could
+// not be kept was never sent.
+TEST(ChatProgramTest, AStartOnAFullDiskThenRoomAgainLeavesTheHistoryAsItWas)
+{
+    TempDataFolder temp;
+    SmallDisk disk(1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    ProgramRun first = ProgramRun::corvel(temp.path(),
+                                          kLogInScript + "chat\n"
+                                                         "tap 输入新消息\n"
+                                                         "type 你好\n"
+                                                         "send\n"
+                                                         "message 第一条\n"
+                                                         "message 第二条\n"
+                                                         "press 第一条\n"
+                                                         "alert 删除\n"
+                                                         "quit\n",
+                                          {"--fresh"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string history = chatRows(first.answerTo("alert 删除"));
+    ASSERT_TRUE(shows(history, "me: 你好 (read)")) << history;
+    ASSERT_FALSE(shows(history, "第一条")) << history;
+
+    // The account's history moves to the small disk, which then fills up.
+    const std::string im = ProgramRun::dataFolderIn(temp.path()) + "/im";
+    std::filesystem::copy(im, disk.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(im);
+    std::filesystem::create_directory_symlink(disk.path(), im);
+    disk.fill();
+
+    ProgramRun full = ProgramRun::corvel(temp.path(), "chat\ntap 输入新消息\ntype 满了\nsend\nchat read\nquit\n", {});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(chatRows(full.answerTo("chat")), history);
+    EXPECT_TRUE(shows(full.answerTo("send"), "me: 满了 (failed)")) << full.answerTo("send");
+    EXPECT_TRUE(shows(full.answerTo("chat read"), "me: 满了 (failed)")) << "never sent: " << full.answerTo("chat read");
+    EXPECT_TRUE(shows(full.err, "the disk is full")) << full.err;
+
+    disk.giveBack();
+    ProgramRun mended = ProgramRun::corvel(temp.path(), "chat\nquit\n", {});
+    ASSERT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(chatRows(mended.answerTo("chat")), history) << "nothing set aside, nothing rebuilt from the server";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path()))
+        EXPECT_FALSE(shows(entry.path().filename().string(), "unreadable")) << entry.path();
 }
 
 } // namespace
