@@ -1,9 +1,12 @@
 #include "platform/im/XmppFileShare.h"
+
+#include "platform/foundation/SystemError.h"
 #include "platform/im/XmppStanza.h"
 
 #include <curl/curl.h>
 #include <strophe.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -73,6 +76,7 @@ struct FileSink {
     size_t written = 0;
     size_t maxBytes = 0;
     bool tooLarge = false;
+    int writeError = 0;  // errno of the write that failed, for the reason ("the disk is full")
 };
 
 size_t receiveIntoFile(char* data, size_t size, size_t count, void* userdata)
@@ -83,8 +87,10 @@ size_t receiveIntoFile(char* data, size_t size, size_t count, void* userdata)
         sink->tooLarge = true;
         return 0;
     }
-    if (std::fwrite(data, 1, length, sink->file) != length)
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->writeError = errno ? errno : EIO;
         return 0;
+    }
     sink->written += length;
     return length;
 }
@@ -324,21 +330,23 @@ void XmppFileShare::download(const std::string& url, const std::string& localFil
         result = curl_easy_perform(easy.get());
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     }
-    bool written = std::fclose(sink.file) == 0;
+    errno = 0;
+    if (std::fclose(sink.file) != 0 && sink.writeError == 0)
+        sink.writeError = errno ? errno : EIO;
     std::optional<ImError> error;
-    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    if (sink.writeError != 0)
+        error = failure("cannot write " + localFile + " (" + SystemError::reason(sink.writeError) + ")");
+    else if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         error = failure(url + " is larger than " + std::to_string(maxBytes) + " bytes");
     else if (result != CURLE_OK)
         error = failure("cannot fetch " + url + ": " + failureText(result, watch));
     else if (status != 200)
         error = failure("the file share answered HTTP " + std::to_string(status) + " for " + url);
-    else if (!written)
-        error = failure("cannot write " + localFile);
     std::error_code fileError;
     if (!error) {
         std::filesystem::rename(partial, localFile, fileError);
         if (fileError)
-            error = failure("cannot write " + localFile);
+            error = failure("cannot write " + localFile + " (" + SystemError::reason(fileError.value()) + ")");
     }
     if (error)
         std::filesystem::remove(partial, fileError);

@@ -9,6 +9,7 @@
 #include "platform/net/LocalServer.h"
 #include "support/MainLoop.h"
 #include "support/Pictures.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 #include "support/XmppParty.h"
 
@@ -106,6 +107,16 @@ TEST(XmppFileShareThreadTest, APictureGoesUpAndComesDownWholeUnlessItPassesTheCa
     ASSERT_NE(capped->error, std::nullopt);
     EXPECT_EQ(capped->error->code, ImError::AttachmentFailed);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/capped"));
+
+    // A disk with no room says so, and keeps no piece of the file either.
+    if (SmallDisk disk; disk.mounted()) {
+        disk.fill();
+        auto full = download(*bob.transport, sent->url, disk.path() + "/photo.jpg", jpeg.bytes.size());
+        ASSERT_TRUE(finished(full));
+        ASSERT_NE(full->error, std::nullopt);
+        EXPECT_NE(full->error->description.find("the disk is full"), std::string::npos) << full->error->description;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 1) << "only the filler";
+    }
 
     std::string base = "http://127.0.0.1:" + std::to_string(server.httpPort());
     for (const std::string& bad : {base + "/file_share/nothing/photo.jpg", std::string("file:///etc/passwd")}) {
