@@ -161,7 +161,6 @@ void ChatViewController::onMain(std::function<void(ChatViewController&)> task)
 
 Date ChatViewController::chatTagDate()
 {
-    std::lock_guard lock(tagMutex_);
     if (!chatTagDate_)
         chatTagDate_ = Date{0};
     return *chatTagDate_;
@@ -169,17 +168,13 @@ Date ChatViewController::chatTagDate()
 
 void ChatViewController::clearChatTagDate()
 {
-    std::lock_guard lock(tagMutex_);
     chatTagDate_.reset();
 }
 
-void ChatViewController::noteNewest(const std::shared_ptr<ImMessage>& message)
+void ChatViewController::tagNewestShown()
 {
-    std::lock_guard lock(tagMutex_);
-    if (message)
-        newestShownMs_ = message->timestampMs();
-    else
-        newestShownMs_.reset();
+    if (!messages_.empty())
+        chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(messages_.back()->timestampMs()));
 }
 
 // Views
@@ -308,9 +303,9 @@ void ChatViewController::observeNotifications()
             screen->unsettled_.clear();
             ++screen->listGeneration_;
             screen->dataSource_.clear();
-            screen->noteNewest(nullptr);
             screen->clearChatTagDate();
             screen->tableView()->reloadData();
+            screen->closeMenuIfPressedGone();
             screen->showHint(localized("message.noMessage"));
         });
 }
@@ -402,14 +397,9 @@ void ChatViewController::loadPage(int64_t before, std::shared_ptr<ImMessage> old
             screen.onMain([append](ChatViewController& screen) { screen.pageEnded(append); });
             return;
         }
-        RowList rows = screen.formatMessages(loaded);
-        if (append) {
-            std::lock_guard lock(screen.tagMutex_);
-            int64_t newest = screen.newestShownMs_.value_or(loaded.back()->timestampMs());
-            screen.chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(newest));
-        }
-        screen.onMain([loaded = std::move(loaded), rows = std::move(rows), append](ChatViewController& screen) {
-            screen.pageLoaded(loaded, rows, append);
+        ModelList models = screen.modelsForMessages(loaded);
+        screen.onMain([loaded = std::move(loaded), models = std::move(models), append](ChatViewController& screen) {
+            screen.pageLoaded(loaded, models, append);
         });
     });
 }
@@ -422,10 +412,11 @@ void ChatViewController::pageEnded(bool append)
         --fullLoadsInFlight_;
 }
 
-void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool append)
+void ChatViewController::pageLoaded(MessageList loaded, ModelList models, bool append)
 {
     pageEnded(append);
     size_t oldCount = 0;
+    RowList rows;
     if (!append) {
         // What arrived while the page was read is shown once: from the page when the page has it,
         // else after it. Rows still on their way for it are dropped (a new list generation).
@@ -439,6 +430,9 @@ void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool appen
         }
         unsettled_.clear();
         ++listGeneration_;
+        // The whole list is new: its first message heads it with a time row.
+        clearChatTagDate();
+        rows = rowsWithTimes(models);
         RowList extraRows = formatMessages(extras);
         rows.insert(rows.end(), extraRows.begin(), extraRows.end());
         loaded.insert(loaded.end(), extras.begin(), extras.end());
@@ -450,12 +444,15 @@ void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool appen
     } else {
         // An older page may hold a message shown already (one that arrived with an older time):
         // it stays where it is.
-        size_t before = loaded.size();
+        auto shown = [this](const auto& item) { return shownIds_.contains(item->messageId()); };
+        std::erase_if(models, shown);
         std::erase_if(loaded, [this](const auto& message) { return shownIds_.contains(message->id()); });
         if (loaded.empty())
             return;
-        if (loaded.size() != before)
-            rows = rowsOfOlderPage(loaded);
+        // The page's first message heads it with a time row; a new message is then compared with the
+        // newest one shown, not with the last time row.
+        clearChatTagDate();
+        rows = rowsWithTimes(models);
         for (const auto& message : loaded)
             shownIds_.insert(message->id());
         messages_.insert(messages_.begin(), loaded.begin(), loaded.end());
@@ -469,23 +466,14 @@ void ChatViewController::pageLoaded(MessageList loaded, RowList rows, bool appen
         }
         oldCount = dataSource_.size();
         dataSource_.insert(dataSource_.begin(), rows.begin(), rows.end());
+        tagNewestShown();
     }
-    noteNewest(messages_.back());
     tableView()->reloadData();
+    closeMenuIfPressedGone();
     long row = long(dataSource_.size()) - long(oldCount) - 1;
     if (row >= 0)
         tableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0), UITableViewScrollPosition::Top, false);
     acknowledgeLoaded(loaded);
-}
-
-ChatViewController::RowList ChatViewController::rowsOfOlderPage(const MessageList& loaded)
-{
-    clearChatTagDate();
-    RowList rows = formatMessages(loaded);
-    std::lock_guard lock(tagMutex_);
-    int64_t newest = newestShownMs_.value_or(loaded.back()->timestampMs());
-    chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(newest));
-    return rows;
 }
 
 void ChatViewController::acknowledgeLoaded(const MessageList& loaded)
@@ -502,26 +490,36 @@ void ChatViewController::acknowledgeLoaded(const MessageList& loaded)
 
 ChatViewController::RowList ChatViewController::formatMessages(const MessageList& messages)
 {
-    RowList rows;
-    for (const auto& message : messages) {
-        RowList more = formatMessage(message);
-        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
-    return rows;
+    return rowsWithTimes(modelsForMessages(messages));
 }
 
 ChatViewController::RowList ChatViewController::formatMessage(const std::shared_ptr<ImMessage>& message)
 {
+    return rowsWithTimes({modelForMessage(message)});
+}
+
+ChatViewController::RowList ChatViewController::rowsWithTimes(const ModelList& models)
+{
     RowList rows;
-    Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(message->timestampMs()));
-    double interval = date.secondsSince1970 - chatTagDate().secondsSince1970;
-    if (std::fabs(interval) > kTimeRowGap) {
-        rows.push_back({NSDateCategory::formattedTime(date), nullptr});
-        std::lock_guard lock(tagMutex_);
-        chatTagDate_ = date;
+    for (const auto& model : models) {
+        int64_t ms = model->message() ? model->message()->timestampMs() : 0;
+        Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(ms));
+        if (std::fabs(date.secondsSince1970 - chatTagDate().secondsSince1970) > kTimeRowGap) {
+            rows.push_back({NSDateCategory::formattedTime(date), nullptr});
+            chatTagDate_ = date;
+        }
+        rows.push_back({"", model});
     }
-    rows.push_back({"", modelForMessage(message)});
     return rows;
+}
+
+ChatViewController::ModelList ChatViewController::modelsForMessages(const MessageList& messages) const
+{
+    ModelList models;
+    models.reserve(messages.size());
+    for (const auto& message : messages)
+        models.push_back(modelForMessage(message));
+    return models;
 }
 
 std::shared_ptr<MessageModel> ChatViewController::modelForMessage(const std::shared_ptr<ImMessage>& message) const
@@ -538,19 +536,18 @@ void ChatViewController::addMessage(const std::shared_ptr<ImMessage>& message)
         return;
     messages_.push_back(message);
     unsettled_.push_back(message);
-    noteNewest(message);
     messageQueue().async([weak = weakSelf(), message, generation = listGeneration_] {
         auto screen = weak.lock();
         if (!screen)
             return;
-        RowList rows = screen->formatMessage(message);
-        screen->onMain([rows = std::move(rows), message, generation](ChatViewController& screen) {
+        auto model = screen->modelForMessage(message);
+        screen->onMain([model = std::move(model), message, generation](ChatViewController& screen) {
             if (generation != screen.listGeneration_)
                 return;  // a page rebuilt the list since, with this message in it
             // No page can rebuild the list without it now.
             if (screen.fullLoadsInFlight_ == 0)
                 std::erase(screen.unsettled_, message);
-            screen.appendRows(rows);
+            screen.appendRows(screen.rowsWithTimes({model}));
         });
         MainQueue::post([screen = std::move(screen)] {});
     });
@@ -811,14 +808,18 @@ void ChatViewController::handleLongPress(UIGestureRecognizer* recognizer)
     if (!cell || !cell->bubbleView())
         return;
     cell->becomeFirstResponder();
-    longPressIndexPath_ = indexPath;
     showMenuViewController(cell->bubbleView(), *indexPath, dataSource_[indexPath->row].model->type());
 }
 
 void ChatViewController::showMenuViewController(const std::shared_ptr<UIView>& showInView, NSIndexPath indexPath,
                                                 ImMessageBodyType messageType)
 {
-    (void)indexPath;
+    // The row's index changes with every page, arrival and delete; the message's id does not.
+    pressedMessageId_.clear();
+    bool onMessageRow = indexPath.row > 0 && indexPath.row < long(dataSource_.size())
+                        && !dataSource_[size_t(indexPath.row)].isTimeRow();
+    if (onMessageRow)
+        pressedMessageId_ = dataSource_[size_t(indexPath.row)].model->messageId();
     auto copyItem = UIMenuItem{localized("copy"), [weak = weakSelf()] {
                                    if (auto screen = weak.lock())
                                        screen->copyMenuAction();
@@ -837,32 +838,42 @@ void ChatViewController::showMenuViewController(const std::shared_ptr<UIView>& s
     menu.setMenuVisible(true, true);
 }
 
+std::optional<size_t> ChatViewController::takePressedRow()
+{
+    std::string id = std::exchange(pressedMessageId_, {});
+    auto row = id.empty() ? std::nullopt : rowOfMessage(id);
+    if (!row || *row == 0) {
+        UIMenuController::sharedMenuController().hideMenuPointingInto(view().get());
+        return std::nullopt;
+    }
+    return row;
+}
+
+void ChatViewController::closeMenuIfPressedGone()
+{
+    if (pressedMessageId_.empty() || rowOfMessage(pressedMessageId_))
+        return;
+    pressedMessageId_.clear();
+    UIMenuController::sharedMenuController().hideMenuPointingInto(view().get());
+}
+
 void ChatViewController::copyMenuAction()
 {
-    auto indexPath = std::exchange(longPressIndexPath_, std::nullopt);
-    if (!indexPath || indexPath->row <= 0 || indexPath->row >= long(dataSource_.size()))
-        return;
-    const auto& model = dataSource_[indexPath->row].model;
-    if (model)
-        UIPasteboard::generalPasteboard().setString(model->content());
+    if (auto row = takePressedRow())
+        UIPasteboard::generalPasteboard().setString(dataSource_[*row].model->content());
 }
 
 void ChatViewController::deleteMenuAction()
 {
-    auto indexPath = std::exchange(longPressIndexPath_, std::nullopt);
-    if (!indexPath || indexPath->row <= 0 || indexPath->row >= long(dataSource_.size()))
+    auto found = takePressedRow();
+    if (!found)
         return;
-    size_t row = size_t(indexPath->row);
-    const auto& model = dataSource_[row].model;
-    if (!model)
-        return;
-    auto message = model->message();
-    if (message) {
+    size_t row = *found;
+    if (auto message = dataSource_[row].model->message()) {
         conversation_->deleteMessage(message->id());
         std::erase(messages_, message);
         std::erase(unsettled_, message);
         shownIds_.erase(message->id());
-        noteNewest(messages_.empty() ? nullptr : messages_.back());
     }
     // A time row never stays without a message under it.
     std::vector<NSIndexPath> gone = {NSIndexPath::indexPathForRow(long(row), 0)};
@@ -1012,7 +1023,6 @@ void ChatViewController::onRefresh(SlimeRefreshView* refreshView)
 {
     // A second pull before the first page has arrived would ask for the same page again.
     if (!messages_.empty() && !olderPageInFlight_) {
-        clearChatTagDate();
         olderPageInFlight_ = true;
         // The cursor is the oldest row's (time, arrival): a page border inside a millisecond
         // misses none of its messages.
@@ -1135,7 +1145,6 @@ void ChatViewController::onOfflineMessages(const MessageList& messages)
         return;
     if (shouldMarkMessageAsRead())
         conversation_->markAllRead(true);
-    clearChatTagDate();
     loadMoreMessagesFrom(nowMs() + 1, int64_t(messages_.size() + messages.size()), false);
 }
 

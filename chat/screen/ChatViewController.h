@@ -12,9 +12,9 @@
 // and `dataSource` belong to the main thread. `messageQueue`, a serial queue of the screen's own,
 // reads pages of history, builds rows (time rows and view models), and sends read receipts and read
 // marks; what it builds goes back to the main queue, where it is swapped into the lists just before
-// the table reloads, so the table never sees a half-changed list. The time against which rows are
-// built (`chatTagDate`) and the newest shown message's time are the only state both sides touch, under
-// a lock.
+// the table reloads, so the table never sees a half-changed list. The queue builds view models only:
+// which rows get a time row is decided on the main thread as the rows go into the list, so the time
+// against which they are compared (`chatTagDate`) has one owner and follows the list's own order.
 //
 // Ownership: owned by its navigation controller. A paging step keeps the screen alive until it has
 // run on the queue; work handed to the main queue holds it weakly. The screen is always released on
@@ -37,7 +37,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -67,6 +66,7 @@ class ChatViewController : public UIViewController,
 public:
     using MessageList = std::vector<std::shared_ptr<ImMessage>>;
     using RowList = std::vector<ChatRow>;
+    using ModelList = std::vector<std::shared_ptr<MessageModel>>;
 
     static constexpr int64_t pageSize = 20;
     static constexpr double timeRowHeight = 40;
@@ -105,7 +105,8 @@ public:
     void setIsKicked(bool kicked) { isKicked_ = kicked; }
     // The screen's serial queue (made with the view); work on it may post to the main queue.
     DispatchQueue& messageQueue();
-    // The date against which the next message is compared; reading it while it is none stores 1970.
+    // Main thread. The date against which the next message is compared; reading it while it is none
+    // stores 1970.
     Date chatTagDate();
     void clearChatTagDate();
 
@@ -125,8 +126,7 @@ public:
     // Paging and rows
     // One paging step on the queue: up to `count` messages older than `before` (ms since 1970).
     void loadMoreMessagesFrom(int64_t before, int64_t count, bool append);
-    // The rows of the messages, advancing chatTagDate (on the queue, or on the main thread for a
-    // full reload).
+    // Main thread: the rows of the messages, advancing chatTagDate.
     RowList formatMessages(const MessageList& messages);
     RowList formatMessage(const std::shared_ptr<ImMessage>& message);
     void addMessage(const std::shared_ptr<ImMessage>& message);
@@ -165,13 +165,16 @@ public:
     void downloadMessageAttachments(const std::shared_ptr<ImMessage>& message);
     void reloadTableViewDataWithMessage(const std::shared_ptr<ImMessage>& message);
 
-    // Long-press menu
+    // Long-press menu. The menu remembers the message of the row at `indexPath` by its id, and its
+    // copy and delete act on that message wherever its row has moved since; a message that is no
+    // longer shown closes the menu and is acted on by nothing.
     void handleLongPress(UIGestureRecognizer* recognizer);
     void showMenuViewController(const std::shared_ptr<UIView>& showInView, NSIndexPath indexPath,
                                 ImMessageBodyType messageType);
     void copyMenuAction();
     void deleteMenuAction();
-    std::optional<NSIndexPath> longPressIndexPath() const { return longPressIndexPath_; }
+    // The id of the message the open menu acts on; empty when none.
+    const std::string& pressedMessageId() const { return pressedMessageId_; }
 
     // The JSON text read into a value; nil for no text or text that is not JSON.
     Value dictionaryWithJsonString(const std::string& text) const;
@@ -251,17 +254,24 @@ private:
     // A paging step before `oldest` (its time and arrival) when given, else before `before`.
     void loadPage(int64_t before, std::shared_ptr<ImMessage> oldest, int64_t count, bool append);
     void pageEnded(bool append);
-    void pageLoaded(MessageList loaded, RowList rows, bool append);
-    RowList rowsOfOlderPage(const MessageList& loaded);
+    void pageLoaded(MessageList loaded, ModelList models, bool append);
     void acknowledgeLoaded(const MessageList& loaded);
     MessageList messagesToAck(const MessageList& candidates) const;
-    void noteNewest(const std::shared_ptr<ImMessage>& message);
+    // The tag becomes the newest shown message's time.
+    void tagNewestShown();
 
     // Rows
     std::shared_ptr<MessageModel> modelForMessage(const std::shared_ptr<ImMessage>& message) const;
+    ModelList modelsForMessages(const MessageList& messages) const;
+    // Main thread: the models as rows, each under a time row where one is due against chatTagDate.
+    RowList rowsWithTimes(const ModelList& models);
     std::optional<size_t> rowOfMessage(const std::string& messageId) const;
     void replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model);
     void resendFromCell(const Value& cellValue);
+    // The row of the pressed message, taking the menu's hold on it; none (and the menu closed) when
+    // the message is no longer shown.
+    std::optional<size_t> takePressedRow();
+    void closeMenuIfPressedGone();
 
     // Recording
     void setRecordButtonEnabled(bool enabled);
@@ -283,7 +293,7 @@ private:
     MessageList messages_;
     RowList dataSource_;
     bool isScrollToBottom_ = false;
-    std::optional<NSIndexPath> longPressIndexPath_;
+    std::string pressedMessageId_;
     bool olderPageInFlight_ = false;
     // The ids of `messages_`: a message is shown once.
     std::unordered_set<std::string> shownIds_;
@@ -293,14 +303,10 @@ private:
     MessageList unsettled_;
     int fullLoadsInFlight_ = 0;
     uint64_t listGeneration_ = 0;
+    std::optional<Date> chatTagDate_;
 
     // Main thread writes, the queue reads
     std::atomic<bool> isInvisible_ = false;
-
-    // Shared with the queue
-    std::mutex tagMutex_;
-    std::optional<Date> chatTagDate_;
-    std::optional<int64_t> newestShownMs_;
 
     std::shared_ptr<DispatchQueue> messageQueue_;
     std::shared_ptr<UITableView> tableView_;

@@ -180,7 +180,8 @@ TEST_F(ChatViewControllerTest, AMessageArrivingWhileTheFirstPageLoadsShowsOnce)
     chat->addMessage(live);
     release->set_value();
     settle();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "m0", "m1", "m2", "T", "stored, then shown", "shown only"}));
+    // "shown only" is stamped an hour before the message above it: a time row separates them.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "m0", "m1", "m2", "T", "stored, then shown", "T", "shown only"}));
     EXPECT_EQ(chat->messages().size(), 5u);
 }
 
@@ -333,7 +334,7 @@ TEST_F(ChatViewControllerTest, CopyAndDeleteActOnMessageRowsAndLeaveNoLonelyTime
     EXPECT_EQ(UIMenuController::sharedMenuController().seenText(), "menu: [复制] [删除]");
     ASSERT_TRUE(user.chooseMenuItem("复制"));
     EXPECT_EQ(UIPasteboard::generalPasteboard().string(), "a");
-    EXPECT_FALSE(chat->longPressIndexPath());
+    EXPECT_EQ(chat->pressedMessageId(), "");
 
     UIPasteboard::generalPasteboard().setString("");
     chat->copyMenuAction();  // nothing pressed
@@ -349,6 +350,59 @@ TEST_F(ChatViewControllerTest, CopyAndDeleteActOnMessageRowsAndLeaveNoLonelyTime
     EXPECT_EQ(chat->messages().size(), 1u);
     EXPECT_EQ(chat->conversation()->loadEarlier(10, firstStamp + 1'000'000).size(), 1u) << "gone from the history";
     EXPECT_EQ(chat->tableView()->lastUpdateError(), "");
+}
+
+// The menu acts on the message that was held, whatever the list did under it meanwhile; a message
+// the list no longer shows closes the menu.
+TEST_F(ChatViewControllerTest, TheMenuActsOnTheHeldMessageAfterTheListChanged)
+{
+    storeMany(25, 1);
+    open();
+    auto& menu = UIMenuController::sharedMenuController();
+    auto press = [&](const std::string& text) {
+        auto cell = chat->tableView()->cellForRowAtIndexPath({0, rowOf(text)});
+        return cell && user.longPress(cell.get()) && menu.isMenuVisible();
+    };
+    auto listChanges = [&](int step) {
+        if (step == 0)
+            user.pullDown(chat->tableView().get(), 100);  // an older page goes on top
+        else if (step == 1)
+            service.agents().say("新来的");
+        else
+            chat->didBecomeActive();  // the list is rebuilt
+        settle();
+    };
+    ASSERT_TRUE(press("m24"));
+    listChanges(0);
+    ASSERT_TRUE(menu.isMenuVisible()) << "the menu stays open over the page";
+    ASSERT_TRUE(user.chooseMenuItem("删除"));
+    EXPECT_EQ(rowOf("m24"), -1);
+    EXPECT_NE(rowOf("m13"), -1);
+    EXPECT_EQ(chat->messages().size(), 24u);
+    for (int step : {1, 2}) {
+        // The first message row in sight.
+        std::string held;
+        for (long row = 0; held.empty() && row < long(chat->dataSource().size()); ++row) {
+            if (chat->tableView()->cellForRowAtIndexPath({0, row}) && !chat->dataSource()[size_t(row)].isTimeRow())
+                held = chat->dataSource()[size_t(row)].model->content();
+        }
+        ASSERT_TRUE(press(held)) << held;
+        listChanges(step);
+        UIPasteboard::generalPasteboard().setString("");
+        ASSERT_TRUE(user.chooseMenuItem("复制")) << step;
+        EXPECT_EQ(UIPasteboard::generalPasteboard().string(), held) << step;
+    }
+
+    // A full page that no longer holds the held message.
+    ASSERT_TRUE(press("m23"));
+    chat->loadMoreMessagesFrom(firstStamp + 20'000, 20, false);
+    settle();
+    ASSERT_EQ(rows().back(), "m19");
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(user.chooseMenuItem("删除"));
+    chat->deleteMenuAction();
+    EXPECT_EQ(chat->messages().size(), 20u);
+    EXPECT_EQ(chat->conversation()->loadEarlier(30, firstStamp + 1'000'000).size(), 24u) << "m23 stays stored";
 }
 
 // The menu of a held row closes on a tap beside it, on the back button and whenever its screen goes,
