@@ -51,9 +51,8 @@ void ChatAudioBubbleView::setModel(std::shared_ptr<MessageModel> model)
     const auto& shown = this->model();
     if (!shown)
         return;
-    // A length of 0 leaves the label as it was: a reused bubble keeps its last length.
-    if (shown->time() != 0)
-        timeLabel_->setText(std::to_string(shown->time()) + "'");
+    // Set for every model, unknown included: a reused bubble must not keep another message's length.
+    timeLabel_->setText(lengthText(shown->time()));
     if (shown->isSender()) {
         isReadView_->setHidden(true);
         animationImageView_->setImage(UIImage::imageNamed(kSenderRestIcon));
@@ -67,6 +66,11 @@ void ChatAudioBubbleView::setModel(std::shared_ptr<MessageModel> model)
         startAudioAnimation();
     else
         stopAudioAnimation();
+}
+
+std::string ChatAudioBubbleView::lengthText(int64_t seconds)
+{
+    return seconds > 0 ? std::to_string(seconds) + "'" : "";
 }
 
 CGSize ChatAudioBubbleView::sizeThatFits(CGSize) const

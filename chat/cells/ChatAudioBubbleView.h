@@ -26,6 +26,8 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void layoutSubviews() override;
     static double heightForBubbleWithObject(const std::shared_ptr<MessageModel>& model);
+    // A voice's length as its bubble shows it: "7'", or nothing for an unknown length (0).
+    static std::string lengthText(int64_t seconds);
     void bubbleViewPressed(UITapGestureRecognizer* recognizer) override;
 
     void startAudioAnimation();

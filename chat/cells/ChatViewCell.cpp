@@ -224,8 +224,10 @@ std::string ChatViewCell::shownContent() const
         return "[video]";
     case ImMessageBodyType::Location:
         return "[location " + shown->address() + "]";
-    case ImMessageBodyType::Voice:
-        return "[voice " + std::to_string(shown->time()) + "'" + (shown->isPlaying() ? " playing" : "") + "]";
+    case ImMessageBodyType::Voice: {
+        std::string length = ChatAudioBubbleView::lengthText(shown->time());
+        return "[voice" + (length.empty() ? "" : " " + length) + (shown->isPlaying() ? " playing" : "") + "]";
+    }
     default:
         return "[message]";
     }

@@ -1,6 +1,7 @@
 #include "chat/voice/AmrWavConversion.h"
 
 #include "chat/voice/StagedFile.h"
+#include "platform/media/AmrFrame.h"
 
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
@@ -17,10 +18,7 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-constexpr char kAmrMagic[] = "#!AMR\n";
-constexpr size_t kAmrMagicSize = 6;
 constexpr int kFrameBufferSize = 32;  // the header byte and the 31 speech bytes of 12.2 kbit/s
-constexpr int kUnknownFrameType = -1;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -39,22 +37,6 @@ using Encoder = std::unique_ptr<void, EncoderDeleter>;
 InputFile openForReading(const std::string& path)
 {
     return InputFile(std::fopen(path.c_str(), "rb"));
-}
-
-// The bytes that follow a frame's header byte. The eight speech modes' counts are derived from their
-// bit rates (20 ms of bits, rounded to whole bytes); a silence descriptor holds 39 bits, an empty
-// frame none. Types 9 to 14 are other codecs' descriptors or reserved: not part of an AMR-NB file.
-int speechBytesOf(uint8_t header)
-{
-    static constexpr int kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
-    int type = (header >> 3) & 15;
-    if (type < 8)
-        return int(kBitRates[type] / 50.0 * 0.125 + 0.5);
-    if (type == 8)
-        return 5;
-    if (type == 15)
-        return 0;
-    return kUnknownFrameType;
 }
 
 void writeLittleEndian(uint8_t* out, uint32_t value, int size)
@@ -77,11 +59,11 @@ bool readFrame(FILE* amr, uint8_t* frame)
     int header = std::fgetc(amr);
     if (header == EOF)
         return false;
-    int length = speechBytesOf(uint8_t(header));
-    if (length == kUnknownFrameType)
+    std::optional<int> length = amrFrameBytes(uint8_t(header));
+    if (!length)
         return false;
     frame[0] = uint8_t(header);
-    return std::fread(frame + 1, 1, size_t(length), amr) == size_t(length);
+    return std::fread(frame + 1, 1, size_t(*length), amr) == size_t(*length);
 }
 
 // Moves past the RIFF header, the format chunk and every chunk before the first "data" chunk, whose
@@ -149,11 +131,11 @@ int convertAmrFileToWavFile(const std::string& amrPath, const std::string& wavPa
     uint8_t frame[kFrameBufferSize] = {};
     int header = std::fgetc(amr.get());
     if (header != EOF) {
-        int length = speechBytesOf(uint8_t(header));
-        if (length == kUnknownFrameType)
+        std::optional<int> length = amrFrameBytes(uint8_t(header));
+        if (!length)
             return 0;
         frame[0] = uint8_t(header);
-        (void)std::fread(frame + 1, 1, size_t(length), amr.get());
+        (void)std::fread(frame + 1, 1, size_t(*length), amr.get());
     }
 
     StagedFile wav(wavPath);

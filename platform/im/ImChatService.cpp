@@ -7,6 +7,7 @@
 #include "platform/im/ImCommandBody.h"
 #include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImImageBody.h"
+#include "platform/media/AmrFrame.h"
 #include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
@@ -89,17 +90,6 @@ void forgetPeersFileState(const ImMessage& message)
     }
 }
 
-bool beginsWith(const std::string& path, const std::string& magic)
-{
-    std::string head(magic.size(), '\0');
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    size_t read = std::fread(head.data(), 1, head.size(), file);
-    std::fclose(file);
-    return read == magic.size() && head == magic;
-}
-
 // A file is what it decodes to: a "picture" that is a web page, or a voice message that is no AMR,
 // came down but is no attachment, and its download failed. The chat would otherwise mark it fetched
 // and, unable to show it, fetch it again at every showing. What nothing here can check (a movie, a
@@ -112,7 +102,7 @@ bool decodesAsClaimed(const ImMessageBody& body, bool thumbnail, const std::stri
         return bytes && ImageCodec::decode(*bytes).has_value();
     }
     if (type == ImMessageBodyType::Voice)
-        return beginsWith(path, "#!AMR\n");
+        return amrFileDecodes(path);
     return true;
 }
 

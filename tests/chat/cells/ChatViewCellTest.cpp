@@ -260,7 +260,17 @@ TEST_F(ChatViewCellTest, VoiceRowsShowLengthUnplayedMarkAndAnimation)
     auto other = makeModel(ImMessageBodyType::Voice, false);
     cell->setMessageModel(other);
     EXPECT_FALSE(voice->animationImageView()->isAnimating());
-    EXPECT_EQ(voice->timeLabel()->text(), "7'");  // a length of 0 leaves the label as it was
+
+    // A reused bubble shows each message's own length, an unknown one (0) as none.
+    const std::pair<int64_t, const char*> lengths[] = {{5, "5'"}, {0, ""}, {8, "8'"}, {0, ""}, {60, "60'"}};
+    for (const auto& [seconds, shown] : lengths) {
+        auto next = makeModel(ImMessageBodyType::Voice, false);
+        next->setTime(seconds);
+        cell->setMessageModel(next);
+        EXPECT_EQ(voice->timeLabel()->text(), shown) << seconds;
+        std::string row = seconds ? std::string("[voice ") + shown + "]" : "[voice]";
+        EXPECT_NE(cell->seenText().find(row), std::string::npos) << cell->seenText();
+    }
 }
 
 TEST_F(ChatViewCellTest, BubbleBackgroundsAndLocationWidths)

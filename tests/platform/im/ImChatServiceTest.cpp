@@ -389,7 +389,7 @@ TEST_F(ImChatServiceTest, IncomingMessagesAreOnDiskBeforeTheListenerHearsAndAreR
 TEST_F(ImChatServiceTest, AStrangersMessageIsKeptButGetsNoReceiptAndFetchesNothing)
 {
     login("anna");
-    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    server->putFile("http://files/v1", bytesOf("#!AMR\n\x3cvoice"));
     ImAttachment claimed;
     claimed.remoteUrl = "http://files/v1";
     claimed.localFile = "/etc/passwd";
@@ -457,7 +457,7 @@ TEST_F(ImChatServiceTest, MessagesThatWaitedOnTheServerArriveAsOneOfflineListAft
 TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithTheirMessage)
 {
     login("anna");
-    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    server->putFile("http://files/v1", bytesOf("#!AMR\n\x3cvoice"));
     ImAttachment voice;
     voice.remoteUrl = "http://files/v1";
     voice.displayName = "audio";
@@ -468,7 +468,7 @@ TEST_F(ImChatServiceTest, AttachmentsComeDownIntoTheAccountsFolderAndGoUpWithThe
     EXPECT_EQ(body->downloadStatus(), ImDownloadStatus::Succeeded) << "voice messages come down by themselves";
     EXPECT_TRUE(body->localFile().starts_with(dataFolder.path() + "/im/anna/files/")) << body->localFile();
     EXPECT_TRUE(body->localFile().ends_with(".amr")) << body->localFile();
-    EXPECT_EQ(readFile(body->localFile()), "#!AMR\nvoice");
+    EXPECT_EQ(readFile(body->localFile()), "#!AMR\n\x3cvoice");
     auto voiceContent = std::dynamic_pointer_cast<ImVoiceContent>(body->contentObject());
     EXPECT_EQ(voiceContent->localFile(), body->localFile());
     EXPECT_EQ(service().openConversation(kConcierge, ImChat::Single)->lastMessage()->firstBody()->localFile(),
@@ -529,6 +529,7 @@ TEST_F(ImChatServiceTest, ADownloadThatDoesNotDecodeAsWhatItClaimsFails)
         {"cut picture", ImMessageBodyType::Image, false, cut, false},
         {"voice", ImMessageBodyType::Voice, false, bytesOf("#!AMR\n\x3c"), true},
         {"page as a voice", ImMessageBodyType::Voice, false, page, false},
+        {"voice of another codec's first frame", ImMessageBodyType::Voice, false, bytesOf("#!AMR\n\x4c\x3c"), false},
         {"page as a movie's first picture", ImMessageBodyType::Video, true, page, false},
         {"movie", ImMessageBodyType::Video, false, bytesOf("any movie"), true},
     };
@@ -679,7 +680,7 @@ TEST_F(ImChatServiceTest, DeletingMessagesRemovesTheirFilesAndNoOthers)
         {"bert", [](ImChatService& service, const std::string&) { return service.openConversation("guide", ImChat::Single)->deleteAllMessages(); }, true},
         {"cleo", [](ImChatService& service, const std::string& voiceId) { return service.openConversation("guide", ImChat::Single)->deleteMessage(voiceId); }, false},
     };
-    server->putFile("http://files/v1", bytesOf("#!AMR\nvoice"));
+    server->putFile("http://files/v1", bytesOf("#!AMR\n\x3cvoice"));
     ImAttachment voice;
     voice.remoteUrl = "http://files/v1";
     // An own message: its recording outside the account's folder is copied in, and stays.
