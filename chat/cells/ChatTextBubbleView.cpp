@@ -113,6 +113,19 @@ long ChatTextBubbleView::characterIndexAtPoint(CGPoint point) const
     return index ? *index : kNoCharacter;
 }
 
+std::vector<CGPoint> ChatTextBubbleView::pointsOverRange(NSRange range) const
+{
+    CGRect label = textLabel_->frame();
+    TextLayout layout = layoutOf(textLabel_->text(), label.width());
+    std::vector<CGPoint> points;
+    for (const CGRect& rect : layout.rectsOfRange(range)) {
+        CGPoint centre{label.minX() + rect.midX(), label.minY() + rect.midY()};
+        if (bounds().contains(centre) && label.contains(centre))
+            points.push_back(centre);
+    }
+    return points;
+}
+
 Value ChatTextBubbleView::dictionaryWithJsonString(const std::string& text) const
 {
     return MessageModelManager().dictionaryWithJsonString3(text);

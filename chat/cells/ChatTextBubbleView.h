@@ -46,6 +46,9 @@ public:
     static bool isIndex(long index, NSRange range);
     // The UTF-16 index of the character under `point` (in the bubble), or kNoCharacter.
     long characterIndexAtPoint(CGPoint point) const;
+    // Points of the bubble over the characters of `range` (UTF-16 units of the text), one per
+    // character in text order, each of which characterIndexAtPoint answers with that character.
+    std::vector<CGPoint> pointsOverRange(NSRange range) const;
     // The JSON text read into a value; nil for no text or text that is not JSON.
     Value dictionaryWithJsonString(const std::string& text) const;
 

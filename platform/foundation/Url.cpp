@@ -1,8 +1,11 @@
 #include "platform/foundation/Url.h"
 #include "platform/foundation/AsciiText.h"
 
+#include <unicode/uidna.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
 
@@ -248,6 +251,8 @@ bool Url::hasSameOrigin(const Url& other) const
 std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
 {
     auto keeps = [allowed](char c) {
+        if (allowed == CharacterSet::AddressWritten)
+            return c > ' ' && c < 0x7F && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
         if (isUnreserved(c))
             return true;
         if (allowed == CharacterSet::QueryValue)
@@ -268,6 +273,55 @@ std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
         result += digits[byte & 0x0F];
     }
     return result;
+}
+
+namespace {
+
+// The host in IDNA's ASCII form (UTS #46, non-transitional, as browsers map it); nothing for a name
+// IDNA refuses.
+std::optional<std::string> idnaAscii(std::string_view host)
+{
+    bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return std::string(host);
+    // Made once: an IDNA object is immutable and may be used from any thread.
+    static const std::unique_ptr<UIDNA, void (*)(UIDNA*)> idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* made = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+        return std::unique_ptr<UIDNA, void (*)(UIDNA*)>(U_SUCCESS(status) ? made : nullptr, uidna_close);
+    }();
+    if (!idna || host.size() > 253 * 4)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    char out[256];
+    int32_t length = uidna_nameToASCII_UTF8(idna.get(), host.data(), int32_t(host.size()), out, sizeof out, &info, &status);
+    if (U_FAILURE(status) || info.errors != 0 || length <= 0 || length >= int32_t(sizeof out))
+        return std::nullopt;
+    return std::string(out, size_t(length));
+}
+
+} // namespace
+
+std::optional<std::string> Url::fromWrittenAddress(std::string_view address)
+{
+    size_t schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos) {
+        std::string text = percentEncode(address, CharacterSet::AddressWritten);
+        return parse(text) ? std::optional(text) : std::nullopt;
+    }
+    size_t authorityStart = schemeEnd + 3;
+    size_t authorityEnd = std::min(address.find_first_of("/?#", authorityStart), address.size());
+    std::string_view authority = address.substr(authorityStart, authorityEnd - authorityStart);
+    size_t at = authority.rfind('@');
+    size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
+    size_t hostEnd = std::min(authority.find(':', hostStart), authority.size());
+    std::optional<std::string> host = idnaAscii(authority.substr(hostStart, hostEnd - hostStart));
+    if (!host)
+        return std::nullopt;
+    std::string text = percentEncode(address.substr(0, authorityStart + hostStart), CharacterSet::AddressWritten) + *host
+                       + percentEncode(address.substr(authorityStart + hostEnd), CharacterSet::AddressWritten);
+    return parse(text) ? std::optional(text) : std::nullopt;
 }
 
 std::string Url::percentDecode(std::string_view text, bool plusAsSpace)

@@ -48,8 +48,17 @@ public:
         // unreserved characters, "!$&'()*+,;=", ':', '@', '/' and '?'. '%' and '#' are encoded, so
         // text that is already encoded is encoded once more.
         FragmentAllowed,
+        // Every printable ASCII character a URL may hold, '%' included: an address as a person
+        // wrote it, with its escapes kept, so that it is escaped once. Spaces, '"<>\^`{|}' and every
+        // byte outside ASCII are encoded.
+        AddressWritten,
     };
     static std::string percentEncode(std::string_view text, CharacterSet allowed);
+
+    // An address as a person writes it ("https://例子.cn/路径?q=值") as a URL's text: the host in its
+    // IDNA ASCII form ("xn--...") and the rest percent-encoded as AddressWritten. Nothing when the host
+    // is no IDNA name or the result is no URL.
+    static std::optional<std::string> fromWrittenAddress(std::string_view address);
 
     // Replaces each "%XX" escape by its byte; a '%' without two hex digits after it stays as it is.
     // '+' becomes a space only when asked (form-encoded text).

@@ -2,9 +2,12 @@
 
 // NSDataDetector for links: finds the web addresses in a text as a person would see them linked in a
 // chat: addresses with a scheme ("https://..."), bare host names whose last label is a real top-level
-// domain by the public suffix list ("www.example.com/a", "example.cn"), and e-mail addresses (as
-// "mailto:" links). An address ends at white space, at the first character outside ASCII (a Chinese
-// sentence may follow it directly) and before trailing punctuation or an unbalanced closing bracket.
+// domain by the public suffix list ("www.example.com/a", "example.cn", "例子.中国"), and e-mail
+// addresses (as "mailto:" links). Hosts, paths and queries may be written in any script
+// ("https://q.cn/路径/页面"). A host label ends where its script changes, so a Chinese sentence right
+// after "example.com" is not taken in; an address ends at white space, at punctuation or a symbol
+// outside ASCII ("，", "。", an emoji), and before trailing punctuation or an unbalanced closing
+// bracket. The URL of a result is the address escaped once for the system (Url::fromWrittenAddress).
 //
 // A plain object; the suffix list is loaded once per process and shared. Any thread.
 
@@ -19,7 +22,7 @@ enum class NSTextCheckingType { Link };
 struct NSTextCheckingResult {
     NSTextCheckingType resultType = NSTextCheckingType::Link;
     NSRange range;    // in UTF-16 units of the searched text
-    std::string URL;  // the address as found, with "http://" or "mailto:" put in front where it had no scheme
+    std::string URL;  // the address as found, escaped once, with "http://" or "mailto:" in front where it had no scheme
     bool operator==(const NSTextCheckingResult&) const = default;
 };
 

@@ -89,6 +89,24 @@ CGSize TextLayout::size() const
     return {std::ceil(widest), std::ceil(height)};
 }
 
+std::vector<CGRect> TextLayout::rectsOfRange(NSRange range) const
+{
+    std::vector<CGRect> rects;
+    long end = range.location + range.length;
+    for (const auto& line : lines_) {
+        if (line.range.location >= end)
+            break;
+        if (line.range.location + line.range.length <= range.location)
+            continue;
+        for (const auto& character : line.characters) {
+            long characterEnd = character.range.location + character.range.length;
+            if (characterEnd > range.location && character.range.location < end)
+                rects.push_back({character.x, line.y, character.width, lineHeight_});
+        }
+    }
+    return rects;
+}
+
 std::optional<long> TextLayout::characterIndexAtPoint(CGPoint point) const
 {
     for (const auto& line : lines_) {

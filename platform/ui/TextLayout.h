@@ -41,6 +41,9 @@ public:
     // The UTF-16 index of the character under `point` (origin at the top left of the text), or none
     // for a point beside or between the lines, past the end of its line or outside the text.
     std::optional<long> characterIndexAtPoint(CGPoint point) const;
+    // Where the characters that overlap `range` (UTF-16 units) lie, in text order, each as its own
+    // rectangle in the same coordinates: a range broken over lines gives rectangles on each.
+    std::vector<CGRect> rectsOfRange(NSRange range) const;
 
 private:
     std::vector<Line> lines_;

@@ -42,6 +42,7 @@
 #include <optional>
 #include <sstream>
 
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace {
@@ -180,14 +181,25 @@ struct LinkInBubble {
     NSRange range;
 };
 
-// The last shown text bubble (the frontmost) with a link whose address contains `text`.
+// The link as the message shows it: its range (UTF-16 units) of the bubble's text.
+std::string shownLinkText(const icu::UnicodeString& text, NSRange range)
+{
+    std::string shown;
+    text.tempSubString(int32_t(range.location), int32_t(range.length)).toUTF8String(shown);
+    return shown;
+}
+
+// The last shown text bubble (the frontmost) with a link whose address, as shown or as opened,
+// contains `text`.
 void findLink(UIView& view, const std::string& text, LinkInBubble& found)
 {
     if (view.isHidden() || view.alpha() <= 0.01)
         return;
-    if (auto* bubble = dynamic_cast<ChatTextBubbleView*>(&view); bubble && bubble->isVisibleOnScreen()) {
+    if (auto* bubble = dynamic_cast<ChatTextBubbleView*>(&view); bubble && bubble->isVisibleOnScreen() && bubble->model()) {
+        const std::string& content = bubble->model()->content();
+        icu::UnicodeString shown = icu::UnicodeString::fromUTF8(icu::StringPiece(content.data(), int32_t(content.size())));
         for (const NSTextCheckingResult& match : bubble->urlMatches()) {
-            if (match.URL.find(text) != std::string::npos)
+            if (match.URL.find(text) != std::string::npos || shownLinkText(shown, match.range).find(text) != std::string::npos)
                 found = {bubble, match.range};
         }
     }
@@ -195,20 +207,14 @@ void findLink(UIView& view, const std::string& text, LinkInBubble& found)
         findLink(*child, text, found);
 }
 
-// A point of the window over a character of the link, found on a grid of the bubble as the bubble's
-// own hit test sees it; none when the link lies outside the window.
+// A point of the window over a character of the link, as the bubble's text lays it out; none when
+// the link lies outside the window.
 std::optional<CGPoint> pointOnLink(const ChatTextBubbleView& bubble, NSRange range, CGRect windowBounds)
 {
-    constexpr double kStep = 2;
-    CGRect bounds = bubble.bounds();
-    for (double y = bounds.origin.y + 1; y < bounds.origin.y + bounds.size.height; y += kStep) {
-        for (double x = bounds.origin.x + 1; x < bounds.origin.x + bounds.size.width; x += kStep) {
-            if (!ChatTextBubbleView::isIndex(bubble.characterIndexAtPoint({x, y}), range))
-                continue;
-            CGPoint inWindow = bubble.convertPointToView({x, y}, nullptr);
-            if (windowBounds.contains(inWindow))
-                return inWindow;
-        }
+    for (CGPoint point : bubble.pointsOverRange(range)) {
+        CGPoint inWindow = bubble.convertPointToView(point, nullptr);
+        if (windowBounds.contains(inWindow))
+            return inWindow;
     }
     return std::nullopt;
 }
@@ -247,7 +253,7 @@ void Console::addUserCommands()
         tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
-    add("link", "TEXT", "tap the link showing TEXT inside a chat message", tapLink);
+    add("link", "TEXT", "tap the link showing TEXT inside a chat message (as written or as it opens)", tapLink);
     add("press", "S R | TEXT", "press and hold a row of the list (the chat's menu: copy, delete)", pressRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
         if (!SimulatedUser().typeText(text))

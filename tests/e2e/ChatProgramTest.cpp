@@ -114,6 +114,9 @@ std::set<std::string> filesWithExtension(const std::string& folder, const std::s
 TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
 {
     TempDataFolder temp;
+    std::string manyLinks;
+    for (int i = 0; i < 300; ++i)
+        manyLinks += "a" + std::to_string(i) + ".cn ";
     ProgramRun run = ProgramRun::corvel(temp.path(),
                                         kLogInScript +
                                         "chat\n"
@@ -125,6 +128,12 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
                                         "send\n"
                                         "link example.com/trip\n"
                                         "link example.org\n"
+                                        "type 看 https://q.cn/路径/页面\n"
+                                        "send\n"
+                                        "link 路径\n"
+                                        "type " + manyLinks + "\n"
+                                        "send\n"
+                                        "link a299.cn\n"
                                         "message-voice\n"
                                         "tap 7'\n"
                                         "tap 7'\n"
@@ -140,6 +149,12 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
         << run.answerTo("link example.com/trip");
     EXPECT_NE(run.answerTo("link example.org").find("error: no chat message shows a link with \"example.org\""),
               std::string::npos);
+    // A path in Chinese opens whole, escaped once; the last of 300 links is found where it lies.
+    EXPECT_NE(run.answerTo("link 路径").find("phone: the app opened https://q.cn/%E8%B7%AF%E5%BE%84/%E9%A1%B5%E9%9D%A2\n"),
+              std::string::npos)
+        << run.answerTo("link 路径");
+    EXPECT_NE(run.answerTo("link a299.cn").find("phone: the app opened http://a299.cn\n"), std::string::npos)
+        << run.answerTo("link a299.cn");
 
     EXPECT_NE(run.answerTo("message-voice").find("管家 小柯: [voice 7']"), std::string::npos)
         << run.answerTo("message-voice");

@@ -130,6 +130,24 @@ TEST_F(ChatTextBubbleViewTest, ATapFindsTheLinkUnderTheFinger)
     EXPECT_EQ(bubble->textLabel()->attributedText()->runs().size(), runs);
 }
 
+// The points the bubble gives for a link lie over that link's characters, each line it is broken over
+// included, and a tap on any of them opens the link whole, written in any script.
+TEST_F(ChatTextBubbleViewTest, ThePointsOverALinkAreTheLinksOwnAcrossLines)
+{
+    auto bubble = show(makeTextModel("请看 https://q.cn/路径/页面/很长很长很长的一段路径 好吗", false));
+    ASSERT_EQ(bubble->urlMatches().size(), 1u);
+    NSRange link = bubble->urlMatches()[0].range;
+    std::vector<CGPoint> points = bubble->pointsOverRange(link);
+    ASSERT_EQ(points.size(), size_t(link.length)) << "one point per character: all ASCII or Chinese";
+    EXPECT_LT(points.front().y, points.back().y) << "the link is broken over lines";
+    for (CGPoint point : points)
+        EXPECT_TRUE(ChatTextBubbleView::isIndex(bubble->characterIndexAtPoint(point), link)) << point.x << "," << point.y;
+    tapAt(bubble, points.back());
+    EXPECT_EQ(urlsReached(), std::vector<std::string>{bubble->urlMatches()[0].URL});
+    EXPECT_EQ(urlsReached()[0].rfind("https://q.cn/%E8%B7%AF%E5%BE%84/", 0), 0u) << urlsReached()[0];
+    EXPECT_TRUE(bubble->pointsOverRange({1000, 5}).empty()) << "past the text";
+}
+
 TEST_F(ChatTextBubbleViewTest, OwnTextsRaiseOnlyLinkTaps)
 {
     // Own text starts 8 points in; "详情" of a link message is no link.

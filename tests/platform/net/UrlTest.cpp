@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 TEST(UrlTest, ParsesEveryPart)
 {
     auto url = Url::parse("HTTP://user:pw@Example.COM:8080/a/b%20c;p?x=1&y=%41#frag/1?");
@@ -138,4 +142,23 @@ TEST(UrlTest, SameOriginIsSchemeHostAndPort)
         EXPECT_EQ(Url::parse(c.a)->hasSameOrigin(*Url::parse(c.b)), c.same) << c.a << " " << c.b;
         EXPECT_EQ(Url::parse(c.b)->hasSameOrigin(*Url::parse(c.a)), c.same) << c.b << " " << c.a;
     }
+}
+
+// An address as a person wrote it becomes a URL escaped once: its host in IDNA's ASCII form, what a
+// URL may not hold encoded, and the escapes it had kept as they were.
+TEST(UrlTest, AWrittenAddressIsEscapedOnce)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"https://q.cn/路径/页面", "https://q.cn/%E8%B7%AF%E5%BE%84/%E9%A1%B5%E9%9D%A2"},
+        {"http://例子.cn/a?q=值#段", "http://xn--fsqu00a.cn/a?q=%E5%80%BC#%E6%AE%B5"},
+        {"http://例子.中国:8080/x", "http://xn--fsqu00a.xn--fiqs8s:8080/x"},
+        {"http://u:p@Bücher.de", "http://u:p@xn--bcher-kva.de"},
+        {"https://a.cn/%E8%B7%AF?x=%20", "https://a.cn/%E8%B7%AF?x=%20"},  // already escaped: once
+        {"HTTP://Example.com/a_(b)", "HTTP://Example.com/a_(b)"},
+        {"mailto:me@a.cn", "mailto:me@a.cn"},
+        {"http://例子..cn", std::nullopt},    // an empty label, which IDNA refuses
+        {"http://a.cn/#x#y", std::nullopt},   // no URL either way
+    };
+    for (const auto& [address, url] : cases)
+        EXPECT_EQ(Url::fromWrittenAddress(address), url) << address;
 }

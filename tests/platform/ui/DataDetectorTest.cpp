@@ -55,6 +55,29 @@ TEST(DataDetectorTest, FindsAddressesAsAPersonSeesThem)
         EXPECT_EQ(links(c.text), c.found) << c.text;
 }
 
+// Addresses written in other scripts are found whole and given escaped once, and the text around
+// them stays out: a Chinese word after an ASCII host, full-width punctuation, an emoji.
+TEST(DataDetectorTest, FindsAddressesWrittenInAnyScriptWhole)
+{
+    struct Case {
+        std::string text;
+        std::vector<Found> found;
+    };
+    const Case cases[] = {
+        {"看 https://q.cn/路径/页面", {{2, 18, "https://q.cn/%E8%B7%AF%E5%BE%84/%E9%A1%B5%E9%9D%A2"}}},
+        {"https://q.cn/搜?词=北京，好", {{0, 19, "https://q.cn/%E6%90%9C?%E8%AF%8D=%E5%8C%97%E4%BA%AC"}}},
+        {"看 例子.cn 吧", {{2, 5, "http://xn--fsqu00a.cn"}}},
+        {"（例子.中国/页）。", {{1, 7, "http://xn--fsqu00a.xn--fiqs8s/%E9%A1%B5"}}},
+        {"http://例子.cn看看", {{0, 12, "http://xn--fsqu00a.cn"}}},
+        {"https://q.cn/a😊b", {{0, 14, "https://q.cn/a"}}},
+        {"请看www.example.com/路径谢谢", {{2, 20, "http://www.example.com/%E8%B7%AF%E5%BE%84%E8%B0%A2%E8%B0%A2"}}},
+        {"https://q.cn/%E8%B7%AF", {{0, 22, "https://q.cn/%E8%B7%AF"}}},
+        {"例子.看看", {}},  // no such top-level domain
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(links(c.text), c.found) << c.text;
+}
+
 TEST(DataDetectorTest, LongHostileTextStaysLinear)
 {
     // Many failed starts in one run must not each rescan the rest of the text.
@@ -70,4 +93,12 @@ TEST(DataDetectorTest, LongHostileTextStaysLinear)
     found = links("http://x.com/a" + std::string(100000, ')'));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].url, "http://x.com/a");
+
+    // Nor may hosts that switch script at every letter rescan the run from each letter.
+    text.clear();
+    for (int i = 0; i < 50000; ++i)
+        text += "一a";
+    found = links(" " + text + ".cn");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].url, "http://a.cn");
 }
