@@ -33,5 +33,6 @@ struct UIFont {
 
 // Length of a UTF-8 text in UTF-16 units, the unit of NSRange.
 long utf16Length(std::string_view text);
-// The text without its last character (a whole UTF-8 sequence), as the keyboard's delete key leaves it.
+// The text without its last user-perceived character (ICU's grapheme cluster: a flag, a family joined
+// by zero-width joiners, a letter with its accents), as the keyboard's delete key leaves it.
 std::string withoutLastCharacter(std::string_view text);

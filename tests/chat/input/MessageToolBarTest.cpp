@@ -203,4 +203,19 @@ TEST_F(MessageToolBarTest, TheEmojiPanelTypesAndDeletesWholeFaces)
         EXPECT_EQ(text(), step.text);
     }
     EXPECT_TRUE(delegate->heights.empty());
+
+    // The delete key takes one whole character as a person sees it, however many code points.
+    const std::pair<std::string, std::string> deletes[] = {
+        {"中🇨🇳", "中"},                        // a flag: two regional indicators
+        {"x👨‍👩‍👧", "x"},                       // a family: people joined by zero-width joiners
+        {"ok👍🏽", "ok"},                       // a skin tone modifier
+        {"1️⃣", ""},                             // a keycap: digit, variation selector, enclosing mark
+        {"cafe\u0301", "caf"},                  // a letter with a combining accent
+        {"a\xFF", "a"},                         // a stray byte goes alone
+    };
+    for (const auto& [before, after] : deletes) {
+        bar->inputTextView()->setText(before);
+        faces->deleteSelected("");
+        EXPECT_EQ(text(), after) << before;
+    }
 }
