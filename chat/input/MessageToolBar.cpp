@@ -206,6 +206,19 @@ void MessageToolBar::willShowKeyboardFromFrame(CGRect beginFrame, CGRect toFrame
     }
 }
 
+// A keyboard that was up already (handed on by another input) posts no change: the bar takes its
+// place above it all the same.
+void MessageToolBar::standOnKeyboard()
+{
+    const UIKeyboard& keyboard = UIKeyboard::shared();
+    if (!keyboard.isVisible() || frame().height() == toolbarView_->frame().height() + keyboard.height())
+        return;
+    if (activityButtomView_)
+        activityButtomView_->removeFromSuperview();
+    activityButtomView_ = nullptr;
+    willShowBottomHeight(keyboard.height());
+}
+
 void MessageToolBar::willShowBottomHeight(double bottomHeight)
 {
     CGRect old = frame();
@@ -364,6 +377,7 @@ bool MessageToolBar::textViewShouldBeginEditing(UITextView*)
 void MessageToolBar::textViewDidBeginEditing(UITextView* textView)
 {
     textView->becomeFirstResponder();
+    standOnKeyboard();
     if (auto delegate = delegate_.lock())
         delegate->inputTextViewDidBeginEditing(inputTextView_.get());
 }

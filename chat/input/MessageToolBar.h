@@ -103,6 +103,7 @@ private:
                                          const std::string& highlighted, long tag);
     void keyboardWillChangeFrame(const Notification& notification);
     void willShowKeyboardFromFrame(CGRect beginFrame, CGRect toFrame);
+    void standOnKeyboard();
     void willShowBottomHeight(double bottomHeight);
     void willShowBottomView(const std::shared_ptr<UIView>& bottomView);
     void willShowInputTextViewToHeight(double toHeight);

@@ -134,6 +134,11 @@ std::weak_ptr<ChatViewController> ChatViewController::weakSelf()
     return self();
 }
 
+bool ChatViewController::canShowHints()
+{
+    return navigationController() != nullptr || (isViewLoaded() && view()->window() != nullptr);
+}
+
 DispatchQueue& ChatViewController::messageQueue()
 {
     if (!messageQueue_)
@@ -632,6 +637,8 @@ void ChatViewController::setIsInvisible(bool invisible)
 
 void ChatViewController::back()
 {
+    // What the chat said goes with it rather than stand over the screen below.
+    dismissHints();
     if (!conversation_->lastMessage())
         chatService().deleteConversation(conversation_->peer(), false, true);
     if (auto* navigation = navigationController())

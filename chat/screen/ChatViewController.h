@@ -244,6 +244,9 @@ public:
 private:
     std::shared_ptr<ChatViewController> self();
     std::weak_ptr<ChatViewController> weakSelf();
+    // Only while the chat is on the window or in its navigation stack: a download that fails after
+    // the person left never shows over the screen below.
+    bool canShowHints() override;
     // Runs `task` on messageQueue with the screen kept alive, handing the screen back to the main
     // thread afterwards so that it is never released on the queue.
     void onQueue(std::function<void(ChatViewController&)> task);

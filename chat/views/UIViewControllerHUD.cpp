@@ -5,6 +5,8 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
+#include <utility>
+
 namespace {
 
 constexpr double kHintSeconds = 2.0;
@@ -56,8 +58,18 @@ void UIViewControllerHUD::showReplacingHintYOffset(const std::string& hint, doub
     replacingHint_ = overlay;
 }
 
+void UIViewControllerHUD::dismissHints()
+{
+    for (const auto& standing : std::exchange(standingHints_, {})) {
+        if (auto overlay = standing.lock())
+            overlay->dismiss(false);
+    }
+}
+
 std::shared_ptr<ProgressOverlay> UIViewControllerHUD::presentHint(const std::string& hint)
 {
+    if (!canShowHints())
+        return nullptr;
     auto delegate = UIApplication::sharedApplication().delegate();
     auto window = delegate ? delegate->window() : nullptr;
     auto overlay = ProgressOverlay::showOn(window.get(), true);
@@ -70,5 +82,7 @@ std::shared_ptr<ProgressOverlay> UIViewControllerHUD::presentHint(const std::str
     overlay->setYOffset(hintYOffset());
     overlay->setRemoveOnHide(true);
     overlay->dismissAfter(kHintSeconds, true);
+    std::erase_if(standingHints_, [](const auto& standing) { return standing.expired(); });
+    standingHints_.push_back(overlay);
     return overlay;
 }

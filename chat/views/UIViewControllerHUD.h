@@ -6,12 +6,14 @@
 //
 // Ownership: the screen holds its kept overlay (replaced by the next showHudInView); the view it is
 // added to holds it too. Hints are held only by the window until they leave it (the replacing hint
-// is watched weakly). Main thread only.
+// is watched weakly, as are the hints still standing). A screen that has gone shows no hints: those
+// standing go with it (dismissHints) and later ones are not shown (canShowHints). Main thread only.
 
 #include "platform/ui/ProgressOverlay.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIView;
 
@@ -33,10 +35,17 @@ public:
     // As showHintYOffset, one at a time: the hint this showed last goes at once if it still stands, so
     // a stream of them (people coming and going in a busy room) never piles up.
     void showReplacingHintYOffset(const std::string& hint, double yOffset);
+    // Takes away the hints this showed that still stand.
+    void dismissHints();
+
+protected:
+    // Whether the screen is there to show hints; a screen that has gone answers false.
+    virtual bool canShowHints() { return true; }
 
 private:
-    static std::shared_ptr<ProgressOverlay> presentHint(const std::string& hint);
+    std::shared_ptr<ProgressOverlay> presentHint(const std::string& hint);
 
     std::shared_ptr<ProgressOverlay> HUD_;
     std::weak_ptr<ProgressOverlay> replacingHint_;
+    std::vector<std::weak_ptr<ProgressOverlay>> standingHints_;
 };

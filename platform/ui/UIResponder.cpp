@@ -22,7 +22,7 @@ bool UIResponder::becomeFirstResponder()
     if (!canBecomeFirstResponder())
         return false;
     if (firstResponder) {
-        changing = true;
+        changing = takesKeyboardInput();
         bool resigned = firstResponder->resignFirstResponder();
         changing = false;
         if (!resigned)

@@ -34,13 +34,16 @@ public:
 
     // First responder
     virtual bool canBecomeFirstResponder() const { return false; }
+    // Whether the keyboard types into this responder (text inputs).
+    virtual bool takesKeyboardInput() const { return false; }
     // Takes the status from the current first responder, which must agree to resign.
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     static UIResponder* currentFirstResponder();
-    // True while the first responder resigns because another responder takes over (a text input
-    // then leaves the keyboard up for the next one).
+    // True while the first responder resigns because another text input takes over: the keyboard
+    // then stays up for it. A responder that takes no typing (a held chat row) takes the keyboard
+    // down with the text input it replaces.
     static bool isFirstResponderChanging();
 
     // Touches; by default passed on to the next responder.

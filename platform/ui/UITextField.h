@@ -57,6 +57,7 @@ public:
     // Editing
     bool isEditing() const { return editing_; }
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool takesKeyboardInput() const override { return isEnabled(); }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     // Typing at the end of the text; false when the delegate refuses the change.

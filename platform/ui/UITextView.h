@@ -58,6 +58,7 @@ public:
     // Editing
     bool isEditing() const { return editing_; }
     bool canBecomeFirstResponder() const override { return editable_; }
+    bool takesKeyboardInput() const override { return editable_; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     // Typing at the end of the text; false when the delegate refuses the change.

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/im/ImImageBody.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UIPasteboard.h"
 #include "support/NotificationLog.h"
@@ -443,6 +444,53 @@ TEST_F(ChatViewControllerTest, TheMenuClosesOnATapElsewhereOnBackAndWhenTheScree
     EXPECT_FALSE(menuShown());
     EXPECT_FALSE(user.chooseMenuItem("删除")) << "a closed menu offers nothing";
     EXPECT_EQ(chat->messages().size(), 2u);
+}
+
+// Holding a row takes the keyboard down with the input; a tap back into the input brings the keyboard
+// and the bar above it again; the keyboard never stays once the chat has gone.
+TEST_F(ChatViewControllerTest, TheBarStandsOnTheKeyboardAndTheKeyboardGoesWithTheChat)
+{
+    stored("a", 0);
+    open();
+    auto field = chat->chatToolBar()->inputTextView();
+    UIKeyboard& keyboard = UIKeyboard::shared();
+    auto fieldAboveKeyboard = [&] {
+        double fieldBottom = field->convertPointToView({0, field->bounds().height()}, nullptr).y;
+        return keyboard.isVisible() && fieldBottom <= keyboard.frame().minY();
+    };
+    ASSERT_TRUE(user.tap(field.get()));
+    EXPECT_TRUE(fieldAboveKeyboard());
+
+    auto cell = chat->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(cell && user.longPress(cell.get()));
+    EXPECT_FALSE(keyboard.isVisible()) << "the held row takes no typing";
+    ASSERT_TRUE(user.tap(field.get()));
+    EXPECT_TRUE(fieldAboveKeyboard());
+    // A keyboard already up when the input begins (handed on without a change) holds the bar too.
+    field->resignFirstResponder();
+    keyboard.show();
+    ASSERT_TRUE(user.tap(field.get()));
+    EXPECT_TRUE(fieldAboveKeyboard());
+
+    ASSERT_TRUE(user.tapBack());
+    settle();
+    EXPECT_FALSE(keyboard.isVisible());
+    EXPECT_EQ(user.screenText().find("keyboard"), std::string::npos) << user.screenText();
+}
+
+// A hint of the chat goes with it, and one asked for later (a download that failed after the person
+// left) never shows over the screen below.
+TEST_F(ChatViewControllerTest, TheChatsHintsGoWithIt)
+{
+    open();
+    chat->showHint("缩略图下载失败");
+    ASSERT_TRUE(hintOn(*window));
+    ASSERT_TRUE(user.tapBack());
+    settle();
+    EXPECT_FALSE(hintOn(*window));
+    chat->showHint("缩略图下载失败");
+    EXPECT_FALSE(hintOn(*window));
+    EXPECT_FALSE(user.sees("缩略图下载失败"));
 }
 
 TEST_F(ChatViewControllerTest, TheFirstRowIsNeverCopiedOrDeleted)
