@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImTextBody.h"
+#include "platform/media/UIImagePickerController.h"
 #include "platform/sdk/AnalyticsClient.h"
 #include "platform/sdk/AlipayClient.h"
 #include "platform/sdk/AnalyticsConfig.h"
@@ -57,6 +58,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* applic
     startAnalytics();
     makeWindow();
     KeyboardAvoidance::shared().setToolbarEnabled(false);
+    // A movie being sent when the app was killed left its copies behind.
+    UIImagePickerController::removeLeftoverCopies();
     storeLaunchPush(launchOptions);
     return true;
 }

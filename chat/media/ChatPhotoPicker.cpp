@@ -58,7 +58,7 @@ void ChatPhotoPicker::imagePickerController(UIImagePickerController& picker, con
             auto message = ChatSendHelper::sendVideo(video, screen->conversation()->peer(), screen->messageType(),
                                                      false, screen->ext());
             screen->addMessage(message);
-            removeExportOnceCopied(*mp4, message);
+            ChatSendHelper::removeWorkingCopy(*mp4, message);
         } else {
             // What a cancelled export had written is no movie.
             if (mp4)
@@ -72,18 +72,6 @@ void ChatPhotoPicker::imagePickerController(UIImagePickerController& picker, con
             screen->sendImageMessage(image);
     }
     screen->setIsInvisible(false);
-}
-
-// A message that was stored holds a copy of its own among the account's files: the export is then
-// only a leftover. One that could not be stored (no session) still points at the export, which its
-// retry needs.
-void ChatPhotoPicker::removeExportOnceCopied(const std::string& exportPath, const std::shared_ptr<ImMessage>& message)
-{
-    auto body = message ? message->firstBody() : nullptr;
-    if (!body || body->localFile() == exportPath)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove(exportPath, ignored);
 }
 
 void ChatPhotoPicker::imagePickerControllerDidCancel(UIImagePickerController&)

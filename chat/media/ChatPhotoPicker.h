@@ -46,7 +46,6 @@ public:
 
 private:
     void openPicker(UIImagePickerControllerSourceType source, std::vector<std::string> mediaTypes);
-    static void removeExportOnceCopied(const std::string& exportPath, const std::shared_ptr<ImMessage>& message);
     void postCall(int type);
 
     std::weak_ptr<ChatViewController> screen_;

@@ -9,6 +9,8 @@
 #include "platform/im/ImVideoBody.h"
 #include "platform/im/ImVoiceBody.h"
 
+#include <filesystem>
+
 namespace {
 
 constexpr double kImageQuality = 0.6;
@@ -102,4 +104,13 @@ std::shared_ptr<ImMessage> ChatSendHelper::sendMessage(const std::string& userna
     message->setChatType(messageType);
     message->setExtension(ext);
     return ImClient::shared().chatService().sendAsync(std::move(message));
+}
+
+void ChatSendHelper::removeWorkingCopy(const std::string& workingFile, const std::shared_ptr<ImMessage>& message)
+{
+    auto body = message ? message->firstBody() : nullptr;
+    if (!body || body->localFile().empty() || body->localFile() == workingFile)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(workingFile, ignored);
 }

@@ -35,6 +35,11 @@ public:
                                                            ImChatType messageType, bool requireEncryption,
                                                            const Value& ext);
 
+    // Removes `workingFile`, the file a message was made from (a recording, a movie's export), once
+    // the history holds a copy of its own: the file is then only a leftover. A message that could not
+    // be stored (no session) still points at the file, which its retry needs, and it stays.
+    static void removeWorkingCopy(const std::string& workingFile, const std::shared_ptr<ImMessage>& message);
+
     // The same, for a group chat (1) when `isChatGroup` is set and a single chat (0) otherwise.
     static std::shared_ptr<ImMessage> sendTextMessageWithString(const std::string& text, const std::string& to,
                                                                 bool isChatGroup, bool requireEncryption,

@@ -1347,5 +1347,7 @@ void ChatViewController::setRecordButtonEnabled(bool enabled)
 
 void ChatViewController::sendAudioMessage(const ImVoiceContent& voice)
 {
-    addMessage(ChatSendHelper::sendVoice(voice, conversation_->peer(), messageType(), false, ext_));
+    auto message = ChatSendHelper::sendVoice(voice, conversation_->peer(), messageType(), false, ext_);
+    addMessage(message);
+    ChatSendHelper::removeWorkingCopy(voice.localFile(), message);
 }

@@ -124,6 +124,8 @@ void AudioRecorderUtil::cancel()
     recorder->setDelegate({});
     if (recorder->isRecording())
         recorder->stop();
+    // Nothing is sent of a cancelled recording: its file is no one's.
+    recorder->deleteRecording();
 }
 
 void AudioRecorderUtil::audioRecorderDidFinishRecording(AVAudioRecorder& recorder, bool successfully)

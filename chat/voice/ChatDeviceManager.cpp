@@ -238,7 +238,12 @@ void ChatDeviceManager::asyncStopRecordingWithCompletion(RecordCompletion comple
         if (completion)
             completion(std::nullopt, 0, VoiceError::make(VoiceErrorRecordTooShort, "error.recordTooShort"));
         MainQueue::postAfter(recordMinDuration(), [this] {
-            AudioRecorderUtil::asyncStopRecordingWithCompletion([this](std::optional<std::string>) {
+            AudioRecorderUtil::asyncStopRecordingWithCompletion([this](std::optional<std::string> path) {
+                // Too short to be sent: the recording is no one's.
+                if (path) {
+                    std::error_code ignored;
+                    std::filesystem::remove(*path, ignored);
+                }
                 setupAudioSessionCategory(VoiceSessionModeAmbient, false);
             });
         });

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +23,35 @@ std::string& temporaryFolder()
 {
     static std::string folder;
     return folder;
+}
+
+constexpr char kCopyPrefix[] = "capture-";
+
+std::filesystem::path copiesFolder()
+{
+    std::error_code error;
+    std::filesystem::path folder =
+        temporaryFolder().empty() ? std::filesystem::temp_directory_path(error) : std::filesystem::path(temporaryFolder());
+    return folder / "corvel-picker";
+}
+
+// The process a copy's name gives ("capture-PID-N..."); none for a name of another form.
+std::optional<pid_t> ownerOf(const std::string& name)
+{
+    std::string_view rest(name);
+    if (!rest.starts_with(kCopyPrefix))
+        return std::nullopt;
+    rest.remove_prefix(sizeof kCopyPrefix - 1);
+    pid_t pid = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-')
+        return std::nullopt;
+    return pid;
+}
+
+bool isRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace
@@ -141,16 +175,26 @@ void UIImagePickerController::cancel()
         receiver->imagePickerControllerDidCancel(*this);
 }
 
+void UIImagePickerController::removeLeftoverCopies()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(copiesFolder(), error)) {
+        std::optional<pid_t> owner = ownerOf(entry.path().filename().string());
+        if (!owner || *owner == ::getpid() || isRunning(*owner))
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 std::string UIImagePickerController::copyMovie(const std::string& path) const
 {
     static std::atomic<unsigned> counter{0};
     std::error_code error;
-    std::filesystem::path folder =
-        temporaryFolder().empty() ? std::filesystem::temp_directory_path(error) : std::filesystem::path(temporaryFolder());
-    folder /= "corvel-picker";
+    std::filesystem::path folder = copiesFolder();
     std::filesystem::create_directories(folder, error);
     std::filesystem::path source(path);
-    std::filesystem::path target = folder / ("capture-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + source.extension().string());
+    std::filesystem::path target = folder / (kCopyPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + source.extension().string());
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
     return error ? std::string() : target.string();
 }

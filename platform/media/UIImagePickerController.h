@@ -78,6 +78,10 @@ public:
     // Where picked movies' copies are made; tests may point it elsewhere (default: the system's
     // temporary folder).
     static void setTemporaryDirectory(const std::string& path);
+    // Removes the copies that picks of ended processes left in that folder, and what was made beside
+    // them (a movie's export): a process killed in the middle of a pick leaves them. The copies of
+    // running processes, this one's included, stay. For the app's start.
+    static void removeLeftoverCopies();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

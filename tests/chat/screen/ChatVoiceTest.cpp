@@ -299,4 +299,34 @@ TEST_F(ChatVoiceTest, EveryRecordingErrorShowsTheShortHintForASecond)
     EXPECT_EQ(chat->dataSource().size(), 0u) << "nothing was sent";
 }
 
+// What the chat no longer needs is not left behind: a sent recording is kept by the history in a copy
+// of its own, and one let go too soon or dropped is sent nowhere.
+TEST_F(ChatVoiceTest, RecordingsLeaveNothingInTheRecordingFolder)
+{
+    open();
+    auto folderIsEmpty = [] { return std::filesystem::is_empty(ChatDeviceManager::recordingFolder()); };
+    struct Case {
+        const char* what;
+        double seconds;
+        bool cancel;
+        size_t sent;
+    };
+    for (const Case& c : {Case{"sent", 1.5, false, 1}, Case{"too short", 0.4, false, 1}, Case{"dropped", 1.2, true, 1}}) {
+        SCOPED_TRACE(c.what);
+        chat->didStartRecordingVoiceAction(nullptr);
+        ASSERT_TRUE(device.isRecording());
+        advance(c.seconds);
+        if (c.cancel)
+            chat->didCancelRecordingVoiceAction(nullptr);
+        else
+            chat->didFinishRecoingVoiceAction(nullptr);
+        advance(1.0);
+        ASSERT_TRUE(spinUntil([&] { return !device.isRecording() && folderIsEmpty(); }));
+        settle();
+        EXPECT_EQ(chat->messages().size(), c.sent);
+    }
+    auto body = chat->messages().front()->firstBody();
+    EXPECT_TRUE(std::filesystem::exists(body->localFile())) << "the history's own copy";
+}
+
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(VoiceRecordingTest, TooShortStopReportsAtOnceAndStopsTheRecorderASecondLa
 
     Clock::advance(1.0);
     ASSERT_TRUE(spinUntil([&] { return !device.isRecording() && !session.isActive(); }));
-    EXPECT_EQ(readBytes(recording("short.wav")).size(), 44 + 2 * 8000 * 14 / 10u) << "the WAV stays: 1.4 s";
+    EXPECT_FALSE(std::filesystem::exists(recording("short.wav"))) << "nothing is sent of it: no file stays";
     EXPECT_FALSE(std::filesystem::exists(recording("short.amr")));
 }
 
@@ -165,13 +165,13 @@ TEST_F(VoiceRecordingTest, StartWhoseFileCannotBeMadeLeavesNothingRecording)
     EXPECT_TRUE(device.isRecording());
 }
 
-TEST_F(VoiceRecordingTest, CancelDropsTheRecordingAndKeepsItsFileAndSession)
+TEST_F(VoiceRecordingTest, CancelDropsTheRecordingWithItsFileAndKeepsTheSession)
 {
     start("cancelled");
     Clock::advance(2);
     device.cancelCurrentRecording();
     EXPECT_FALSE(device.isRecording());
-    EXPECT_TRUE(std::filesystem::exists(recording("cancelled.wav")));
+    EXPECT_FALSE(std::filesystem::exists(recording("cancelled.wav")));
     EXPECT_EQ(session.category(), AVAudioSessionCategoryRecord);
     EXPECT_TRUE(session.isActive());
 }

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct PickLog : UIImagePickerControllerDelegate {
@@ -61,6 +64,36 @@ TEST_F(ImagePickerTest, AMovieFromTheCameraIsACopyTheAppMayDelete)
     EXPECT_EQ(std::filesystem::file_size(info.mediaURL), std::filesystem::file_size(movie));
     std::filesystem::remove(info.mediaURL);
     EXPECT_TRUE(std::filesystem::exists(movie));
+}
+
+// A process killed while it sent a movie left its copy and the export beside it: the next start
+// removes them, and only them.
+TEST_F(ImagePickerTest, TheCopiesOfEndedProcessesAreRemovedAtStart)
+{
+    pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    picker->setMediaTypes({kUTTypeMovie});
+    ASSERT_EQ(picker->pickFile(movie), "");
+    ASSERT_EQ(log->picks.size(), 1u);
+    std::filesystem::path copies = std::filesystem::path(log->picks[0].mediaURL).parent_path();
+    auto make = [&](const std::string& name) {
+        std::ofstream(copies / name) << "movie";
+        return copies / name;
+    };
+    auto endedCopy = make("capture-" + std::to_string(ended) + "-0.mov");
+    auto endedExport = make("capture-" + std::to_string(ended) + "-0.mp4");
+    auto runningCopy = make("capture-" + std::to_string(::getppid()) + "-7.mov");
+    auto other = make("notes-1-2.txt");
+
+    UIImagePickerController::removeLeftoverCopies();
+    EXPECT_FALSE(std::filesystem::exists(endedCopy));
+    EXPECT_FALSE(std::filesystem::exists(endedExport));
+    EXPECT_TRUE(std::filesystem::exists(runningCopy));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(log->picks[0].mediaURL)) << "this process's own copy is in use";
 }
 
 TEST_F(ImagePickerTest, RefusedPicksTellThePersonAndTheDelegateHearsNothing)
