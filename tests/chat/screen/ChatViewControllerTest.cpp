@@ -7,6 +7,7 @@
 #include "platform/im/ImImageBody.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UIPasteboard.h"
 #include "support/NotificationLog.h"
@@ -466,11 +467,17 @@ TEST_F(ChatViewControllerTest, TheBarStandsOnTheKeyboardAndTheKeyboardGoesWithTh
     EXPECT_FALSE(keyboard.isVisible()) << "the held row takes no typing";
     ASSERT_TRUE(user.tap(field.get()));
     EXPECT_TRUE(fieldAboveKeyboard());
-    // A keyboard already up when the input begins (handed on without a change) holds the bar too.
-    field->resignFirstResponder();
-    keyboard.show();
+    // A keyboard already up for another input when the chat's input begins is handed on without a
+    // change of frame: the bar stands on it all the same.
+    auto other = std::make_shared<UITextField>(CGRectMake(10, 80, 200, 30));
+    chat->view()->addSubview(other);
+    ASSERT_TRUE(other->becomeFirstResponder());
+    chat->keyBoardHidden();  // the bar's panels close; the keyboard is the other input's
+    ASSERT_TRUE(keyboard.isVisible());
+    ASSERT_FALSE(fieldAboveKeyboard());
     ASSERT_TRUE(user.tap(field.get()));
     EXPECT_TRUE(fieldAboveKeyboard());
+    other->removeFromSuperview();
 
     ASSERT_TRUE(user.tapBack());
     settle();
