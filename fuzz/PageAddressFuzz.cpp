@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)CommonFunction::formatUrl(address, "", Value());
     (void)CommonFunction::isOwnSite(address);
     if (!WebViewController::checkUrlValiable(address)) {
-        std::string signedAddress = CommonFunction::formatLoadableUrl(address, "", Value());
+        std::string signedAddress = CommonFunction::formatUrl(address, "", Value());
         if (!WebViewController::checkUrlValiable(signedAddress))
             std::abort();
         std::optional<Url> url = Url::parse(signedAddress);

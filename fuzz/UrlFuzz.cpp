@@ -22,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!Url::parse(resolved->absoluteString()))
             std::abort();
     }
-    for (auto set : {Url::CharacterSet::QueryValue, Url::CharacterSet::FragmentAllowed}) {
-        if (Url::percentDecode(Url::percentEncode(text, set)) != text)
-            std::abort();
-    }
+    if (Url::percentDecode(Url::percentEncode(text, Url::CharacterSet::QueryValue)) != text)
+        std::abort();
+    // Escaping twice is escaping once.
+    std::string escaped = Url::escapedOnce(text);
+    if (Url::escapedOnce(escaped) != escaped)
+        std::abort();
     if (auto cookie = HttpCookie::fromSetCookie(text, base))
         (void)cookie->matches(base);
     return 0;

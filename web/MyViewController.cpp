@@ -26,7 +26,7 @@ void MyViewController::reloadUserCentre()
 {
     // Signed afresh: the user centre shows whoever the ticket of this moment names, not the login
     // there was when the tab was made.
-    setPageUrl(CommonFunction::formatLoadableUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
+    setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
     setIsFirstLoad(true);
     reloadSourceUrl();
 }
@@ -35,7 +35,7 @@ void MyViewController::viewDidLoad()
 {
     // The tab is made at start-up, but its page first loads when the tab first shows, perhaps after
     // a log-in on another road (the concierge's login page): signed now, it shows who is logged in
-    // now. Unencoded, as every creator's pageUrl: the view's set-up encodes it.
+    // now.
     setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
     WebViewController::viewDidLoad();
 }

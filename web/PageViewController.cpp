@@ -35,6 +35,7 @@ namespace {
 constexpr double kSpinnerCapSeconds = 20.0;
 constexpr double kBarAreaWidth = 35;
 constexpr double kBarHeight = 44;
+constexpr const char* kStartingPaymentText = "正在发起支付...";
 
 // A rule's "type" as an integer: a text's leading decimal number (0 when there is none), a
 // number's whole part.
@@ -83,8 +84,9 @@ void PageViewController::preparePageScreen()
     webviewRect_ = CGRectMake(webviewRect_.origin.x, bar.origin.y, webviewRect_.width(),
                               webviewRect_.height() - bar.height() - statusBarHeight);
 
-    // The creator's address may hold characters a URL may not ("#", spaces, Chinese text).
-    pageUrl_ = Url::percentEncode(pageUrl_, Url::CharacterSet::FragmentAllowed);
+    // The creator's address may hold characters a URL may not (spaces, Chinese text); what it
+    // escaped already, and its fragment, are the page's own and stay.
+    pageUrl_ = Url::escapedOnce(pageUrl_);
 }
 
 void PageViewController::didReceiveMemoryWarning()
@@ -211,15 +213,42 @@ void PageViewController::doGoBack()
     popThisScreen();
 }
 
+namespace {
+
+// Whether two addresses name the same page: the same address once the signed parameters and the
+// fragment are left out.
+bool isSamePage(const std::string& one, const std::string& other)
+{
+    auto page = [](const std::string& address) {
+        std::string bare = CommonFunction::withoutSignedParameters(Url::escapedOnce(address));
+        return bare.substr(0, bare.find('#'));
+    };
+    return page(one) == page(other);
+}
+
+} // namespace
+
 void PageViewController::replaceWithPage(const std::string& address)
 {
     UINavigationController* navigation = navigationController();
     if (!navigation)
         return;
+    // The page to go back to may be the screen right below, the one that opened this (the user
+    // centre under its orders): back leads to it, not to a second copy of it.
+    const UINavigationController::Stack& screens = navigation->viewControllers();
+    if (screens.size() >= 2 && screens.back().get() == this) {
+        auto below = std::dynamic_pointer_cast<PageViewController>(screens[screens.size() - 2]);
+        if (below && isSamePage(below->currentAddress(), address)) {
+            navigation->popViewControllerAnimated(true);
+            return;
+        }
+    }
     std::shared_ptr<UIViewController> top = navigation->topViewController();
     std::shared_ptr<PageViewController> page = makePageScreen();
     page->setPageUrl(address);
     page->setIsHideCloseButton(false);
+    // In the replaced screen's place, it hides the tab bar as that screen did.
+    page->setHidesBottomBarWhenPushed(top && top->hidesBottomBarWhenPushed());
     navigation->pushViewController(page, true);
     UINavigationController::Stack stack = navigation->viewControllers();
     stack.erase(std::remove(stack.begin(), stack.end(), top), stack.end());
@@ -235,7 +264,7 @@ void PageViewController::rightButtonClick(UIControl*)
     }
     if (rightNavigationButtonLink_.empty() || !pageView())
         return;
-    pageView()->loadRequest(URLRequest(CommonFunction::formatLoadableUrl(rightNavigationButtonLink_, "", Value())));
+    pageView()->loadRequest(URLRequest(Url::escapedOnce(CommonFunction::formatUrl(rightNavigationButtonLink_, "", Value()))));
 }
 
 
@@ -294,9 +323,8 @@ PageViewController::NavigationVerdict PageViewController::judgeNavigation(const 
 
 std::optional<URLRequest> PageViewController::signedRequest(const URLRequest& request)
 {
-    // Loaded again with the signed common parameters; the first load is still to come. Their values
-    // are encoded for the URL (a ticket holding "#" would otherwise fall into the fragment).
-    URLRequest signedRequest(CommonFunction::formatLoadableUrl(request.url, "", Value()));
+    // Loaded again with the signed common parameters; the first load is still to come.
+    URLRequest signedRequest(CommonFunction::formatUrl(request.url, "", Value()));
     if (!checkUrlValiable(signedRequest.url))
         return std::nullopt;
     signedRequest.method = request.method;
@@ -304,6 +332,14 @@ std::optional<URLRequest> PageViewController::signedRequest(const URLRequest& re
     return signedRequest;
 }
 
+
+void PageViewController::showLoadSpinner()
+{
+    createDefaultTipsPanel("", false);
+    // A navigation allowed may never start nor fail (a "javascript:" or "data:" address, a scheme
+    // the web view does not fetch): the cap runs from the spinner's showing, not only from a start.
+    capSpinner();
+}
 
 void PageViewController::capSpinner()
 {
@@ -521,6 +557,23 @@ void PageViewController::showShareView()
     AppBaseViewController::showShareView();
 }
 
+void PageViewController::observePaymentEnd()
+{
+    if (observesPaymentEnd_)
+        return;
+    observesPaymentEnd_ = true;
+    // WeChat has answered, paid or not: the payment is no longer being started, whatever time the
+    // overlay had left.
+    std::weak_ptr<PageViewController> weak = sharedAs<PageViewController>();
+    NotificationCenter::defaultCenter().addObserver(sharedAs<PageViewController>(), "WxPayEndNotification",
+                                                    [weak](const Notification&) {
+                                                        auto self = weak.lock();
+                                                        if (self && self->hud() &&
+                                                            self->hud()->detailText() == kStartingPaymentText)
+                                                            self->hideTipsPanel();
+                                                    });
+}
+
 std::string PageViewController::getValueForKey(const std::string& key, const Value& from,
                                               const std::string& defaultValue) const
 {
@@ -544,7 +597,8 @@ void PageViewController::startPayment(const Value& payInfo, const std::string& t
     }
     if (!oid.empty())
         StorageCenter::sharedInstance().setUserObject(oid, "lastPayOid");
-    createAutoDimissTipsPanel("正在发起支付...", 1.0);
+    createAutoDimissTipsPanel(kStartingPaymentText, 1.0);
+    observePaymentEnd();
     // The time stamp is read as a 32-bit integer, which saturates, and handed over as its bits.
     int64_t stamp = std::clamp<int64_t>(textIntegerValue(timeStamp), std::numeric_limits<int32_t>::min(),
                                         std::numeric_limits<int32_t>::max());

@@ -166,6 +166,8 @@ protected:
     // The page whose calls come next (back rules are filed under its address).
     void setBridgePageAddress(std::string address);
 
+    // The spinner of an allowed navigation, hidden 20 seconds from now at the latest.
+    void showLoadSpinner();
     // Hides the spinner 20 seconds from now (at every load start).
     void capSpinner();
     // A failed load: the spinner goes, and the error view comes unless the app itself cancelled the
@@ -188,6 +190,8 @@ private:
     // (PageScriptState::enqueue); empty for work that must run every time.
     void onMainQueue(const std::string& setting, std::function<void(PageViewController&)> work);
     void showBackConfirmation(const std::string& message);
+    // Hides the overlay that says a payment is starting once WeChat answers ("WxPayEndNotification").
+    void observePaymentEnd();
     void replaceWithPage(const std::string& address);
 
     // Fields creators set
@@ -212,4 +216,5 @@ private:
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UIButton> closeButton_;
     double spaceOfbackAndClose_ = 8.0;
+    bool observesPaymentEnd_ = false;
 };

@@ -73,7 +73,7 @@ bool WebViewController::webViewShouldStartLoadWithRequest(UIWebView* webView, co
     case NavigationVerdict::Allow:
         break;
     }
-    createDefaultTipsPanel("", false);
+    showLoadSpinner();
     return true;
 }
 

@@ -189,7 +189,7 @@ void WkWebViewController::webViewDecidePolicyForNavigationAction(WKWebView* webV
     }
     case NavigationVerdict::Allow:
         decisionHandler(WKNavigationActionPolicy::Allow);
-        createDefaultTipsPanel("", false);
+        showLoadSpinner();
         return;
     }
 }

@@ -37,6 +37,9 @@ bool hostIsUnder(const Url& url, const std::string& domain)
             return false;
     }
     name = asciiLowered(name);
+    // An IPv6 address is written in brackets; the URL's host is the address alone.
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
     const std::string& host = url.host();
     if (name.empty())
         return false;
@@ -119,8 +122,8 @@ std::string CommonFunction::formatParameters(const Value& parameters)
 namespace {
 
 // The pairs of formatParameters with each key and value form-encoded: "#" would end the query, "%"
-// start an escape, "&" and "=" split a value, and spaces and text beyond ASCII are no URL at all.
-// The server decodes them back to the signed text.
+// start an escape, "&" and "=" split a value, "+" read as a space, and spaces and text beyond ASCII
+// are no URL at all. The server decodes them back to the signed text.
 std::string urlQueryText(const Value& parameters)
 {
     std::string text;
@@ -151,29 +154,17 @@ std::string addressWithQuery(const std::string& url, const std::string& path, co
     return address + separator + query + fragment;
 }
 
-// The page address of formatUrl, its pairs written by `queryText`.
-std::string pageAddress(const std::string& url, const std::string& path, const Value& parameters,
-                        std::string (*queryText)(const Value&))
-{
-    // The signed parameters carry the login ticket and the device's identifiers: another site's
-    // address is left as the caller gave it.
-    if (CommonFunction::isOwnSite(url + path))
-        return addressWithQuery(url, path, queryText(CommonFunction::beforeSend(parameters)));
-    if (!parameters.isDictionary() || parameters.asDictionary().empty())
-        return url + path;
-    return addressWithQuery(url, path, queryText(parameters));
-}
-
 } // namespace
 
 std::string CommonFunction::formatUrl(const std::string& url, const std::string& path, const Value& parameters)
 {
-    return pageAddress(url, path, parameters, formatParameters);
-}
-
-std::string CommonFunction::formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters)
-{
-    return pageAddress(url, path, parameters, urlQueryText);
+    // The signed parameters carry the login ticket and the device's identifiers: another site's
+    // address is left as the caller gave it.
+    if (isOwnSite(url + path))
+        return Url::escapedOnce(addressWithQuery(url, path, urlQueryText(beforeSend(parameters))));
+    if (!parameters.isDictionary() || parameters.asDictionary().empty())
+        return url + path;
+    return addressWithQuery(url, path, urlQueryText(parameters));
 }
 
 std::string CommonFunction::withoutSignedParameters(const std::string& address)

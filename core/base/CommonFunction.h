@@ -24,15 +24,14 @@ public:
     // "key=value" pairs, keys in byte order, joined with "&"; nothing is escaped. Values that are not
     // texts are written as their description.
     static std::string formatParameters(const Value& parameters);
-    // `url` + `path` with "?" (or "&" when a "?" is there) and the signed parameters; a fragment of
-    // `url` moves behind the query when `path` is empty. Only an address of the service's own hosts
-    // (isOwnSite) gets the common parameters and the signature: any other comes back as given, with
-    // only the caller's own parameters, if any.
+    // The one way to write a page address: `url` + `path` with "?" (or "&" when a "?" is there) and
+    // the signed parameters; a fragment of `url` moves behind the query when `path` is empty. Each
+    // key and value of the query is percent-encoded as the app API's query is (a ticket may hold any
+    // text, "+", "#" and "&" included), while the signature covers them unencoded, and the address
+    // as a whole is escaped once (Url::escapedOnce), ready for a web view. Only an address of the
+    // service's own hosts (isOwnSite) gets the common parameters and the signature: any other comes
+    // back exactly as given, with only the caller's own parameters, if any.
     static std::string formatUrl(const std::string& url, const std::string& path, const Value& parameters);
-    // The same address for a web view to load, by the same rule: the keys and values of the query
-    // are form-encoded, so that the page receives exactly the values that were signed (a ticket may
-    // hold any text, "#" and "&" included).
-    static std::string formatLoadableUrl(const std::string& url, const std::string& path, const Value& parameters);
     // The address with every pair that beforeSend adds (the common parameters, the login ticket,
     // the device's identifiers and `sign`) taken out of its query, so that it can leave the app.
     // Other pairs stay as they are, in their order, and so does the fragment; a query left empty

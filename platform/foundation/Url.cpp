@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -248,29 +249,68 @@ bool Url::hasSameOrigin(const Url& other) const
     return scheme_ == other.scheme_ && host_ == other.host_ && effectivePort() == other.effectivePort();
 }
 
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+void appendEscape(std::string& text, char c)
+{
+    auto byte = static_cast<unsigned char>(c);
+    text += '%';
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0x0F];
+}
+
+// Where the authority of "scheme://authority/..." lies in the text; empty when it has none.
+std::pair<size_t, size_t> authoritySpan(std::string_view text)
+{
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos || !isScheme(text.substr(0, colon)) || text.substr(colon + 1, 2) != "//")
+        return {0, 0};
+    size_t start = colon + 3;
+    size_t end = text.find_first_of("/?#", start);
+    return {start, end == std::string_view::npos ? text.size() : end};
+}
+
+} // namespace
+
+std::string Url::escapedOnce(std::string_view text)
+{
+    auto [authorityStart, authorityEnd] = authoritySpan(text);
+    bool inFragment = false;
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool keep = isUrlCharacter(c);
+        if (c == '%')
+            keep = i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+        else if (c == '#')
+            keep = !std::exchange(inFragment, true);
+        else if (c == '[' || c == ']')
+            keep = i >= authorityStart && i < authorityEnd;
+        if (keep)
+            result += c;
+        else
+            appendEscape(result, c);
+    }
+    return result;
+}
+
 std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
 {
     auto keeps = [allowed](char c) {
         if (allowed == CharacterSet::AddressWritten)
             return c > ' ' && c < 0x7F && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
-        if (isUnreserved(c))
-            return true;
-        if (allowed == CharacterSet::QueryValue)
-            return false;
-        return isSubDelimiter(c) || c == ':' || c == '@' || c == '/' || c == '?';
+        return isUnreserved(c);
     };
-    static const char digits[] = "0123456789ABCDEF";
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
-        if (keeps(c)) {
+        if (keeps(c))
             result += c;
-            continue;
-        }
-        auto byte = static_cast<unsigned char>(c);
-        result += '%';
-        result += digits[byte >> 4];
-        result += digits[byte & 0x0F];
+        else
+            appendEscape(result, c);
     }
     return result;
 }

@@ -44,10 +44,6 @@ public:
         // A key or value in a form-encoded query: only A-Z a-z 0-9 - . _ ~ stay; space becomes
         // "%20" and '&', '=', '+', '%' and every byte outside ASCII are encoded.
         QueryValue,
-        // What may stand in a URL fragment, Foundation's URLFragmentAllowedCharacterSet: the
-        // unreserved characters, "!$&'()*+,;=", ':', '@', '/' and '?'. '%' and '#' are encoded, so
-        // text that is already encoded is encoded once more.
-        FragmentAllowed,
         // Every printable ASCII character a URL may hold, '%' included: an address as a person
         // wrote it, with its escapes kept, so that it is escaped once. Spaces, '"<>\^`{|}' and every
         // byte outside ASCII are encoded.
@@ -59,6 +55,13 @@ public:
     // IDNA ASCII form ("xn--...") and the rest percent-encoded as AddressWritten. Nothing when the host
     // is no IDNA name or the result is no URL.
     static std::optional<std::string> fromWrittenAddress(std::string_view address);
+
+    // The text as a URL, escaped once: a byte that may not stand in a URL (a space, a control
+    // character, text beyond ASCII, '"<>\^`{|}') and a '%' that starts no escape become "%XX"; a
+    // valid escape, the first '#' (the fragment) and the brackets of an IPv6 host stay as they are,
+    // a further '#' and a bracket elsewhere are escaped. An address written with valid escapes comes
+    // back unchanged, so escaping twice is escaping once.
+    static std::string escapedOnce(std::string_view text);
 
     // Replaces each "%XX" escape by its byte; a '%' without two hex digits after it stays as it is.
     // '+' becomes a space only when asked (form-encoded text).

@@ -12,7 +12,8 @@
 
 class OtherSite {
 public:
-    OtherSite()
+    // Listens on `address`: "127.0.0.1", or "::1" for a site of an IPv6 host.
+    explicit OtherSite(const std::string& address = "127.0.0.1")
     {
         local_.server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             {
@@ -21,10 +22,10 @@ public:
             }
             response.set_content("<html><head><title>Other site</title></head><body></body></html>", "text/html");
         });
-        local_.start();
+        local_.start(1, address);
     }
 
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (or "http://[::1]:<port>") followed by `path`.
     std::string url(const std::string& path) const { return local_.url(path); }
 
     // The path and query of every request so far, in order (the start-up's own request left out).

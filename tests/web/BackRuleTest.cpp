@@ -100,6 +100,7 @@ TEST_F(BackRuleTest, BackTapFollowsTheRuleOfTheShownPage)
             EXPECT_NE(replacement, page);
             EXPECT_EQ(replacement->pageUrl(), userCentre);
             EXPECT_FALSE(replacement->isHideCloseButton());
+            EXPECT_TRUE(replacement->hidesBottomBarWhenPushed()) << "as the screen it replaced";
             ASSERT_TRUE(titled(*replacement, "我的"));
             EXPECT_EQ(leftAreaWidth(*replacement), 78);
             break;

@@ -76,6 +76,20 @@ TEST_F(MyViewControllerTest, FirstPageStaysInTheTabAndLinksOpenNewScreens)
     EXPECT_EQ(requestsFor("/Ucenter/index.html").size(), 1u);
 }
 
+// The orders page's back rule names the user centre, which is the screen below: back leads there,
+// not to a second user centre.
+TEST_F(MyViewControllerTest, BackFromTheOrdersLeadsToTheUserCentreItself)
+{
+    ASSERT_TRUE(userCentreShown());
+    ASSERT_TRUE(my->webview()->tapElement("orders"));
+    ASSERT_TRUE(spinUntil([&] { return pushedPage() != nullptr; }));
+    auto orders = pushedPage();
+    ASSERT_TRUE(spinUntil([&] { return !orders->backActionDictionary().asDictionary().empty(); }));
+    orders->leftButtonClick(nullptr);
+    ASSERT_EQ(tab->viewControllers().size(), 1u);
+    EXPECT_EQ(tab->topViewController(), my);
+}
+
 TEST_F(MyViewControllerTest, ReloadPageWaitsForTheFirstPageAndForTheLoadInHand)
 {
     my->view();  // the first load starts

@@ -1,6 +1,7 @@
 #include "PageTestFixture.h"
 
 #include "platform/foundation/Url.h"
+#include "web/WkWebViewController.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -143,12 +144,12 @@ TEST_F(NavigationPolicyTest, PageAddressIsPercentEncodedOnce)
     page->setPageUrl(site("/Article/index.html?platform=ios&q=清迈 雨季&done=100%#top"));
     navigation->pushViewController(page, false);
     EXPECT_EQ(page->pageUrl(), site("/Article/index.html?platform=ios&q=%E6%B8%85%E8%BF%88%20%E9%9B%A8%E5%AD%A3"
-                                    "&done=100%25%23top"));
+                                    "&done=100%25#top"));
     ASSERT_TRUE(waitForPage(*page));
     auto requests = requestsFor("/Article/index.html");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query["q"].asString(), "清迈 雨季");
-    EXPECT_EQ(requests[0].query["done"].asString(), "100%#top");
+    EXPECT_EQ(requests[0].query["done"].asString(), "100%") << "the fragment stays the page's own";
 }
 
 TEST_F(NavigationPolicyTest, FailedLoadShowsErrorViewWhoseTapLoadsTheFirstPageAgain)
@@ -181,6 +182,32 @@ protected:
         Clock::setSystem();
     }
 };
+
+// The web views neither start nor fail these (a banner's or a push's address may be any of them):
+// the spinner still goes within its bound, on both web views.
+TEST_F(SpinnerCapTest, SpinnerOfAPageThatNeverStartsGoesAfterTwentySeconds)
+{
+    for (const char* address : {"javascript:void(0)", "data:text/html,<p>x</p>", "ftp://127.0.0.1/x"}) {
+        for (bool newer : {false, true}) {
+            SCOPED_TRACE(std::string(address) + (newer ? " on the newer web view" : ""));
+            std::shared_ptr<PageViewController> page;
+            if (newer)
+                page = std::make_shared<WkWebViewController>();
+            else
+                page = std::make_shared<WebViewController>();
+            page->setPageUrl(address);
+            navigation->pushViewController(page, false);
+            ASSERT_TRUE(spinUntil([&] { return spinnerShown(*page); }));
+            Clock::advance(19.9);
+            drain();
+            EXPECT_TRUE(spinnerShown(*page));
+            Clock::advance(0.1);
+            EXPECT_TRUE(spinUntil([&] { return !spinnerShown(*page); }));
+            EXPECT_FALSE(errorViewShown(*page));
+            navigation->popViewControllerAnimated(false);
+        }
+    }
+}
 
 TEST_F(SpinnerCapTest, SpinnerOfALoadThatNeverAnswersGoesAfterTwentySeconds)
 {

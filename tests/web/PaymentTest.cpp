@@ -86,16 +86,31 @@ TEST_F(PaymentTest, OrderPageStartsAWeChatPaymentAndItsSuccessShowsTheOrder)
     EXPECT_EQ(overlayText(*order), "正在发起支付...");
 
     size_t ordersBefore = requestsFor("/Order/index").size();
-    // A cancelled payment changes nothing; a paid one loads the order page, signed, in this screen.
+    // A cancelled payment loads nothing, and the payment is no longer said to be starting; a paid
+    // one loads the order page, signed, in this screen.
     EXPECT_TRUE(weChatReturns(-2));
     drain();
     EXPECT_EQ(requestsFor("/Order/index").size(), ordersBefore);
+    EXPECT_EQ(overlayText(*order), "");
     EXPECT_TRUE(weChatReturns(0));
     ASSERT_TRUE(spinUntil([&] { return requestsFor("/Order/index").size() == ordersBefore + 1; }));
     auto shown = requestsFor("/Order/index").back();
     EXPECT_EQ(shown.query["oid"].asString(), "30007");
     EXPECT_TRUE(shown.query.contains("sign"));
     EXPECT_EQ(navigation->topViewController(), order);
+}
+
+TEST_F(PaymentTest, SecondTapOnPayReplacesTheStartingOverlay)
+{
+    auto page = blankScreen();
+    page->pay(payData("n1", "1", "7"), "weixin");
+    page->pay(payData("n2", "1", "7"), "weixin");
+    drain();
+    size_t overlays = 0;
+    for (const auto& view : page->view()->subviews())
+        overlays += dynamic_cast<ProgressOverlay*>(view.get()) != nullptr;
+    EXPECT_EQ(overlays, 1u);
+    EXPECT_EQ(overlayText(*page), "正在发起支付...");
 }
 
 TEST_F(PaymentTest, OnlyWeChatWithPayDataStartsAPayment)

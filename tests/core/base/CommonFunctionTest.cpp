@@ -4,6 +4,7 @@
 #include "core/store/StorageCenter.h"
 #include "core/net/RequestSign.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Url.h"
 #include "platform/sdk/AdvertisingIdentifier.h"
 #include "platform/ui/UIDevice.h"
 #include "support/TempDataFolder.h"
@@ -134,7 +135,7 @@ TEST_F(CommonFunctionTest, FormatUrlPlacesTheSignedQuery)
 TEST_F(CommonFunctionTest, OnlyTheServicesOwnHostsGetTheSignedParameters)
 {
     StorageCenter::sharedInstance().setObject("tk-1001", "appTicket", 1);
-    AppConfig::setWebDomains({"corvel.com", "127.0.0.1:8080"});
+    AppConfig::setWebDomains({"corvel.com", "127.0.0.1:8080", "[::1]:8080"});
     AppConfig::setMobileWebHost("http://web.example:9000");
     struct Case {
         std::string address;
@@ -147,7 +148,9 @@ TEST_F(CommonFunctionTest, OnlyTheServicesOwnHostsGetTheSignedParameters)
         {"http://127.0.0.1:8080/p", true},           // a domain given with its port
         {"http://web.example:9000/Ucenter/index.html", true},  // the mobile web site
         {"http://corvel.com/京都 1", true},          // the rest still to be encoded
+        {"http://[::1]:8080/p", true},               // an IPv6 host
         {"http://127.0.0.1:8081/p", false},          // another port
+        {"http://[::1]:8081/p", false},
         {"http://web.example/p", false},             // the mobile web site's host at another port
         {"http://partner.example/p?id=1", false},
         {"http://corvel.com.evil.example/p", false},  // look-alike hosts
@@ -165,14 +168,12 @@ TEST_F(CommonFunctionTest, OnlyTheServicesOwnHostsGetTheSignedParameters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(CommonFunction::isOwnSite(c.address), c.own);
-        for (const std::string& address : {CommonFunction::formatUrl(c.address, "", Value()),
-                                           CommonFunction::formatLoadableUrl(c.address, "", Value())}) {
-            if (c.own) {
-                EXPECT_NE(address.find("app_ticket=tk-1001&"), std::string::npos) << address;
-                EXPECT_NE(address.find("&sign="), std::string::npos) << address;
-            } else {
-                EXPECT_EQ(address, c.address);
-            }
+        std::string address = CommonFunction::formatUrl(c.address, "", Value());
+        if (c.own) {
+            EXPECT_NE(address.find("app_ticket=tk-1001&"), std::string::npos) << address;
+            EXPECT_NE(address.find("&sign="), std::string::npos) << address;
+        } else {
+            EXPECT_EQ(address, c.address);
         }
     }
     // Another site keeps the caller's own pairs, and only those; a path is judged with its base.
@@ -185,11 +186,34 @@ TEST_F(CommonFunctionTest, OnlyTheServicesOwnHostsGetTheSignedParameters)
     AppConfig::resetHosts();
 }
 
-TEST_F(CommonFunctionTest, FormatUrlLeavesValuesUnencoded)
+// Each value of the query is encoded once, so that the server decodes exactly the text that was
+// signed, and the address is one a web view takes as it stands.
+TEST_F(CommonFunctionTest, FormatUrlEncodesEachValueOnceAndSignsItUnencoded)
 {
-    std::string url = CommonFunction::formatUrl("http://m.corvel.com", "/Order/index",
-                                                Value::dictionary({{"oid", "京都 1&2"}}));
-    EXPECT_NE(url.find("&oid=京都 1&2&platform=ios&"), std::string::npos) << url;
+    AppConfig::setWebDomains({"corvel.com"});
+    const std::string values[] = {"tk+1/a==", "tk-1001&zz=1+q", "b%23c#x", "a b", "中", "%E4%B8%AD", "=&#%+ /"};
+    for (const std::string& ticket : values) {
+        SCOPED_TRACE(ticket);
+        StorageCenter::sharedInstance().setObject(ticket, "appTicket", 1);
+        std::string address = CommonFunction::formatUrl("http://m.corvel.com/a?x=1#sec", "",
+                                                        Value::dictionary({{"oid", ticket}}));
+        EXPECT_EQ(Url::escapedOnce(address), address);
+        auto url = Url::parse(address);
+        ASSERT_TRUE(url) << address;
+        EXPECT_EQ(url->fragment(), "sec");
+        Value pairs = CommonFunction::analyzeUrlString(url->query().value_or(""));
+        Value query = Value::Dictionary{};
+        for (const auto& [key, value] : pairs.asDictionary())
+            query.set(Url::percentDecode(key), Url::percentDecode(value.asString()));
+        EXPECT_EQ(query["app_ticket"], Value(ticket));
+        EXPECT_EQ(query["oid"], Value(ticket));
+        EXPECT_EQ(query["x"], Value("1"));
+        std::string sign = query["sign"].asString();
+        query.remove("sign");
+        query.remove("x");  // the address's own pair, not the caller's
+        EXPECT_EQ(sign, signatureOf(CommonFunction::formatParameters(query)));
+    }
+    AppConfig::resetHosts();
 }
 
 TEST_F(CommonFunctionTest, DayTextsFollowThePlatformTimeZone)

@@ -15,10 +15,14 @@ public:
     // One request per connection unless told otherwise: an idle kept-alive connection holds a
     // server thread, and stop() waits for it to time out. A connection kept alive for more requests
     // is closed by the last of them.
-    void start(size_t requestsPerConnection = 1)
+    // `address` is the loopback address to listen on: "127.0.0.1", or "::1" for IPv6.
+    void start(size_t requestsPerConnection = 1, const std::string& address = "127.0.0.1")
     {
         server.set_keep_alive_max_count(requestsPerConnection);
-        port_ = server.bind_to_any_port("127.0.0.1");
+        if (address.find(':') != std::string::npos)
+            server.set_address_family(AF_INET6);
+        host_ = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+        port_ = server.bind_to_any_port(address);
         thread_ = std::thread([this] { server.listen_after_bind(); });
         // stop() only reaches a server that has started listening.
         while (!server.is_running())
@@ -26,7 +30,7 @@ public:
         // cpp-httplib builds some state on its first request, with no synchronization that
         // ThreadSanitizer can see (the library is not built with it). Made here, before requests
         // arrive on several threads at once, it is ordered before all of them.
-        httplib::Client("127.0.0.1", port_).Get("/warm-up");
+        httplib::Client(address, port_).Get("/warm-up");
     }
 
     ~LocalServer()
@@ -41,11 +45,12 @@ public:
     LocalServer& operator=(const LocalServer&) = delete;
 
     int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return "http://" + host_ + ":" + std::to_string(port_) + path; }
 
     httplib::Server server;
 
 private:
+    std::string host_ = "127.0.0.1";
     int port_ = 0;
     std::thread thread_;
 };

@@ -101,15 +101,40 @@ TEST(UrlTest, ResolvesReferencesLikeABrowser)
     EXPECT_FALSE(base->resolve("a b"));
 }
 
-TEST(UrlTest, PercentEncodesWithTheAppsCharacterSets)
+TEST(UrlTest, PercentEncodesAQueryValue)
 {
     EXPECT_EQ(Url::percentEncode("aZ09-._~ &=+%/?:@#!*\xE4\xB8\xAD", Url::CharacterSet::QueryValue),
               "aZ09-._~%20%26%3D%2B%25%2F%3F%3A%40%23%21%2A%E4%B8%AD");
-    // A page address: the query and path survive, while the fragment sign, a space, non-ASCII bytes
-    // and an escape that is already there are encoded.
-    EXPECT_EQ(Url::percentEncode("http://h/p;x?a=1&b=\xE4\xB8\xAD c!$'()*+,#top%20", Url::CharacterSet::FragmentAllowed),
-              "http://h/p;x?a=1&b=%E4%B8%AD%20c!$'()*+,%23top%2520");
     EXPECT_EQ(Url::percentEncode("", Url::CharacterSet::QueryValue), "");
+}
+
+TEST(UrlTest, EscapesAnAddressOnce)
+{
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        // Valid escapes, query signs and the fragment are the address's own.
+        {"http://h/far.html?q=%E4%B8%AD%20x&r=a%26b#top", "http://h/far.html?q=%E4%B8%AD%20x&r=a%26b#top"},
+        {"http://h/p;x?a=1&b=!$'()*+,:@/?#f/?", "http://h/p;x?a=1&b=!$'()*+,:@/?#f/?"},
+        // What may not stand in a URL is escaped; a '%' that starts no escape too.
+        {"http://h/a b?q=\xE4\xB8\xAD\t\"<>\\^`{|}", "http://h/a%20b?q=%E4%B8%AD%09%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"http://h/?done=100%&x=%4g%e4", "http://h/?done=100%25&x=%254g%e4"},
+        {"http://h/?x=1%", "http://h/?x=1%25"},
+        // One fragment: a further '#' is text of it.
+        {"http://h/a#one#two", "http://h/a#one%23two"},
+        // Brackets belong to an IPv6 host only.
+        {"http://[::1]:8080/p?a[0]=1#[x]", "http://[::1]:8080/p?a%5B0%5D=1#%5Bx%5D"},
+        {"/p[1]", "/p%5B1%5D"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string escaped = Url::escapedOnce(c.text);
+        EXPECT_EQ(escaped, c.escaped) << c.text;
+        EXPECT_EQ(Url::escapedOnce(escaped), escaped) << "escaped twice: " << c.text;
+    }
+    EXPECT_EQ(Url::parse(Url::escapedOnce("http://[::1]:8080/a b#c#d"))->host(), "::1");
 }
 
 TEST(UrlTest, PercentDecodesLeavingBrokenEscapes)
