@@ -2,6 +2,11 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
 namespace {
 
 // The global through which the page's message handlers post; the setup script takes it away again.
@@ -44,15 +49,35 @@ std::string messageHandlersScript(const std::vector<std::string>& names)
 
 } // namespace
 
+// The messages pages posted, on their way from the script thread to the main thread.
+struct WKWebView::MessageLine {
+    struct Message {
+        uint64_t page;
+        std::string name;
+        Value body;
+    };
+    std::mutex mutex;
+    std::condition_variable room;
+    std::deque<Message> waiting;
+    bool takerPosted = false;
+    bool closed = false;  // the view is gone: no script waits for room any more
+};
+
 WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration)
     : WebContentView(frame, this),
-      configuration_(configuration ? std::move(configuration) : std::make_shared<WKWebViewConfiguration>())
+      configuration_(configuration ? std::move(configuration) : std::make_shared<WKWebViewConfiguration>()),
+      messageLine_(std::make_shared<MessageLine>())
 {
     this->frame().setAsksPersonForDialogs(true);
 }
 
 WKWebView::~WKWebView()
 {
+    {
+        std::lock_guard lock(messageLine_->mutex);
+        messageLine_->closed = true;
+    }
+    messageLine_->room.notify_all();
     frame().setClient(nullptr);
 }
 
@@ -126,25 +151,47 @@ PageScriptSetup WKWebView::pageScriptSetup()
 {
     std::weak_ptr<UIResponder> weak = weak_from_this();
     ScriptObject port;
-    port["post"] = [weak, page = page_, pending = pendingMessages_](const std::vector<Value>& arguments) -> Value {
-        if (pending->fetch_add(1) >= kMaximumPendingMessages) {
-            pending->fetch_sub(1);
-            return {};
-        }
+    port["post"] = [weak, page = page_, line = messageLine_](const std::vector<Value>& arguments) -> Value {
         std::string name = arguments.empty() ? std::string() : arguments[0].asString();
         Value body = arguments.size() > 1 ? arguments[1] : Value();
+        bool postTaker = false;
+        {
+            std::unique_lock lock(line->mutex);
+            line->room.wait_for(lock, kLongestMessageWait,
+                                [&line] { return line->closed || line->waiting.size() < kMaximumPendingMessages; });
+            if (line->closed)
+                return {};
+            line->waiting.push_back({page, std::move(name), std::move(body)});
+            postTaker = !std::exchange(line->takerPosted, true);
+        }
         // Only the weak reference travels; the view is locked on the main thread.
-        MainQueue::post([weak, page, pending, name = std::move(name), body = std::move(body)] {
-            pending->fetch_sub(1);
-            if (auto self = std::static_pointer_cast<WKWebView>(weak.lock()))
-                self->deliverMessage(page, name, body);
-        });
+        if (postTaker) {
+            MainQueue::post([weak] {
+                if (auto self = std::static_pointer_cast<WKWebView>(weak.lock()))
+                    self->deliverWaitingMessages();
+            });
+        }
         return {};
     };
     PageScriptSetup setup;
     setup.objects[kMessagePort] = std::move(port);
     setup.script = messageHandlersScript(configuration_->userContentController()->handlerNames());
     return setup;
+}
+
+void WKWebView::deliverWaitingMessages()
+{
+    std::deque<MessageLine::Message> taken;
+    {
+        std::lock_guard lock(messageLine_->mutex);
+        taken.swap(messageLine_->waiting);
+        messageLine_->takerPosted = false;
+    }
+    messageLine_->room.notify_all();
+    // A handler may let go of this view: hold it until the last message is handed over.
+    auto self = std::static_pointer_cast<WKWebView>(shared_from_this());
+    for (const MessageLine::Message& message : taken)
+        deliverMessage(message.page, message.name, message.body);
 }
 
 void WKWebView::deliverMessage(uint64_t page, const std::string& name, const Value& body)

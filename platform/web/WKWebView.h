@@ -10,9 +10,11 @@
 //   its page arrived is a provisional failure, one that fails afterwards a plain failure.
 // - Scripts reach the app by posting messages to the handlers of the configuration's user content
 //   controller (window.webkit.messageHandlers.<name>.postMessage(body)); each message reaches its
-//   handler on the main thread, in order. Messages of a page that has since been left are dropped,
-//   and so are a page's messages beyond kMaximumPendingMessages not yet delivered: a page that
-//   posts in a loop cannot grow the main queue.
+//   handler on the main thread, in order, and none is dropped on the way. Messages of a page that
+//   has since been left are not delivered. A page that posts in a loop cannot grow memory without
+//   bound: while kMaximumPendingMessages wait for the main thread, its script waits for room (at
+//   most kLongestMessageWait per message, and not once the view is gone), and one task on the main
+//   queue takes everything waiting.
 // - The app runs script with evaluateJavaScript, whose result comes later on the main thread.
 // - A page's alert() and confirm() wait, on the page's script thread, until the UI delegate's
 //   completion handler is called; without a UI delegate alert() returns at once and confirm()
@@ -29,7 +31,7 @@
 #include "platform/web/WebContentView.h"
 #include "platform/web/WebFrame.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,7 +82,8 @@ public:
 
 class WKWebView : public WebContentView, private WebFrame::Client {
 public:
-    static constexpr int kMaximumPendingMessages = 64;
+    static constexpr size_t kMaximumPendingMessages = 64;
+    static constexpr std::chrono::seconds kLongestMessageWait{1};
 
     WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> configuration);
     ~WKWebView() override;
@@ -111,11 +114,13 @@ private:
     void runScriptDialog(const std::string& kind, const std::string& text, std::function<void(bool)> answer) override;
 
     void deliverMessage(uint64_t page, const std::string& name, const Value& body);
+    void deliverWaitingMessages();
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WKUIDelegate> uiDelegate_;
     uint64_t page_ = 0;  // grows with every committed page; messages carry the page they came from
     bool refusedByPolicy_ = false;  // the failure the frame reports next is the delegate's refusal
-    std::shared_ptr<std::atomic<int>> pendingMessages_ = std::make_shared<std::atomic<int>>(0);
+    struct MessageLine;
+    std::shared_ptr<MessageLine> messageLine_;
 };

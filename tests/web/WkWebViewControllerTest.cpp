@@ -200,6 +200,25 @@ TEST_F(WkWebViewControllerTest, RightButtonLinkToAnotherSiteGoesWithoutTheSigned
     }
 }
 
+// A page that calls in a loop: its titles end on the newest, and a log-in after them holds.
+TEST_F(WkWebViewControllerTest, FloodOfCallsEndsOnTheLastTitleAndKeepsTheLogIn)
+{
+    for (int titles : {70, 10000}) {
+        SCOPED_TRACE(titles);
+        StorageCenter::sharedInstance().removeUserInfo();
+        auto screen = openWk(own("/plain.html"));
+        screen->webview()->evaluateJavaScript(
+            "for (let i = 1; i <= " + std::to_string(titles) + "; ++i)"
+            "  window.webkit.messageHandlers.cvapi.postMessage({function: 'setTopbarTitle', params: ['t' + i]});"
+            "window.webkit.messageHandlers.cvapi.postMessage("
+            "  {function: 'setUserInfo', params: [{im_account: 'traveller', ticket: 'tk-1001'}]});");
+        ASSERT_TRUE(spinUntil([] { return StorageCenter::sharedInstance().getObjectForKey("appTicket").isString(); }));
+        EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("appTicket"), Value("tk-1001"));
+        EXPECT_EQ(screen->title(), "t" + std::to_string(titles));
+        navigation->popViewControllerAnimated(false);
+    }
+}
+
 TEST_F(WkWebViewControllerTest, ForeignPagesReachNoOperation)
 {
     auto screen = openWk("http://localhost:" + std::to_string(site.port()) + "/posts.html");

@@ -1,6 +1,6 @@
 // The newer web view on the shared engine: decisions through the decision handler, script messages
-// handed to the main thread with a bound on those in flight, and the page's dialogs without a UI
-// delegate.
+// handed to the main thread, every one, with a bound on those in flight, and the page's dialogs
+// without a UI delegate.
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WKWebView.h"
@@ -114,21 +114,21 @@ TEST_F(WKWebViewThreadTest, MessagesReachTheMainThreadInOrderWithTheirPage)
     EXPECT_EQ(messages->bodies.back(), Value("evaluated"));
 }
 
-// The main thread is held while the page posts: only a bounded number of messages may wait for it.
-TEST_F(WKWebViewThreadTest, PageThatPostsInALoopHasItsMessagesBeyondTheBoundDropped)
+// A page that posts in a loop faster than the main thread takes its messages: none is lost, and
+// they arrive in order (its script waits for room while a bounded number wait).
+TEST_F(WKWebViewThreadTest, PageThatPostsInALoopHasEveryMessageDeliveredInOrder)
 {
+    const int count = 20 * int(WKWebView::kMaximumPendingMessages);
     ASSERT_TRUE(show("<title>Flood</title><button id='go' onclick='"
-                     "for (var i = 0; i < 1000; i++) webkit.messageHandlers.app.postMessage(i);"
+                     "for (var i = 0; i < " + std::to_string(count) + "; i++) webkit.messageHandlers.app.postMessage(i);"
                      "document.title = \"done\"'>go</button>"));
     ASSERT_TRUE(webView->tapElement("go"));
-    webView->waitForPostedScripts();
-    ASSERT_TRUE(spinUntil([&] { return webView->title() == "done"; }));
+    ASSERT_TRUE(spinUntil([&] { return webView->title() == "done" && messages->bodies.size() == size_t(count); }));
     RunLoop::main().runUntilIdle();
-    ASSERT_EQ(messages->bodies.size(), size_t(WKWebView::kMaximumPendingMessages));
-    EXPECT_EQ(messages->bodies.front(), Value(0));
-    EXPECT_EQ(messages->bodies.back(), Value(WKWebView::kMaximumPendingMessages - 1));
+    ASSERT_EQ(messages->bodies.size(), size_t(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(messages->bodies[size_t(i)], Value(i));
 
-    // Once delivered, the page may post again.
     webView->evaluateJavaScript("webkit.messageHandlers.app.postMessage('again')");
     EXPECT_TRUE(spinUntil([&] { return messages->bodies.back() == Value("again"); }));
 }
