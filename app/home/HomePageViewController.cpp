@@ -370,6 +370,10 @@ void HomePageViewController::openChat(const std::string& account, const std::str
     UINavigationController* navigation = navigationController();
     if (!navigation)
         return;
+    // A second tap while the first lookup was under way ends here too: one chat screen, as on the
+    // notification road.
+    if (std::dynamic_pointer_cast<ChatViewController>(navigation->topViewController()))
+        return;
     UserInfoModel sender;
     sender.setImAccount(account);
     sender.setImPassword(password);

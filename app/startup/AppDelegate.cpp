@@ -243,8 +243,12 @@ std::string AppDelegate::alertText(const ImMessage& message)
         return kConciergeAlertPrefix + text;
     if (!json.isDictionary())
         return kOtherMessageAlert;
-    // An absent "content" reads as nil, whose "%@" text is "(null)".
-    return kConciergeAlertPrefix + json["content"].description();
+    // A message without "content" has no text to announce: it is announced as any other message,
+    // never as "当地管家:(null)".
+    const Value& content = json["content"];
+    if (content.isNil() || content.isNull())
+        return kOtherMessageAlert;
+    return kConciergeAlertPrefix + content.description();
 }
 
 Value AppDelegate::chatNotificationUserInfo(const std::string& alert)

@@ -212,6 +212,8 @@ void AppBaseViewController::createDefaultTipsPanel(const std::string& text, bool
 void AppBaseViewController::createAutoDimissTipsPanel(const std::string& text, double seconds)
 {
     postToMain([text, seconds](AppBaseViewController& self) {
+        if (self.hud_)
+            self.hud_->dismiss(false);
         self.hud_ = ProgressOverlay::showOn(self.view().get(), true);
         self.hud_->setMode(OverlayMode::TextOnly);
         self.hud_->setDetailText(text);

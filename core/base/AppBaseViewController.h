@@ -59,7 +59,8 @@ public:
     // A spinner titled `text` over the screen, reusing the last overlay while it is still in the view.
     // `setDefaultSize` gives it a minimum size of 200 x 20 points.
     void createDefaultTipsPanel(const std::string& text, bool setDefaultSize);
-    // A new text overlay over the screen, hidden after `seconds`.
+    // A new text overlay over the screen, hidden after `seconds`; it takes the place of the overlay
+    // showing, if any, rather than stacking over it.
     void createAutoDimissTipsPanel(const std::string& text, double seconds);
     // Hides the overlay that hud holds once the requests made before have run.
     void hideTipsPanel();

@@ -11,6 +11,8 @@ SharelinkManager& SharelinkManager::sharedManager()
 void SharelinkManager::onResponse(const WeChatResponse& response)
 {
     if (auto pay = dynamic_cast<const WeChatPayResponse*>(&response)) {
+        NotificationCenter::defaultCenter().post("WxPayEndNotification", nullptr,
+                                                 Value::dictionary({{"resultCode", int64_t(pay->resultCode)}}));
         // Anything but 0 is a failure or a cancellation in WeChat, which the user has seen there.
         if (pay->resultCode == 0)
             NotificationCenter::defaultCenter().post("WxPaySuccessNotification");

@@ -1,7 +1,9 @@
 #pragma once
 
-// The one handler of everything WeChat hands back through a return URL: a successful payment becomes
-// the notification "WxPaySuccessNotification" (the page screen that started it then shows the order);
+// The one handler of everything WeChat hands back through a return URL: every payment's end becomes
+// the notification "WxPayEndNotification" (user info {"resultCode": the pay response's code}: the
+// screen that started it stops saying it is starting one), and a successful one then also
+// "WxPaySuccessNotification" (the page screen that started it then shows the order);
 // share, login and card answers, and requests that WeChat starts, go to the delegate, which nothing
 // sets yet.
 //

@@ -621,6 +621,23 @@ TEST_F(ConciergeRoadThreadTest, WithoutAStoredAccountOrPasswordTheLoginPageOpens
     EXPECT_EQ(clicks, 4u);
 }
 
+// Two taps while the lookup is slow: both lookups answer, one after the other, and one chat opens.
+TEST_F(ConciergeRoadThreadTest, TwoLookupsAnsweredOpenOneChat)
+{
+    storeAccount();
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(spinUntil([] { return ImClient::shared().chatService().isLoggedIn(); }));
+    home->skillGroupCallBack();
+    home->skillGroupCallBack();
+    ASSERT_TRUE(spinUntil([&] { return chatOnTop() != nullptr; }));
+    runPosted();
+    size_t chats = 0;
+    for (const auto& screen : homeNavigation->viewControllers())
+        chats += std::dynamic_pointer_cast<ChatViewController>(screen) != nullptr;
+    EXPECT_EQ(chats, 1u);
+}
+
 TEST_F(ConciergeRoadThreadTest, AFailedLookupOr1009StillOpenTheChatAndOtherLoginErrorsOpenNothing)
 {
     storeAccount();
