@@ -181,6 +181,17 @@ protected:
         PageTest::TearDown();
         Clock::setSystem();
     }
+
+    // The page's spinner shows, is still there just before 20 seconds have passed, and goes at 20.
+    void expectSpinnerCapped(PageViewController& page)
+    {
+        ASSERT_TRUE(spinUntil([&] { return spinnerShown(page); }));
+        Clock::advance(19.9);
+        drain();
+        EXPECT_TRUE(spinnerShown(page));
+        Clock::advance(0.1);
+        EXPECT_TRUE(spinUntil([&] { return !spinnerShown(page); }));
+    }
 };
 
 // The web views neither start nor fail these (a banner's or a push's address may be any of them):
@@ -197,12 +208,7 @@ TEST_F(SpinnerCapTest, SpinnerOfAPageThatNeverStartsGoesAfterTwentySeconds)
                 page = std::make_shared<WebViewController>();
             page->setPageUrl(address);
             navigation->pushViewController(page, false);
-            ASSERT_TRUE(spinUntil([&] { return spinnerShown(*page); }));
-            Clock::advance(19.9);
-            drain();
-            EXPECT_TRUE(spinnerShown(*page));
-            Clock::advance(0.1);
-            EXPECT_TRUE(spinUntil([&] { return !spinnerShown(*page); }));
+            expectSpinnerCapped(*page);
             EXPECT_FALSE(errorViewShown(*page));
             navigation->popViewControllerAnimated(false);
         }
@@ -230,13 +236,7 @@ TEST_F(SpinnerCapTest, SpinnerOfALoadThatNeverAnswersGoesAfterTwentySeconds)
     auto page = std::make_shared<WebViewController>();
     page->setPageUrl("http://localhost:" + std::to_string(port) + "/slow");
     navigation->pushViewController(page, false);
-    ASSERT_TRUE(spinUntil([&] { return spinnerShown(*page); }));
-
-    Clock::advance(19.9);
-    drain();
-    EXPECT_TRUE(spinnerShown(*page));
-    Clock::advance(0.1);
-    EXPECT_TRUE(spinUntil([&] { return !spinnerShown(*page); }));
+    expectSpinnerCapped(*page);
     EXPECT_TRUE(page->webview()->isLoading()) << "the cap hides the spinner, not the load";
 
     page->webview()->stopLoading();
