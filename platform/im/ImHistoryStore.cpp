@@ -105,17 +105,25 @@ bool isDamage(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// A fault of the disk or the folder rather than of the file or of another user of it (busy, locked):
+// the file may still be read as it stands.
+bool isDiskFault(int code)
+{
+    int primary = code & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY ||
+           primary == SQLITE_FULL;
+}
+
 // Why `code` happened, in words a person can act on: "the disk is full", or the system's reason for
 // a failed file operation, or else SQLite's own words.
 std::string reasonFor(sqlite3* db, int code, const std::string& path = {})
 {
-    int primary = code & 0xff;
-    int systemError = db ? sqlite3_system_errno(db) : 0;
-    if (primary == SQLITE_FULL || SystemError::isDiskFull(systemError))
-        return SystemError::diskFull;
-    bool fileFault = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
-    if (!fileFault)
+    if (!isDiskFault(code))
         return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    // The system's error is that of the last failed file operation: it tells only of a disk fault.
+    int systemError = db ? sqlite3_system_errno(db) : 0;
+    if ((code & 0xff) == SQLITE_FULL || SystemError::isDiskFull(systemError))
+        return SystemError::diskFull;
     // SQLite tries more than one way to open a file, and the last one's reason is seldom the cause:
     // a folder that takes no file says more.
     const char* named = db ? sqlite3_db_filename(db, "main") : nullptr;
@@ -237,7 +245,7 @@ ImHistoryStore::Opened ImHistoryStore::open(const std::string& path)
     // when one connection keeps the index in its own memory, and takes changes again once there is
     // room; in a folder that takes no file (read-only) it reads as it stands until the next start.
     for (Locking fallback : {Locking::Exclusive, Locking::ReadOnly}) {
-        if (isDamage(code))
+        if (!isDiskFault(code))
             break;
         std::string fallbackReason;
         code = tryOpen(path, fallback, store, fallbackReason);

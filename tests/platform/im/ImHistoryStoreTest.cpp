@@ -335,6 +335,28 @@ TEST(ImHistoryStoreDiskTest, AFullOrReadOnlyDiskLeavesTheHistoryAsItIsAndItIsWri
     }
 }
 
+TEST_F(ImHistoryStoreTest, AHistoryAnotherProgramHoldsIsLeftAsItIsAndReadAgainOnceItIsFree)
+{
+    {
+        auto store = openStore();
+        ASSERT_EQ(store->insert(*textMessage("a", "anna", 1)), ImHistoryStore::InsertResult::Inserted);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    ImHistoryStore::Opened busy = ImHistoryStore::open(path);
+    ASSERT_TRUE(busy.error);
+    EXPECT_EQ(busy.error->code, ImError::HistoryUnavailable) << busy.error->description;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path()))
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+    busy.store.reset();
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_EQ(idsOf(openStore()->page("anna", 10, kNewest)), std::vector<std::string>{"a"});
+}
+
 TEST(ImHistoryStoreDiskTest, ADiskThatFillsDuringARunFailsWritesByNameAndTakesThemOnceThereIsRoom)
 {
     SmallDisk disk;
