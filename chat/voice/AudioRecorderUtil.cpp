@@ -38,11 +38,11 @@ bool AudioRecorderUtil::isRecording()
     return recorder() != nullptr;
 }
 
-std::string AudioRecorderUtil::lastStartFailure()
+std::string AudioRecorderUtil::lastFailure()
 {
     AudioRecorderUtil& util = sharedInstance();
     std::lock_guard lock(util.mutex_);
-    return util.startFailure_;
+    return util.failure_;
 }
 
 std::shared_ptr<AVAudioRecorder> AudioRecorderUtil::recorder()
@@ -82,7 +82,7 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
         {
             std::lock_guard lock(mutex_);
             recorder_.reset();
-            startFailure_ = recorder ? recorder->failure() : std::string("the recorder cannot be made");
+            failure_ = recorder ? recorder->failure() : std::string("the recorder cannot be made");
         }
         if (completion)
             completion(VoiceError::make(VoiceErrorInitFailed, "error.initRecorderFail"));
@@ -92,7 +92,7 @@ void AudioRecorderUtil::start(const std::string& path, Started completion)
         std::lock_guard lock(mutex_);
         startDate_ = Clock::now();
         recorder_ = recorder;
-        startFailure_.clear();
+        failure_.clear();
     }
     if (completion)
         completion(std::nullopt);
@@ -137,6 +137,7 @@ void AudioRecorderUtil::audioRecorderDidFinishRecording(AVAudioRecorder& recorde
         recordFinish_ = nullptr;
         if (recorder_.get() == &recorder)
             recorder_.reset();
+        failure_ = successfully ? std::string() : recorder.failure();
     }
     if (finish)
         finish(successfully ? std::optional<std::string>(recorder.url()) : std::nullopt);

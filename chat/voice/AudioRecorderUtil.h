@@ -34,8 +34,9 @@ public:
     // Drops the recording without a report; the file stays.
     static void cancelCurrentRecording();
     static std::shared_ptr<AVAudioRecorder> recorder();
-    // Why the last start did not record ("the disk is full", the system's reason); empty when it did.
-    static std::string lastStartFailure();
+    // Why the last recording could not be written, at its start or at its end ("the disk is full",
+    // the system's reason); empty when it was.
+    static std::string lastFailure();
 
     // The settings every recording uses.
     static const Value& recordSetting();
@@ -59,5 +60,5 @@ private:
     double startDate_ = 0;
     std::shared_ptr<AVAudioRecorder> recorder_;
     Finished recordFinish_;
-    std::string startFailure_;
+    std::string failure_;
 };

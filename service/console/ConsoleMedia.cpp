@@ -262,7 +262,7 @@ std::string ConsoleMedia::record(const std::string& arguments)
         recordView->removeFromSuperview();
         if (AVAudioSession::sharedInstance().recordPermission() == AVAudioSessionRecordPermission::Denied)
             return "the chat did not record: the app may not use the microphone";
-        std::string failure = AudioRecorderUtil::lastStartFailure();
+        std::string failure = AudioRecorderUtil::lastFailure();
         return "the chat did not record: the recording cannot be written (" +
                (failure.empty() ? std::string("the recorder did not start") : failure) + ")";
     }
@@ -278,6 +278,14 @@ std::string ConsoleMedia::record(const std::string& arguments)
     recordView->recordButtonTouchUpInside();
     recordView->removeFromSuperview();
     chat->didFinishRecoingVoiceAction(recordView.get());
+    // The recording is written as it ends, where a full disk shows; the app itself says nothing. One
+    // let go too soon is dropped anyway, and its recorder runs on a while.
+    if (*seconds < ChatDeviceManager::recordMinDuration())
+        return {};
+    RunLoop::main().spinUntil([&] { return !device.isRecording(); }, std::chrono::seconds(3));
+    std::string failure = AudioRecorderUtil::lastFailure();
+    if (!failure.empty())
+        return "the recording was not sent: it cannot be written (" + failure + ")";
     return {};
 }
 

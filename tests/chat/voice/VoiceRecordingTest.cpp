@@ -3,8 +3,10 @@
 
 #include "VoiceTestFiles.h"
 #include "support/MainLoop.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 
+#include "platform/foundation/DataFolder.h"
 #include "platform/media/AVAudioSession.h"
 #include "platform/media/Microphone.h"
 
@@ -163,6 +165,31 @@ TEST_F(VoiceRecordingTest, StartWhoseFileCannotBeMadeLeavesNothingRecording)
     std::filesystem::remove(ChatDeviceManager::recordingFolder());
     EXPECT_FALSE(start("free"));
     EXPECT_TRUE(device.isRecording());
+}
+
+TEST_F(VoiceRecordingTest, ADiskWithoutRoomIsNamedAtTheStartAndAtTheEndOfARecording)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    DataFolder::set(disk.path());
+    std::filesystem::create_directories(ChatDeviceManager::recordingFolder());
+    disk.fill();
+    EXPECT_EQ(start("full")->code, 1036);
+    EXPECT_EQ(AudioRecorderUtil::lastFailure(), "the disk is full");
+
+    disk.giveBack();
+    EXPECT_FALSE(start("then"));
+    EXPECT_EQ(AudioRecorderUtil::lastFailure(), "");
+    disk.fill();
+    Clock::advance(1.5);
+    StopReport report;
+    device.asyncStopRecordingWithCompletion(report.add());
+    ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
+    EXPECT_FALSE(report.path);
+    EXPECT_EQ(AudioRecorderUtil::lastFailure(), "the disk is full");
+    ASSERT_TRUE(spinUntil([&] { return !session.isActive(); }));
+    DataFolder::set(folder.path());
 }
 
 TEST_F(VoiceRecordingTest, CancelDropsTheRecordingWithItsFileAndKeepsTheSession)
