@@ -30,6 +30,27 @@ std::shared_ptr<ImMessage> ChatSendHelper::sendTextMessageWithString(const std::
     return sendMessage(to, std::make_shared<ImTextBody>(content), messageType, requireEncryption, ext);
 }
 
+std::string ChatSendHelper::sendableText(std::string_view text, size_t& removed)
+{
+    removed = 0;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            ++removed;
+            continue;
+        }
+        if (std::string_view rest = text.substr(i, 3); rest == "\xEF\xBF\xBE" || rest == "\xEF\xBF\xBF") {
+            ++removed;
+            i += 2;
+            continue;
+        }
+        out += char(byte);
+    }
+    return out;
+}
+
 std::shared_ptr<ImMessage> ChatSendHelper::sendImageMessageWithImage(std::shared_ptr<UIImage> image,
                                                                      const std::string& to, ImChatType messageType,
                                                                      bool requireEncryption, const Value& ext)

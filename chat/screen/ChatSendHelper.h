@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class ChatSendHelper {
 public:
@@ -23,6 +24,10 @@ public:
     static std::shared_ptr<ImMessage> sendTextMessageWithString(const std::string& text, const std::string& to,
                                                                 ImChatType messageType, bool requireEncryption,
                                                                 const Value& ext);
+    // `text` without what XML 1.0, and so the messaging server, cannot carry: NUL and the C0 controls
+    // other than tab, line feed and carriage return, and the noncharacters U+FFFE and U+FFFF. A text
+    // holding one would fail on every retry. `removed` counts what was taken out.
+    static std::string sendableText(std::string_view text, size_t& removed);
     static std::shared_ptr<ImMessage> sendImageMessageWithImage(std::shared_ptr<UIImage> image, const std::string& to,
                                                                 ImChatType messageType, bool requireEncryption,
                                                                 const Value& ext);

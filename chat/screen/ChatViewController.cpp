@@ -1054,8 +1054,13 @@ void ChatViewController::didChangeFrameToHeight(double toHeight)
 
 void ChatViewController::didSendText(const std::string& text)
 {
-    if (!text.empty())
-        sendTextMessage(text);
+    // What shows, what is kept and what goes out must be one text, and one that the server can carry.
+    size_t removed = 0;
+    std::string sendable = ChatSendHelper::sendableText(text, removed);
+    if (removed > 0)
+        showHint(localized("message.controlCharacters"));
+    if (!sendable.empty())
+        sendTextMessage(sendable);
 }
 
 void ChatViewController::inputTextViewWillBeginEditing(PlaceholderTextView*)

@@ -2,6 +2,7 @@
 
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
+#include "chat/screen/ChatSendHelper.h"
 #include "chat/screen/NSDateCategory.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/im/ImImageBody.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using ChatViewControllerTest = ChatScreenTest;
+using namespace std::string_literals;
 
 // The hint shown over the window, or null.
 std::shared_ptr<ProgressOverlay> hintOn(const UIWindow& window)
@@ -239,6 +241,42 @@ TEST_F(ChatViewControllerTest, SendingShowsTheMessageWithItsStatesAndTheExtensio
     auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, 1}));
     ASSERT_TRUE(cell);
     EXPECT_NE(cell->seenText().find("(read)"), std::string::npos) << cell->seenText();
+}
+
+// XML cannot carry a NUL or most C0 controls: a text typed with them goes out without them, and the
+// row and the history hold that same text, with a hint that something was taken out.
+TEST_F(ChatViewControllerTest, ControlCharactersAreTakenOutOfWhatIsShownKeptAndSent)
+{
+    open();
+    ASSERT_TRUE(user.tap(chat->chatToolBar()->inputTextView().get()));
+    ASSERT_TRUE(user.typeText("nul\0byte \x07\x1b[31mred\x0b\ttab\r\nline"s));
+    ASSERT_TRUE(user.pressSend());
+    settle();
+    const std::string kept = "nulbyte [31mred\ttab\r\nline";
+    auto sent = ScriptedImTransport::shared()->sentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(sent[0]->firstBody())->text(), kept);
+    EXPECT_EQ(rows().back(), kept);
+    auto history = chat->conversation()->loadEarlier(1, std::numeric_limits<int64_t>::max());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(history[0]->firstBody())->text(), kept);
+    auto hint = hintOn(*window);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->titleText(), "消息中无法发送的控制字符已去掉");
+    hint->removeFromSuperview();
+
+    // A text of nothing else sends nothing, and says why.
+    ASSERT_TRUE(user.typeText("\x07\x01"));
+    ASSERT_TRUE(user.pressSend());
+    settle();
+    EXPECT_EQ(ScriptedImTransport::shared()->sentMessages().size(), 1u);
+    EXPECT_TRUE(hintOn(*window));
+
+    // What XML does carry stays: DEL, the C1 controls, other characters; U+FFFE and U+FFFF do not.
+    size_t removed = 0;
+    EXPECT_EQ(ChatSendHelper::sendableText("a\x7f\xc2\x9b\xef\xbf\xbd\xef\xbf\xbe\xef\xbf\xbfz", removed),
+              "a\x7f\xc2\x9b\xef\xbf\xbdz");
+    EXPECT_EQ(removed, 2u);
 }
 
 TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFailuresOnlyTheRetry)
