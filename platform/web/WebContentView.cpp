@@ -13,6 +13,21 @@ WebContentView::~WebContentView()
     frame_->setClient(nullptr);
 }
 
+namespace {
+
+// A password's value as the phone shows it: a dot for each character.
+std::string dotted(const std::string& value)
+{
+    std::string dots;
+    for (char byte : value) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80)
+            dots += "•";
+    }
+    return dots;
+}
+
+}  // namespace
+
 std::string WebContentView::seenText() const
 {
     std::string line = "web \"" + title() + "\":";
@@ -28,7 +43,8 @@ std::string WebContentView::seenText() const
             line += " [button " + item.text + "]";
             break;
         case WebVisibleItem::Kind::Input:
-            line += " [input " + (item.id.empty() ? item.name : item.id) + "=\"" + item.text + "\"]";
+            line += " [input " + (item.id.empty() ? item.name : item.id) + "=\"" + (item.secure ? dotted(item.text) : item.text) +
+                    "\"]";
             break;
         }
     }

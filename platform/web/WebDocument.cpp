@@ -524,6 +524,7 @@ std::vector<WebVisibleItem> WebDocument::visibleItems() const
             item.kind = WebVisibleItem::Kind::Input;
             item.text = element.value;
             item.name = element.attribute("name");
+            item.secure = lower(element.attribute("type")) == "password";
         } else if (element.tag == "button" || element.attributes.count("onclick")) {
             item.kind = WebVisibleItem::Kind::Button;
             item.text = textInside(i, blocks);

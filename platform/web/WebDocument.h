@@ -41,6 +41,7 @@ struct WebVisibleItem {
     std::string text;  // the text, the label of a link or button, or an input's value
     std::string href;  // links: the href attribute as written
     std::string name;  // inputs: the name attribute
+    bool secure = false;  // inputs: a password field, whose value shows as dots
 };
 
 class WebDocument {

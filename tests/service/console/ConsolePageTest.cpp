@@ -26,6 +26,7 @@ protected:
         UIApplication::sharedApplication().reset();
         page("/a", R"html(<title>A</title>
             <input id="name" value="">
+            <input id="secret" type="Password" value="">
             <button onclick="document.title = 'Hello ' + document.getElementById('name').value">Greet</button>
             <a href="/b">Next</a>)html");
         page("/b", "<title>B</title><p>Second page</p>");
@@ -73,6 +74,11 @@ TEST_F(ConsolePageTest, FillsInputsAndTapsButtonsAndLinksOfThePageShown)
     EXPECT_NE(screen.find("web \"A\""), std::string::npos) << "the screen waits for the page\n" << screen;
 
     EXPECT_NE(run("fill name Ann Lee").find("name=\"Ann Lee\""), std::string::npos);
+    // A password shows as the phone shows it, a dot for each character; the page has it whole.
+    screen = run("fill secret 密码 ab");
+    EXPECT_NE(screen.find("[input secret=\"•••••\"]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("密码"), std::string::npos) << screen;
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('secret').value"), "密码 ab");
     // The button's script has run before the screen is shown.
     EXPECT_NE(run("tap Greet").find("web \"Hello Ann Lee\""), std::string::npos);
     // And the page a link opens has loaded.
