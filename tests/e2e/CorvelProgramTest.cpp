@@ -14,7 +14,12 @@
 #include <fstream>
 #include <regex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -56,6 +61,39 @@ TEST_F(CorvelProgramTest, HelpAndWrongOptions)
     ProgramRun tooLong = ProgramRun::start(builtProgram("corvel"), {"--script", endless.string()});
     EXPECT_EQ(tooLong.exitCode, 2);
     EXPECT_EQ(tooLong.err, "corvel: line 2 of the script " + endless.string() + " is over 65536 bytes\n");
+}
+
+// What stops corvel at its start names the system's reason and what to do; a script that is a pipe
+// (`--script <(...)`) is read as a file is.
+TEST_F(CorvelProgramTest, StartingProblemsSayWhyAndAScriptMayBeAPipe)
+{
+    int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    ProgramRun busy = corvel("quit\n", {"--fresh", "--port", port});
+    ::close(taken);
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_EQ(busy.err, "corvel: the local service cannot listen on 127.0.0.1:" + port + ": Address already in use; "
+                        "give another port with --port, or leave --port out for a free one\n");
+
+    ProgramRun folder = ProgramRun::start(builtProgram("corvel"), {"--script", temp.path()});
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_EQ(folder.err, "corvel: the script " + temp.path() + " is a folder; give a file of commands, one a line\n");
+
+    const fs::path pipe = fs::path(temp.path()) / "script.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe) << "background\nquit\n"; });
+    ProgramRun piped = ProgramRun::start(builtProgram("corvel"), {"--fresh", "--data", dataFolder.string(), "--script",
+                                                                  pipe.string()});
+    writer.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.answerTo("background").find("phone: the app is in the background"), std::string::npos) << piped.out;
 }
 
 TEST_F(CorvelProgramTest, AScriptRunsLineByLineAndErrorsDoNotStopIt)

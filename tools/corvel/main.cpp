@@ -20,29 +20,36 @@
 #include "service/console/CorvelOptions.h"
 #include "tools/corvel/CommandReader.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 // A script is read whole before the app starts, so it has a bound, and so has each of its lines.
 constexpr std::uintmax_t kMaxScriptBytes = 16 * 1024 * 1024;
 
+// The script may be a pipe (`--script <(...)`), which has no size to ask for: the bound is kept as
+// it is read.
 std::optional<std::string> readScript(const std::string& path, std::vector<std::string>& lines)
 {
     std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return "cannot read the script " + path + ": " + error.message();
-    if (size > kMaxScriptBytes)
-        return "the script " + path + " is over " + std::to_string(kMaxScriptBytes) + " bytes";
+    if (std::filesystem::is_directory(path, error))
+        return "the script " + path + " is a folder; give a file of commands, one a line";
+    errno = 0;
     std::ifstream in(path);
     if (!in)
-        return "cannot read the script " + path;
+        return "cannot read the script " + path + (errno ? ": " + std::string(std::strerror(errno)) : "");
     CommandLineReader reader(in);
     std::string line;
+    std::uintmax_t bytes = 0;
     for (;;) {
         auto result = reader.next(line);
         if (result == CommandLineReader::Result::End)
@@ -50,6 +57,9 @@ std::optional<std::string> readScript(const std::string& path, std::vector<std::
         if (result == CommandLineReader::Result::TooLong)
             return "line " + std::to_string(lines.size() + 1) + " of the script " + path + " is over " +
                    std::to_string(CommandLineReader::kMaxLineBytes) + " bytes";
+        bytes += line.size() + 1;
+        if (bytes > kMaxScriptBytes)
+            return "the script " + path + " is over " + std::to_string(kMaxScriptBytes) + " bytes";
         lines.push_back(line);
     }
     if (in.bad())
@@ -57,11 +67,32 @@ std::optional<std::string> readScript(const std::string& path, std::vector<std::
     return std::nullopt;
 }
 
+// The system's reason why nothing can listen on 127.0.0.1:`port` ("Address already in use"); empty
+// when something could.
+std::string listenProblem(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::strerror(errno);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    int problem = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0)
+        problem = errno;
+    ::close(fd);
+    return problem ? std::strerror(problem) : "";
+}
+
 // Points the app at the hosts given, and at the local service for those not given.
 bool chooseHosts(const CorvelOptions& options, LocalService& service)
 {
     if (options.startsLocalService() && !service.start(options.port)) {
-        std::fprintf(stderr, "corvel: the local service cannot listen on 127.0.0.1:%d\n", options.port);
+        std::string reason = listenProblem(options.port);
+        std::fprintf(stderr, "corvel: the local service cannot listen on 127.0.0.1:%d%s; give another port with "
+                     "--port, or leave --port out for a free one\n",
+                     options.port, reason.empty() ? "" : (": " + reason).c_str());
         return false;
     }
     AppConfig::setAppApiHost(options.apiHost.empty() ? service.apiHost() : options.apiHost);
