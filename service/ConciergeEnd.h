@@ -39,6 +39,14 @@ public:
     // Runs the main loop until the messages sent so far have reached the app logged in as the
     // traveller, or `limit` has passed; false when they did not all arrive.
     virtual bool deliver(std::chrono::milliseconds limit) = 0;
+    // Why the messaging server cannot be reached now, for the person to read (it does not answer
+    // within `limit`: stopped, gone or overwhelmed); empty when it answers. Asked before a wait on the
+    // server, so that a stopped one costs a moment and not the wait's whole bound.
+    virtual std::string unreachable(std::chrono::milliseconds limit) const
+    {
+        (void)limit;
+        return {};
+    }
 
     // Chat rooms. Each returns what went wrong for the person to read; empty when done.
     virtual std::string enterRoom(const std::string& room) { return noRooms(room); }

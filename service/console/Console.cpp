@@ -6,6 +6,7 @@
 #include "core/store/StorageCenter.h"
 #include "core/store/UserInfoModel.h"
 #include "chat/cells/ChatTextBubbleView.h"
+#include "chat/cells/ChatViewCell.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"
 #include "platform/foundation/Clock.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebContentView.h"
 #include "service/LocalService.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -260,11 +263,11 @@ void Console::addUserCommands()
             return error("nothing takes typing: tap a text field first");
         return screenAfterwards();
     });
-    add("send", "", "press the keyboard's Send key", [](const std::string&) {
-        if (!SimulatedUser().pressSend())
-            return error("there is no keyboard to press Send on");
-        return screenAfterwards();
-    });
+    add("send", "", "press the keyboard's Send key", [](const std::string&) { return pressSend(); });
+    add("retry", "[TEXT]",
+        "send a failed message of the open chat again: tap the retry mark (the red messageSendFail.png) beside the "
+        "newest failed message shown, or beside the newest failed one showing TEXT",
+        retryMessage);
     add("fill", "INPUT TEXT", "type TEXT into the page's input INPUT (its id), replacing what it holds",
         typeIntoPage);
     add("open-wk", "URL", "open URL (or a path of the mobile web site) in the page screen on the newer web view, "
@@ -470,9 +473,16 @@ Console::Answer Console::offerUpdate(const std::string& arguments)
     words >> type >> version >> days >> extra;
     std::optional<long> interval = days.empty() ? std::optional<long>(0) : wholeNumber(days);
     std::optional<long> number = versionNumber(version);
-    if ((type != "1" && type != "2" && type != "3") || !number || !interval || *interval < -3650 || *interval > 3650 ||
-        !extra.empty())
-        return error("service-update takes TYPE (1, 2 or 3), VERSION (such as 1.4.0) and DAYS (a whole number), or none");
+    if (type.empty() || version.empty() || !extra.empty())
+        return error("service-update takes TYPE VERSION [DAYS], such as service-update 1 1.4.0 7, or none");
+    if (type != "1" && type != "2" && type != "3")
+        return error("service-update's TYPE is 1 (an offer), 2 (a forced one) or 3 (one that may be ignored), not \"" +
+                     type + "\"");
+    if (!number)
+        return error("service-update's VERSION is three numbers from 0 to 99 joined by dots, such as 1.4.0, not \"" +
+                     version + "\"");
+    if (!interval || *interval < 0 || *interval > 3650)
+        return error("service-update's DAYS is a whole number of days from 0 to 3650, not \"" + days + "\"");
     TravelCatalogue::VersionOffer offer;
     offer.type = int(type[0] - '0');
     offer.version = version;
@@ -727,9 +737,45 @@ Console::Answer Console::selectTab(const std::string& arguments)
     }
     if (*index < 0 || *index >= long(items.size()))
         return error("there are " + std::to_string(items.size()) + " tabs, numbered from 0");
+    if (tabs->tabBar().isHidden() || !tabs->tabBar().isVisibleOnScreen())
+        return error("this screen hides the tabs: go `back` until they show, then select the tab");
     if (!user.selectTab(*index))
         return error("the tab did not take the touch");
     return screenAfterwards();
+}
+
+Console::Answer Console::retryMessage(const std::string& text)
+{
+    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    auto* chat = navigation ? dynamic_cast<ChatViewController*>(navigation->topViewController().get()) : nullptr;
+    if (!chat)
+        return error("no chat is open (`chat` opens the concierge's)");
+    UITableView& table = *chat->tableView();
+    table.layoutIfNeeded();
+    const auto cells = table.visibleCells();
+    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+        auto* row = dynamic_cast<ChatViewCell*>(cell->get());
+        if (!row || !row->retryButton() || !row->retryButton()->isVisibleOnScreen())
+            continue;
+        if (text.empty() || ConsoleScreen::showsText(*row, text))
+            return tapCovered(*row->retryButton(), "the retry mark");
+    }
+    if (text.empty())
+        return error("no message shown has failed, so there is nothing to send again");
+    return error("no failed message shown shows \"" + text + "\"");
+}
+
+Console::Answer Console::pressSend()
+{
+    UIResponder* responder = UIResponder::currentFirstResponder();
+    if (!responder)
+        return error("nothing is being typed in, so no keyboard shows: tap a text field first (in the chat, "
+                     "tap 输入新消息), then type");
+    if (SimulatedUser().pressSend())
+        return screenAfterwards();
+    if (auto* view = dynamic_cast<UITextView*>(responder); view && view->text().empty())
+        return error("the field is empty, and the keyboard's Send key stays off until it holds a text: type first");
+    return error("the keyboard shown has no Send key to press");
 }
 
 Console::Answer Console::tapBarButton(const std::string& arguments)
@@ -944,6 +990,8 @@ Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst
 {
     if (!concierge_)
         return error(unavailable_);
+    if (std::string problem = serverUnreachable(); !problem.empty())
+        return error(problem);
     std::string traveller = travellerAccount();
     bool waits = !ImClient::shared().chatService().isLoggedIn();
     std::vector<std::string> read;
@@ -964,6 +1012,8 @@ Console::Answer Console::readChat()
 {
     if (!concierge_)
         return error(unavailable_);
+    if (std::string problem = serverUnreachable(); !problem.empty())
+        return error(problem);
     std::vector<std::string> read = readEverythingSent(*concierge_, travellerAccount());
     concierge_->deliver(kDeliveryLimit);
     if (ImClient::shared().chatService().isLoggedIn())
@@ -1018,7 +1068,7 @@ std::string Console::logIn(const std::string& account, const std::string& passwo
     return {};
 }
 
-std::string Console::logInHandedOver(std::string& account, std::string& password)
+std::string Console::logInHandedOver(std::string& account, std::string& password) const
 {
     StorageCenter& store = StorageCenter::sharedInstance();
     account = store.getUserObjectForKey("imAccount").asString();
@@ -1028,6 +1078,8 @@ std::string Console::logInHandedOver(std::string& account, std::string& password
     ImChatService& service = ImClient::shared().chatService();
     if (service.isLoggedIn())
         return {};
+    if (std::string problem = serverUnreachable(); !problem.empty())
+        return problem;
     std::string refusal = logIn(account, password);
     if (!service.isLoggedIn())
         return "the messaging service refused the log-in of " + account + (refusal.empty() ? "" : ": " + refusal);
@@ -1044,17 +1096,29 @@ Console::Answer Console::openRoom(const std::string& room)
     std::string account, password;
     if (std::string problem = logInHandedOver(account, password); !problem.empty())
         return error(problem);
+    // The server is asked while the screen settles: one that does not answer costs a moment once.
+    auto unreachable = std::async(std::launch::async, [this] { return serverUnreachable(); });
     auto chat = ChatViewController::initWithChatter(room, ImChat::Room);
     chat->setHidesBottomBarWhenPushed(true);
     navigation->pushViewController(chat, true);
+    ConsoleScreen::settle();
+    if (std::string problem = unreachable.get(); !problem.empty())
+        return {true, problem + "\n" + ConsoleScreen::report()};
     ConsoleRooms::Outcome joined = rooms_->waitForJoin(*chat);
     return screenAfterwards(joined.note);
+}
+
+std::string Console::serverUnreachable() const
+{
+    return concierge_ ? concierge_->unreachable(ConsoleScreen::kHttpMoment) : std::string();
 }
 
 Console::Answer Console::inRoom(const RoomAction& action)
 {
     if (!concierge_)
         return error(unavailable_);
+    if (std::string problem = serverUnreachable(); !problem.empty())
+        return error(problem);
     ConsoleRooms::Outcome outcome = action(*rooms_, travellerAccount());
     if (!outcome.problem.empty())
         return error(outcome.problem);
@@ -1098,7 +1162,7 @@ Console::Answer Console::openChat()
     if (!chat)
         return error("the home page did not open the chat");
     // An agent greets a traveller who has not talked to the concierge yet.
-    if (!chat->conversation()->lastMessage() && concierge_) {
+    if (!chat->conversation()->lastMessage() && concierge_ && serverUnreachable().empty()) {
         concierge_->say(account, ConciergeAgents::greetingText);
         concierge_->deliver(kDeliveryLimit);
     }

@@ -112,6 +112,10 @@ private:
     static Answer tapRow(const std::string& arguments);
     static Answer pressRow(const std::string& arguments);
     static Answer selectTab(const std::string& arguments);
+    // Taps the retry mark of the newest failed message shown (showing `text`, when given).
+    static Answer retryMessage(const std::string& text);
+    // The keyboard's Send key; when it cannot be pressed, why not.
+    static Answer pressSend();
     static Answer tapBarButton(const std::string& arguments);
     static Answer pullToRefresh();
     static Answer scrollToEnd();
@@ -138,7 +142,10 @@ private:
     // A concierge's room command: what went wrong, or its note above the screen.
     Answer inRoom(const RoomAction& action);
     // Logs the messaging service in with the account the login page handed over; what went wrong, or empty.
-    static std::string logInHandedOver(std::string& account, std::string& password);
+    std::string logInHandedOver(std::string& account, std::string& password) const;
+    // Why the messaging server cannot be reached now (it does not answer within a moment); empty when
+    // it answers or when there is no concierge end to ask through.
+    std::string serverUnreachable() const;
     static std::string logIn(const std::string& account, const std::string& password);
 
     std::vector<Command> commands_;

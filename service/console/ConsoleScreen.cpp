@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -68,14 +69,6 @@ bool anyPageLoading()
     return std::any_of(windows.begin(), windows.end(), [](const UIWindow* w) { return anyWebViewLoading(*w); });
 }
 
-bool isQuietBesidesTransfers()
-{
-    // The messaging server answers a log-in or a send a moment later, on a thread of its own.
-    if (ImClient::shared().chatService().workInFlightBesidesDownloads() > 0)
-        return false;
-    // The share sheet slides on the clock: the screen is settled once it is in or out.
-    return !ShareView::isMoving();
-}
 
 // Work that is sure to reach the main loop: tasks of background queues and page scripts (a
 // script's short timers among them) and what they have posted, and one-shot delayed work due within
@@ -212,11 +205,13 @@ void appendPhoneState(std::string& out)
 
 bool ConsoleScreen::settle(std::chrono::milliseconds limit)
 {
-    // HTTP requests and the chat's downloads that keep coming and going are progress, waited for; a
-    // moment in which none came or went is a slow server or a long download, which the screen does
-    // not wait for (a page that loads over it neither).
+    // HTTP requests, the chat's downloads and its log-ins and sends that keep coming and going are
+    // progress, waited for; a moment in which none came or went is a slow server, a long download or
+    // a messaging server that stopped answering, which the screen does not wait for (a page that
+    // loads over it neither): it shows what the app shows meanwhile.
     auto transfers = [] {
-        return std::pair(HttpClient::transfersInFlight(), ImClient::shared().chatService().downloadsInFlight());
+        const ImChatService& chat = ImClient::shared().chatService();
+        return std::tuple(HttpClient::transfersInFlight(), chat.downloadsInFlight(), chat.workInFlightBesidesDownloads());
     };
     auto seen = transfers();
     auto deadline = std::chrono::steady_clock::now() + kHttpMoment;
@@ -226,9 +221,10 @@ bool ConsoleScreen::settle(std::chrono::milliseconds limit)
             seen = inFlight;
             deadline = now + kHttpMoment;
         }
-        if (!isQuietBesidesTransfers() || workIsComing())
+        // The share sheet slides on the clock: the screen is settled once it is in or out.
+        if (ShareView::isMoving() || workIsComing())
             return false;
-        if (seen.first == 0 && seen.second == 0)
+        if (seen == std::tuple<size_t, size_t, size_t>{})
             return !anyPageLoading();
         return now >= deadline;
     }, limit);

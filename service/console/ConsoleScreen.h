@@ -16,13 +16,13 @@ class WebContentView;
 class ConsoleScreen {
 public:
     // Runs the main loop until the app is idle, or until `limit` of real time has passed; returns
-    // whether it became idle. Idle: no messaging log-in or send in flight or waiting to call back, no
-    // task of a background queue or a page's script waiting or running (a script waiting for the
-    // person's answer to its dialog is idle), nothing posted, no one-shot delayed work due within a
-    // moment, no web view loading; and no HTTP request or chat download in flight, or none that
-    // began or ended for kHttpMoment: a slow server or a long download then shows as what the app
-    // shows meanwhile (its spinner). Timers that repeat (a carousel) do not keep it busy. The default
-    // limit leaves the messaging server, a process of its own, time to answer on a loaded machine.
+    // whether it became idle. Idle: no task of a background queue or a page's script waiting or
+    // running (a script waiting for the person's answer to its dialog is idle), nothing posted, no
+    // one-shot delayed work due within a moment, no web view loading; and no HTTP request, chat
+    // download, messaging log-in or send in flight (or waiting to call back), or none that began or
+    // ended for kHttpMoment: a slow server, a long download or a messaging server that stopped
+    // answering then shows as what the app shows meanwhile (its spinner). Timers that repeat (a
+    // carousel) do not keep it busy.
     static constexpr std::chrono::milliseconds kHttpMoment{1500};
     static bool settle(std::chrono::milliseconds limit = std::chrono::seconds(15));
 

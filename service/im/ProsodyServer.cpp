@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,18 +40,49 @@ std::string luaString(const std::string& text)
 
 }  // namespace
 
-bool ProsodyServer::isListening(int port)
+namespace {
+
+// A socket connected to `port` of 127.0.0.1; -1 when nothing there takes the connection.
+int connectToLoopback(int port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
     ::close(fd);
-    return connected;
+    return -1;
+}
+
+}  // namespace
+
+bool ProsodyServer::isListening(int port)
+{
+    int fd = connectToLoopback(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+bool ProsodyServer::answers(std::chrono::milliseconds limit) const
+{
+    int fd = connectToLoopback(port_);
+    if (fd < 0)
+        return false;
+    const std::string opening = std::string("<?xml version='1.0'?><stream:stream to='") + kDomain +
+                                "' version='1.0' xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams'>";
+    bool answered = false;
+    if (::send(fd, opening.data(), opening.size(), MSG_NOSIGNAL) == ssize_t(opening.size())) {
+        pollfd reply{fd, POLLIN, 0};
+        char byte = 0;
+        answered = ::poll(&reply, 1, int(limit.count())) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    }
+    ::close(fd);
+    return answered;
 }
 
 ProsodyServer::ProsodyServer(std::string folder) : folder_(std::move(folder)) {}

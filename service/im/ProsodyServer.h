@@ -47,6 +47,9 @@ public:
     bool isRunning() const { return child_ > 0; }
     // Whether something on 127.0.0.1 takes connections on `port`.
     static bool isListening(int port);
+    // Whether the server answers the opening of an XMPP stream within `limit`. A stopped or hung
+    // prosody still has its connections taken by the kernel, so only an answer tells that it runs.
+    bool answers(std::chrono::milliseconds limit) const;
 
     // Creates the account `user`@kDomain, or sets its password when it exists. Returns an error text,
     // or nothing on success. Works whether prosody runs or not.

@@ -160,6 +160,14 @@ std::string XmppConcierge::refuseNextSend(const std::string& traveller, int code
     return server_.refuseNextMessage(traveller, code).value_or("");
 }
 
+std::string XmppConcierge::unreachable(std::chrono::milliseconds limit) const
+{
+    if (server_.answers(limit))
+        return {};
+    return "the messaging server at " + server_.host() + " does not answer (it is stopped, gone or overloaded): "
+           "try again once it runs";
+}
+
 bool XmppConcierge::deliver(std::chrono::milliseconds limit)
 {
     bool delivered = RunLoop::main().spinUntil([this] {

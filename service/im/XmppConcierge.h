@@ -59,6 +59,7 @@ public:
     std::string refuseNextSend(const std::string& traveller, int code) override;
     // Waits for the traveller's delivery receipts of what was sent since the last call.
     bool deliver(std::chrono::milliseconds limit) override;
+    std::string unreachable(std::chrono::milliseconds limit) const override;
     // Chat rooms: each waits (bounded) for the room service's answer.
     std::string enterRoom(const std::string& room) override;
     std::string leaveRoom(const std::string& room) override;

@@ -41,6 +41,12 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
                                         "tap chatBar_colorMore_photo\n"
                                         "pick photo " + kPhoto + "\n"
                                         "chat read\n"
+                                        "chat refuse\n"
+                                        "tap 输入新消息\n"
+                                        "type 又一次\n"
+                                        "send\n"
+                                        "retry 又一次\n"
+                                        "retry\n"
                                         "quit\n",
                                         {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -70,6 +76,11 @@ TEST(ChatProgramTest, APersonTalksWithTheConcierge)
     // The traveller's picture goes up to the server's file share and the concierge reads it.
     std::string read = run.answerTo("chat read");
     EXPECT_NE(read.find("me: [image] (read)"), std::string::npos) << run.answerTo("pick photo " + kPhoto) << read;
+    // `retry` taps the retry mark of the failed message, as `tap messageSendFail.png` does.
+    std::string again = run.answerTo("retry 又一次");
+    EXPECT_NE(again.find("me: 又一次"), std::string::npos) << again;
+    EXPECT_EQ(again.find("又一次 (failed)"), std::string::npos) << again;
+    EXPECT_NE(run.answerTo("retry").find("error: no message shown has failed"), std::string::npos);
 }
 
 size_t occurrences(const std::string& text, const std::string& part)

@@ -233,7 +233,7 @@ TEST_F(ConsoleTest, WrongLinesAnswerAClearErrorAndChangeNothing)
         {"push [1, 2]", "a push is a JSON object"},
         {"notification-tap", "the app has no notification waiting"},
         {"type 你好", "nothing takes typing: tap a text field first"},
-        {"send", "there is no keyboard to press Send on"},
+        {"send", "nothing is being typed in, so no keyboard shows: tap a text field first"},
         {"alert 确定", "no alert or menu shows the action \"确定\""},
         {"fill name Ann", "there is no web page on the screen"},
         {"fill name", "`fill` needs INPUT TEXT"},
@@ -282,13 +282,27 @@ TEST_F(ConsoleTest, TheServiceCommandsChangeWhatTheLocalServiceOffers)
     run("service-update 3 2.0.10");
     EXPECT_EQ(catalogue.versionOffer()->versionNum, "20010");
     EXPECT_EQ(catalogue.versionOffer()->interval, 0);
-    for (const char* wrong : {"service-update 4 1.4.0", "service-update 1 1.4", "service-update 1 1.4.0.1",
-                              "service-update 1 1.100.0", "service-update 1 a.b.c", "service-update 1 1.4.",
-                              "service-update 1 .4.0", "service-update 1 1.4.0 x", "service-update 1 1.4.0 1 2",
-                              "service-update 1 1.4.0 99999"}) {
+    const std::string type = "service-update's TYPE is 1 (an offer), 2 (a forced one) or 3 (one that may be ignored)";
+    const std::string version = "service-update's VERSION is three numbers from 0 to 99 joined by dots";
+    const std::string days = "service-update's DAYS is a whole number of days from 0 to 3650";
+    const std::vector<std::pair<std::string, std::string>> wrongs = {
+        {"service-update 4 1.4.0", type + ", not \"4\""},
+        {"service-update 1 1.4", version},
+        {"service-update 1 1.4.0.1", version},
+        {"service-update 1 1.100.0", version},
+        {"service-update 1 a.b.c", version},
+        {"service-update 1 1.4.", version},
+        {"service-update 1 .4.0", version + ", such as 1.4.0, not \".4.0\""},
+        {"service-update 1 1.4.0 x", days},
+        {"service-update 1 1.2.3 -5", days + ", not \"-5\""},
+        {"service-update 1 1.4.0 99999", days},
+        {"service-update 1 1.4.0 1 2", "service-update takes TYPE VERSION [DAYS]"},
+        {"service-update 1", "service-update takes TYPE VERSION [DAYS]"},
+    };
+    for (const auto& [wrong, error] : wrongs) {
         Console::Answer answer = withService.execute(wrong);
         EXPECT_FALSE(answer.ok) << wrong;
-        EXPECT_TRUE(answer.text.starts_with("error: service-update takes TYPE")) << wrong << "\n" << answer.text;
+        EXPECT_TRUE(answer.text.starts_with("error: " + error)) << wrong << "\n" << answer.text;
     }
     EXPECT_EQ(catalogue.versionOffer()->versionNum, "20010") << "a wrong line changes nothing";
     run("service-update none");
