@@ -64,6 +64,15 @@ class Frozen {
 public:
     explicit Frozen(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
     ~Frozen() { thaw(); }
+    // Whether the server is still stopped (its state in /proc/PID/stat is T): only a stopped one
+    // shows what the test is about.
+    bool holds() const
+    {
+        std::string stat;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid_) + "/stat"), stat);
+        size_t end = stat.rfind(')');
+        return end != std::string::npos && stat.substr(end + 1, 3) == " T ";
+    }
     void thaw()
     {
         if (pid_ > 0)
@@ -107,6 +116,7 @@ TEST(ChatFaultsProgramTest, EveryCommandAnswersWhileTheServerIsStopped)
             slow.push_back(command + " took " + std::to_string(took.count()) + " ms");
         if (command == "send" && sent.empty())
             sent = answer;
+        ASSERT_TRUE(frozen.holds()) << "something else let the messaging server go on, before " << command;
         if (command.starts_with("message") || command.starts_with("chat read") || command.starts_with("room")) {
             EXPECT_TRUE(shows(answer, "the messaging server at 127.0.0.1:")) << command << "\n" << answer;
         }
