@@ -54,6 +54,28 @@ std::string resourceOf(const std::string& jid)
     return slash == std::string::npos ? "" : jid.substr(slash + 1);
 }
 
+// The room's name in a disco#info result; empty when it has none. Anyone may make a room and name
+// it: a name longer than a person would give it is none.
+std::string roomNameIn(xmpp_stanza_t* iq, size_t longest)
+{
+    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(iq, "query", kDiscoInfoNs);
+    xmpp_stanza_t* form = query ? xmpp_stanza_get_child_by_name_and_ns(query, "x", kDataFormsNs) : nullptr;
+    xmpp_stanza_t* field = childWith(form, "field", "var", kRoomNameField);
+    xmpp_stanza_t* value = field ? xmpp_stanza_get_child_by_name(field, "value") : nullptr;
+    char* text = value ? xmpp_stanza_get_text(value) : nullptr;
+    std::string name = text ? text : "";
+    if (text)
+        xmpp_free(xmpp_stanza_get_context(iq), text);
+    return name.size() <= longest ? name : "";
+}
+
+// The room service says there is no such room (item-not-found, code 404).
+bool isGone(xmpp_stanza_t* iq)
+{
+    xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(iq, "error");
+    return error && (xmpp_stanza_get_child_by_name_and_ns(error, "item-not-found", kStanzasNs) || attribute(error, "code") == "404");
+}
+
 // The room refused the nickname as someone else's (XEP-0045: conflict, code 409).
 bool isNicknameTaken(xmpp_stanza_t* presence)
 {
@@ -151,16 +173,7 @@ void XmppRooms::onInfo(xmpp_stanza_t* iq)
     auto found = rooms_.find(roomOf(attribute(iq, "from")));
     if (found == rooms_.end() || attribute(iq, "type") != "result")
         return;  // a room that does not exist yet has no name
-    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(iq, "query", kDiscoInfoNs);
-    xmpp_stanza_t* form = query ? xmpp_stanza_get_child_by_name_and_ns(query, "x", kDataFormsNs) : nullptr;
-    xmpp_stanza_t* field = childWith(form, "field", "var", kRoomNameField);
-    xmpp_stanza_t* value = field ? xmpp_stanza_get_child_by_name(field, "value") : nullptr;
-    char* text = value ? xmpp_stanza_get_text(value) : nullptr;
-    std::string name = text ? text : "";
-    if (text)
-        xmpp_free(xmpp_stanza_get_context(iq), text);
-    // Anyone may make a room and name it: a name longer than a person would give it is none.
-    found->second.name = name.size() <= kLongestName ? name : "";
+    found->second.name = roomNameIn(iq, kLongestName);
 }
 
 xmpp_stanza_t* XmppRooms::leave(xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done)
@@ -170,12 +183,17 @@ xmpp_stanza_t* XmppRooms::leave(xmpp_ctx_t* ctx, const std::string& roomId, ImTr
         done(ImError{ImError::ChatroomNotFound, "not in chat room " + roomId});
         return nullptr;
     }
+    if (found->second.asking) {  // not back in it yet: out of it from here on
+        rooms_.erase(found);
+        done(std::nullopt);
+        return nullptr;
+    }
     found->second.leaveDone = std::move(done);
     found->second.deadline = Clock::now() + kAnswerTimeout;
     return presenceTo(ctx, roomId, false);
 }
 
-std::vector<xmpp_stanza_t*> XmppRooms::rejoin(xmpp_ctx_t* ctx)
+XmppRooms::Rejoin XmppRooms::rejoin(xmpp_ctx_t* ctx)
 {
     // A room we were leaving is left: the old connection took us out of it.
     std::vector<ImTransport::Done> left;
@@ -187,15 +205,48 @@ std::vector<xmpp_stanza_t*> XmppRooms::rejoin(xmpp_ctx_t* ctx)
             ++it;
         }
     }
-    std::vector<xmpp_stanza_t*> presences;
+    Rejoin rejoin;
     for (auto& [roomId, room] : rooms_) {
         room.occupants.clear();
-        room.rejoining = room.joined;
-        presences.push_back(presenceTo(ctx, roomId, true));
+        room.deadline = Clock::now() + kAnswerTimeout;
+        // A join under way may make the room, as it meant to.
+        if (!room.joined) {
+            rejoin.presences.push_back(presenceTo(ctx, roomId, true));
+            continue;
+        }
+        room.rejoining = true;
+        room.asking = true;
+        rejoin.questions.push_back(infoRequest(ctx, roomId));
     }
     for (auto& done : left)
         done(std::nullopt);
-    return presences;
+    return rejoin;
+}
+
+xmpp_stanza_t* XmppRooms::onRejoinAnswer(xmpp_ctx_t* ctx, xmpp_stanza_t* iq, ImTransportDelegate* delegate)
+{
+    std::string roomId = roomOf(attribute(iq, "from"));
+    auto found = rooms_.find(roomId);
+    if (found == rooms_.end() || !found->second.asking)
+        return nullptr;
+    Room& room = found->second;
+    room.asking = false;
+    if (attribute(iq, "type") == "result") {
+        room.name = roomNameIn(iq, kLongestName);
+        room.deadline = Clock::now() + kAnswerTimeout;
+        return presenceTo(ctx, roomId, true);
+    }
+    bool gone = isGone(iq);
+    forgetRefusedRejoin(roomId);
+    if (gone && delegate)
+        delegate->transportRemovedFromChatroom(ImChatroom{roomId, ""}, ImChatroomRemovalReason::Destroyed);
+    return nullptr;
+}
+
+bool XmppRooms::isRejoining(const std::string& roomId) const
+{
+    auto found = rooms_.find(roomId);
+    return found != rooms_.end() && found->second.rejoining;
 }
 
 xmpp_stanza_t* XmppRooms::kick(xmpp_ctx_t* ctx, const std::string& roomId, const std::string& nickname,
@@ -387,7 +438,7 @@ void XmppRooms::expire(Clock::time_point now)
 {
     std::vector<std::string> late;
     for (auto& [roomId, room] : rooms_) {
-        if (now >= room.deadline && (room.joinDone || room.leaveDone))
+        if (now >= room.deadline && (room.joinDone || room.leaveDone || room.rejoining))
             late.push_back(roomId);
     }
     std::vector<ImTransport::Done> lateModerations;
@@ -405,6 +456,10 @@ void XmppRooms::expire(Clock::time_point now)
         Room& room = rooms_[roomId];
         if (room.joinDone) {
             finishJoin(roomId, ImError{ImError::ServerUnreachable, "the chat room service did not answer in time"});
+            continue;
+        }
+        if (room.rejoining && !room.leaveDone) {
+            forgetRefusedRejoin(roomId);
             continue;
         }
         // Out of the room from our side in any case: the server forgets us with the connection at the latest.

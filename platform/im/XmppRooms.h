@@ -10,8 +10,11 @@
 // it gives in the occupant's presence (a non-anonymous room, or one we moderate), never the
 // nickname, which anyone may take.
 // A join asks for no history: the room's messages reach the app from the join on; it asks the
-// room's name first, which the join completes with. After a new connection every room is joined
-// again; a room that refuses that counts as left. A moderator
+// room's name first, which the join completes with. After a new connection every room joined is
+// asked first whether it is still there, and joined again only when it is: a join makes a room
+// that is gone (destroyed while we were away, or ended with the server), and we would own an empty
+// one that nobody else knows. A room that is gone is taken as destroyed, as when the room says so
+// live; one that refuses the join, or does not answer, counts as left. A moderator
 // (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
 // owner can end the room; the app never does either, the local service's concierge does.
 //
@@ -69,8 +72,19 @@ public:
     void onInfo(_xmpp_stanza_t* iq);
     // The presence that leaves, or null when the leave is answered at once (not in the room).
     _xmpp_stanza_t* leave(_xmpp_ctx_t* ctx, const std::string& roomId, ImTransport::Done done);
-    // The presences that join again every room joined or being joined, after a new connection.
-    std::vector<_xmpp_stanza_t*> rejoin(_xmpp_ctx_t* ctx);
+    // After a new connection: the presences that join again the rooms being joined, and the
+    // questions (disco#info) to each room joined whether it is still there, for onRejoinAnswer.
+    struct Rejoin {
+        std::vector<_xmpp_stanza_t*> presences;
+        std::vector<_xmpp_stanza_t*> questions;
+    };
+    Rejoin rejoin(_xmpp_ctx_t* ctx);
+    // A room's answer to the question of rejoin (the transport has checked that the room gave it):
+    // the presence that joins it again, or null when it is gone (the delegate hears it destroyed) or
+    // refused.
+    _xmpp_stanza_t* onRejoinAnswer(_xmpp_ctx_t* ctx, _xmpp_stanza_t* iq, ImTransportDelegate* delegate);
+    // Whether we are on the way back into the room after a new connection: messages to it wait.
+    bool isRejoining(const std::string& roomId) const;
 
     // The request that takes the occupant `nickname` out of the room (a kick), or null when answered
     // at once (a bad room id, too many requests under way).
@@ -96,6 +110,7 @@ private:
         bool renamed = false;    // the join took another nickname after a conflict
         bool joined = false;
         bool rejoining = false;  // joined again after a new connection: who is there is not news
+        bool asking = false;     // after a new connection, waiting for the room to say it is still there
         std::map<std::string, std::string> occupants;  // by nickname: the real bare address the room told, or empty
         std::string name;        // what the room calls itself; empty when it has no name
         ImTransport::Joined joinDone;

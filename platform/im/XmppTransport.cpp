@@ -367,6 +367,8 @@ void XmppTransport::checkDeadlines()
     failLateOutgoing(now);
     checkLiveness(now);
     rooms_.expire(now);
+    if (!waitingForRooms_.empty())
+        sendWaitingRoomMessages();
     failSlots("the file share gave no upload slot in time", true);
     requests_.expire(now);
 }
@@ -391,6 +393,11 @@ void XmppTransport::failLateOutgoing(Clock::time_point now)
         std::string id = unacknowledged_.front().message->id();
         unacknowledged_.pop_front();
         finishSend(id, ImError{ImError::ServerUnreachable, "the messaging server did not take the message in time"});
+    }
+    while (!waitingForRooms_.empty() && now - waitingForRooms_.front().sentAt >= bounds_.longestUnacknowledged) {
+        std::string id = waitingForRooms_.front().message->id();
+        waitingForRooms_.pop_front();
+        finishSend(id, ImError{ImError::ServerUnreachable, "the chat room did not take us back in time"});
     }
 }
 
@@ -476,16 +483,27 @@ void XmppTransport::onAvailable()
     if (firstLogin)
         finishLogin(std::nullopt);
     // A room forgets us with the connection that joined it.
-    for (xmpp_stanza_t* presence : rooms_.rejoin(ctx_))
+    XmppRooms::Rejoin rejoin = rooms_.rejoin(ctx_);
+    for (xmpp_stanza_t* presence : rejoin.presences)
         sendCounted(presence);
+    for (xmpp_stanza_t* question : rejoin.questions)
+        sendRequest(question, Clock::now() + XmppRooms::kAnswerTimeout, [this](xmpp_stanza_t* iq) { onRejoinAnswer(iq); });
     // After the log-in's completion: the client opens the account's history there. The archive's
     // answer comes after everything offline storage sent.
     std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
     archiveFloors_.clear();
     sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
-    for (Outgoing& outgoing : unacknowledged_)
-        transmit(outgoing);
+    std::deque<Outgoing> outgoing;
+    outgoing.swap(unacknowledged_);
+    for (Outgoing& next : outgoing) {
+        next.sequence = 0;
+        if (waitsForRoom(*next.message))
+            waitingForRooms_.push_back(std::move(next));
+        else
+            transmit(unacknowledged_.emplace_back(std::move(next)));
+    }
+    sendWaitingRoomMessages();
 }
 
 void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool streamError)
@@ -578,6 +596,7 @@ void XmppTransport::reset()
         loginDone_ = nullptr;
         phase_ = Phase::LoggedOut;
         unacknowledged_.clear();
+        waitingForRooms_.clear();
         slotWaits_.clear();
         requests_.clear();
         dropConnection();
@@ -607,8 +626,12 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
             finishSend(message->id(), ImError{ImError::ServerUnreachable, "the messaging server is out of reach"});
             return;
         }
-        if (unacknowledged_.size() >= kMaxUnacknowledged) {
+        if (unacknowledged_.size() + waitingForRooms_.size() >= kMaxUnacknowledged) {
             finishSend(message->id(), ImError{ImError::SendRefused, "too many messages wait for the server"});
+            return;
+        }
+        if (phase_ == Phase::LoggedIn && waitsForRoom(*message)) {
+            waitingForRooms_.push_back({.message = message, .sentAt = Clock::now()});
             return;
         }
         unacknowledged_.push_back({.message = message, .sentAt = Clock::now()});
@@ -647,6 +670,40 @@ void XmppTransport::transmit(Outgoing& outgoing)
         sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
     else
         onAcknowledged(outbound_);
+}
+
+bool XmppTransport::waitsForRoom(const ImMessage& message) const
+{
+    return message.chatType() == ImChat::Room && rooms_.isRejoining(message.receiver());
+}
+
+void XmppTransport::onRejoinAnswer(xmpp_stanza_t* iq)
+{
+    if (xmpp_stanza_t* presence = rooms_.onRejoinAnswer(ctx_, iq, delegate_))
+        sendCounted(presence);
+    sendWaitingRoomMessages();
+}
+
+// Once the rooms have said whether they take us back; before, a message would reach a room we are
+// not in yet, and one that is gone would be made again by the join.
+void XmppTransport::sendWaitingRoomMessages()
+{
+    if (phase_ != Phase::LoggedIn)
+        return;
+    std::deque<Outgoing> waiting;
+    waiting.swap(waitingForRooms_);
+    std::vector<std::string> failed;
+    for (Outgoing& outgoing : waiting) {
+        const std::string& roomId = outgoing.message->receiver();
+        if (rooms_.isRejoining(roomId))
+            waitingForRooms_.push_back(std::move(outgoing));
+        else if (rooms_.isIn(roomId))
+            transmit(unacknowledged_.emplace_back(std::move(outgoing)));
+        else
+            failed.push_back(outgoing.message->id());
+    }
+    for (const std::string& id : failed)
+        finishSend(id, ImError{ImError::ChatroomNotFound, "no longer in the chat room"});
 }
 
 void XmppTransport::sendCounted(xmpp_stanza_t* stanza)
@@ -705,6 +762,9 @@ void XmppTransport::failAllOutgoing(const ImError& error)
 {
     std::deque<Outgoing> failed;
     failed.swap(unacknowledged_);
+    for (Outgoing& outgoing : waitingForRooms_)
+        failed.push_back(std::move(outgoing));
+    waitingForRooms_.clear();
     for (const Outgoing& outgoing : failed)
         finishSend(outgoing.message->id(), error);
 }
@@ -773,6 +833,8 @@ void XmppTransport::onPresence(xmpp_stanza_t* presence)
 {
     if (xmpp_stanza_t* again = rooms_.onPresence(ctx_, presence, delegate_))
         sendCounted(again);
+    if (!waitingForRooms_.empty())
+        sendWaitingRoomMessages();
 }
 
 void XmppTransport::onIq(xmpp_stanza_t* iq)

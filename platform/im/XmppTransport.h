@@ -239,6 +239,9 @@ private:
     // for the server itself.
     std::string accountOf(const std::string& jid) const;
     void transmit(Outgoing& outgoing);
+    bool waitsForRoom(const ImMessage& message) const;
+    void onRejoinAnswer(_xmpp_stanza_t* iq);
+    void sendWaitingRoomMessages();
     void sendCounted(_xmpp_stanza_t* stanza);  // takes the stanza
     // Sends the iq `request` (takes it) and waits, until `deadline`, for the answer of the entity it
     // goes to; only that one reaches `onAnswer`.
@@ -282,6 +285,9 @@ private:
     uint32_t outbound_ = 0;
     uint32_t inbound_ = 0;
     std::deque<Outgoing> unacknowledged_;
+    // Messages to rooms we are on the way back into after a new connection, in the order sent: sent
+    // once back in, failed when the room is gone or would not take us back.
+    std::deque<Outgoing> waitingForRooms_;
     uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
     bool catchingUp_ = false;        // from the presence until the archive's last page
     XmppRequests requests_;

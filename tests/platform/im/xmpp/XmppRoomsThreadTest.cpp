@@ -3,6 +3,7 @@
 #include "platform/im/ImTextBody.h"
 #include "platform/im/XmppTransport.h"
 
+#include "support/HeldLink.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 #include "support/XmppParty.h"
@@ -87,6 +88,8 @@ bool makeRoom(XmppRawClient& owner, const std::string& roomId, const std::string
                fields + "</x></query></iq>");
     return owner.runUntil([&] { return owner.received("id=\"" + id + "\""); }) && isResult(owner.receivedText(), id);
 }
+
+const std::string kPersistent = "<field var='muc#roomconfig_persistentroom'><value>1</value></field>";
 
 int codeOf(const std::optional<ImError>& error)
 {
@@ -298,12 +301,23 @@ TEST_P(XmppRoomsThreadTest, AJoinWhileLeavingIsRefusedAndTheRoomCanBeJoinedOnceL
 // there before, and only whoever comes in after it is news: one hint between the two, not one each.
 TEST_P(XmppRoomsThreadTest, RejoinedAfterAReconnectionTheOccupantsFoundThereAreNotNews)
 {
+    {
+        // Kept over the server's restart: only a room that is still there is joined again.
+        XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+        ASSERT_TRUE(owner.waitForConnection());
+        ASSERT_TRUE(makeRoom(owner, "lobby", kPersistent)) << owner.receivedText();
+    }
     XmppParty alice(server.host());
     XmppParty bob(server.host());
     ASSERT_NO_FATAL_FAILURE(bothIn(alice, "alice", bob, "bob", "lobby"));
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.occupants().size() == 1; }));
 
-    server.kill();
+    // Gone at once, as in a crash, with the room kept: Prosody keeps it at once, ejabberd only when
+    // it stops in order (which Prosody does by telling everyone in the room that the others left).
+    if (GetParam() == XmppServerKind::Prosody)
+        server.kill();
+    else
+        server.stop();
     ASSERT_EQ(server.start(), std::nullopt);
     auto hints = [&] { return alice.delegate.occupants().size() + bob.delegate.occupants().size(); };
     // The one back in first sees the other come (both reconnect with a back-off, slow under load).
@@ -314,6 +328,55 @@ TEST_P(XmppRoomsThreadTest, RejoinedAfterAReconnectionTheOccupantsFoundThereAreN
     ASSERT_TRUE(waitForServer([&] { return !alice.delegate.received().empty() && !bob.delegate.received().empty(); }));
     EXPECT_EQ(hints(), 2u) << "alice heard " << alice.delegate.occupants().size() << ", bob "
                            << bob.delegate.occupants().size();
+}
+
+// A room that ended while the account was away (a room nobody keeps does not outlive its server) is
+// not made again by the account's return: the account hears it destroyed, as when that happens
+// live, and what it said to the room meanwhile fails. What it said to a room that is still there
+// goes once it is back in.
+TEST_P(XmppRoomsThreadTest, ARoomGoneWhileAwayStaysGoneAndWhatWasSaidToItFails)
+{
+    {
+        XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+        ASSERT_TRUE(owner.waitForConnection());
+        ASSERT_TRUE(makeRoom(owner, "kept", kPersistent)) << owner.receivedText();
+        ASSERT_TRUE(makeRoom(owner, "tour", "")) << owner.receivedText();
+    }
+    HeldLink link(server.port());
+    XmppParty alice(link.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(join(alice, "kept"), std::nullopt);
+    ASSERT_EQ(join(alice, "tour"), std::nullopt);
+
+    server.stop();
+    alice.transport->send(roomMessage("to-kept", "kept", "还在吗"));
+    alice.transport->send(roomMessage("to-tour", "tour", "有人吗"));
+    // The account's questions wait on the way until bob is in the room it comes back to.
+    link.holdEach("disco#info");
+    ASSERT_EQ(server.start(), std::nullopt);
+    XmppRawClient bob(server.port(), "bob@localhost/desk", "secret");
+    ASSERT_TRUE(bob.waitForConnection());
+    bob.send("<presence to='kept@conference.localhost/bob'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("code=\"110\""); })) << bob.receivedText();
+    ASSERT_TRUE(spinUntil([&] { return link.held().find("tour@conference") != std::string::npos; },
+                          std::chrono::seconds(90)));
+    link.holdEach("");
+    link.release();
+
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2; }));
+    for (const auto& sent : alice.delegate.sent()) {
+        if (sent.id == "to-kept")
+            EXPECT_EQ(sent.error, std::nullopt);
+        else
+            EXPECT_EQ(codeOf(sent.error), ImError::ChatroomNotFound) << sent.id;
+    }
+    EXPECT_EQ(alice.delegate.removals(), std::vector<std::string>{"tour: destroyed"});
+    EXPECT_TRUE(bob.runUntil([&] { return bob.received("还在吗"); }));
+    bob.send("<iq type='get' id='ask-tour' to='tour@conference.localhost'>"
+             "<query xmlns='http://jabber.org/protocol/disco#info'/></iq>");
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("id=\"ask-tour\""); }));
+    EXPECT_FALSE(isResult(bob.receivedText(), "ask-tour")) << "made again: " << bob.receivedText();
+    EXPECT_EQ(codeOf(join(alice, "kept")), ImError::AlreadyInChatroom);
 }
 
 // A room that will not take the account back after a reconnection (its owner gave it a password
