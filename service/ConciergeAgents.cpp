@@ -46,6 +46,8 @@ void ConciergeAgents::send(std::shared_ptr<ImMessageBody> body, const Agent& age
     message->setSender(std::string(AppConfig::conciergeAccount));
     message->setBodies({std::move(body)});
     message->setExtension(extensionOf(agent));
+    // As the service's own chat client does: it wants to see what the traveller has read.
+    message->setMarkable(true);
     transport_->receiveMessage(std::move(message));
 }
 

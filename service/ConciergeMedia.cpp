@@ -60,6 +60,7 @@ std::string deliver(ScriptedImTransport& server, const std::string& sender, std:
     message->setBodies({std::move(body)});
     if (!extension.isNull())
         message->setExtension(extension);
+    message->setMarkable(true);  // the service's chat client wants to see what was read
     server.receiveMessage(std::move(message));
     return {};
 }

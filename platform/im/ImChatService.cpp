@@ -778,6 +778,9 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
     // nothing from us, not even that the account is here.
     bool acknowledge = message->chatType() == ImChat::Single && message->receiptRequested() && isFromContact(*message);
     message->setDeliverAcknowledged(acknowledge);
+    // A read mark goes only to a sender that asked for one; the rest owe none, across restarts too.
+    if (message->sender() != session.account && !message->markable())
+        message->setReadAcknowledged(true);
 
     ImHistoryStore::InsertResult result = session.history->insert(*message);
     if (result == ImHistoryStore::InsertResult::IdTaken) {

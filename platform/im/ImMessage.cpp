@@ -19,6 +19,7 @@ std::shared_ptr<ImMessage> ImMessage::clone() const
     copy->timestampMs_ = timestampMs_;
     copy->encrypted_ = encrypted_;
     copy->receiptRequested_ = receiptRequested_;
+    copy->markable_ = markable_;
     for (const auto& body : bodies_)
         copy->bodies_.push_back(body->clone());
     copy->state_ = state();

@@ -84,6 +84,10 @@ public:
     // the history, so a message read back from it asks nothing.
     bool receiptRequested() const { return receiptRequested_; }
     void setReceiptRequested(bool requested) { receiptRequested_ = requested; }
+    // A received message whose sender asks to hear when it is read (a read mark); as it arrives the
+    // chat service stores a message that does not as owing none (readAcknowledged).
+    bool markable() const { return markable_; }
+    void setMarkable(bool markable) { markable_ = markable; }
     const std::vector<std::shared_ptr<ImMessageBody>>& bodies() const { return bodies_; }
     void setBodies(std::vector<std::shared_ptr<ImMessageBody>> bodies) { bodies_ = std::move(bodies); }
     std::shared_ptr<ImMessageBody> firstBody() const { return bodies_.empty() ? nullptr : bodies_.front(); }
@@ -92,7 +96,7 @@ public:
     struct State {
         ImDeliveryState delivery = ImDeliveryState::Pending;
         bool readLocally = false;          // seen on this device
-        bool readAcknowledged = false;     // we sent a read receipt (received) or got one (own)
+        bool readAcknowledged = false;     // we sent a read receipt or owe none (received), or got one (own)
         bool deliverAcknowledged = false;  // we sent a delivery receipt (received) or got one (own)
         Value extension;                   // a dictionary, or nil when the message has none
     };
@@ -126,6 +130,7 @@ private:
     int64_t timestampMs_ = 0;
     bool encrypted_ = false;
     bool receiptRequested_ = false;
+    bool markable_ = false;
     std::vector<std::shared_ptr<ImMessageBody>> bodies_;
 
     mutable std::mutex mutex_;

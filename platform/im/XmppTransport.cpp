@@ -1049,6 +1049,7 @@ std::shared_ptr<ImMessage> XmppTransport::readChat(xmpp_stanza_t* stanza, const 
         message->setBodies(ImBodyCodec::fromWireJson(bodies));
     if (message->bodies().empty())
         message->setBodies({std::make_shared<ImTextBody>(textOf(ctx_, xmpp_stanza_get_child_by_name(stanza, "body")))});
+    message->setMarkable(child(stanza, "markable", kMarkersNs) != nullptr);
     std::string extension = textOf(ctx_, child(stanza, "ext", kMessageNs));
     if (!extension.empty() && extension.size() <= kMaxJsonBytes) {
         Value value = Value::fromJson(extension);

@@ -94,13 +94,14 @@ std::shared_ptr<ImMessage> textTo(const std::string& receiver, const std::string
     return std::make_shared<ImMessage>(receiver, std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
 }
 
-// A message from `sender` that asks for a delivery receipt, as the app's own messages do.
+// A message from `sender` that asks for a delivery receipt and a read mark, as the app's own messages do.
 std::shared_ptr<ImMessage> incoming(const std::string& sender, std::shared_ptr<ImMessageBody> body)
 {
     auto message = std::make_shared<ImMessage>();
     message->setSender(sender);
     message->setBodies({std::move(body)});
     message->setReceiptRequested(true);
+    message->setMarkable(true);
     return message;
 }
 

@@ -184,6 +184,22 @@ TEST_F(XmppStrangerThreadTest, ABodyThatCarriesAReceiptOrAReadMarkIsKeptOnceAndA
     }
 }
 
+// A plain client that does not ask for read marks gets none, now or once the history is read back.
+TEST_F(XmppStrangerThreadTest, OnlyAMessageThatAsksForAReadMarkGetsOne)
+{
+    concierge->send(chat("c-plain", "<body>您好</body>"));
+    concierge->send(chat("c-markable", "<body>请问</body><markable xmlns='urn:xmpp:chat-markers:0'/>"));
+    ASSERT_TRUE(waitFor([&] { return heard->heard("c-plain") && heard->heard("c-markable"); }));
+
+    for (const char* id : {"c-plain", "c-markable"})
+        EXPECT_TRUE(service().sendReadReceipt(stored(kConcierge, id))) << id;
+    sendAfterAll(*concierge, kConcierge, "after all");
+    auto marks = concierge->stanzasWith("<displayed ");
+    ASSERT_EQ(marks.size(), 1u) << concierge->receivedText();
+    EXPECT_NE(marks[0].find("c-markable"), std::string::npos) << marks[0];
+    EXPECT_TRUE(stored(kConcierge, "c-plain")->readAcknowledged()) << "no mark is owed";
+}
+
 // Anyone may take a nickname in a room: the concierge's, or the traveller's own. Only the account
 // the room tells is the concierge; anyone else is an occupant known by its address in the room,
 // whose picture nobody fetches unasked, and the traveller's join takes another nickname.
