@@ -2,6 +2,7 @@
 
 #include "chat/base/ConvertToCommonEmoticonsHelper.h"
 #include "core/base/AppConfig.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImLocationBody.h"
 #include "platform/im/ImTextBody.h"
@@ -199,6 +200,11 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const std::s
     model->setIsPlaying(false);
     model->setMessageType(message->chatType());
     model->setUsername(memberName(senderName));
+    // Anyone in a room may take the concierge's name as a nickname: whoever the room does not tell
+    // us is the concierge shows marked as the room member it is, the mark first, where it stays
+    // seen when the name is cut.
+    if (model->messageType() != ImChat::Single && !model->isSender() && !model->isFromConcierge())
+        model->setUsername(Bundle::mainBundle().localizedStringForKey("chatroom.memberMark", "") + model->username());
 
     if (model->isFromConcierge())
         setConciergeFields(*model, message->extension());

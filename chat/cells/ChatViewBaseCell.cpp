@@ -58,8 +58,10 @@ void ChatViewBaseCell::setMessageModel(std::shared_ptr<MessageModel> model)
     if (own) {
         RemoteImageLoader::shared().loadImage(headImageView_, "", UIImage::imageNamed("ChatDefaultHeader.jpg"));
     } else {
+        // The concierge's picture is the concierge's alone: a room member's is never taken for it.
+        bool member = messageModel_->messageType() != ImChat::Single && !messageModel_->isFromConcierge();
         RemoteImageLoader::shared().loadImage(headImageView_, messageModel_->headImageURL(),
-                                              UIImage::imageNamed("chatListCellHead"));
+                                              UIImage::imageNamed(member ? "chatRoomMemberHead" : "chatListCellHead"));
         nameLabel_->setText("");
     }
 }

@@ -3,6 +3,7 @@
 
 #include "chat/input/ChatBarMoreView.h"
 #include "chat/media/ChatPhotoPicker.h"
+#include "chat/cells/ChatViewCell.h"
 #include "chat/screen/ChatRoomHandler.h"
 #include "chat/screen/ChatSendHelper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -370,7 +371,7 @@ TEST_F(ChatRoomTest, TheUsersOwnRoomMessagesShowOnTheRightWithTheirDeliveryState
     auto theirs = chat->dataSource()[size_t(rowOf("alice's"))].model;
     auto mine = chat->dataSource()[size_t(rowOf("mine"))].model;
     EXPECT_FALSE(theirs->isSender());
-    EXPECT_EQ(theirs->username(), "alice");
+    EXPECT_EQ(theirs->username(), "成员·alice");
     EXPECT_TRUE(mine->isSender());
     EXPECT_EQ(mine->username(), traveller);
     EXPECT_EQ(mine->status(), ImDeliveryState::Delivered);
@@ -378,8 +379,8 @@ TEST_F(ChatRoomTest, TheUsersOwnRoomMessagesShowOnTheRightWithTheirDeliveryState
 }
 
 // A nickname is anyone's to take: only the account the room tells is the concierge. Whoever else
-// speaks, under the concierge's name or an agent's, shows by its nickname with no agent name or
-// avatar, and its picture waits for a tap.
+// speaks, under the concierge's name or an agent's, shows by its nickname marked as a room member,
+// with a member's picture in place of the concierge's, and its picture waits for a tap.
 TEST_F(ChatRoomTest, ARoomSpeakerIsTheConciergeOnlyWhenTheRoomSaysSo)
 {
     openOn("r1", ImChat::Room);
@@ -396,8 +397,9 @@ TEST_F(ChatRoomTest, ARoomSpeakerIsTheConciergeOnlyWhenTheRoomSaysSo)
     server.receiveMessage(pictureFrom(concierge, ""));
     server.receiveMessage(pictureFrom("调度员", "stranger"));
     server.receiveMessage(pictureFrom("管家", concierge));
+    server.receiveMessage(pictureFrom("当地管家", ""));
     settle();
-    ASSERT_EQ(chat->messages().size(), 3u);
+    ASSERT_EQ(chat->messages().size(), 4u);
     chat->tableView()->layoutIfNeeded();
 
     struct Row {
@@ -406,9 +408,10 @@ TEST_F(ChatRoomTest, ARoomSpeakerIsTheConciergeOnlyWhenTheRoomSaysSo)
         bool concierge;
     };
     const Row rows[] = {
-        {"r1@conference.localhost/" + concierge, concierge, false},
-        {"r1@conference.localhost/调度员", "调度员", false},
+        {"r1@conference.localhost/" + concierge, "成员·" + concierge, false},
+        {"r1@conference.localhost/调度员", "成员·调度员", false},
         {concierge, "小柯", true},
+        {"r1@conference.localhost/当地管家", "成员·当地管家", false},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].member);
@@ -416,15 +419,25 @@ TEST_F(ChatRoomTest, ARoomSpeakerIsTheConciergeOnlyWhenTheRoomSaysSo)
         EXPECT_EQ(message->sender(), rows[i].member);
         EXPECT_EQ(message->groupSender(), rows[i].member);
         std::shared_ptr<MessageModel> model;
-        for (const ChatRow& row : chat->dataSource()) {
-            if (!row.isTimeRow() && row.model->message() == message)
+        long shownAt = -1;
+        for (size_t at = 0; at < chat->dataSource().size(); ++at) {
+            const ChatRow& row = chat->dataSource()[at];
+            if (!row.isTimeRow() && row.model->message() == message) {
                 model = row.model;
+                shownAt = long(at);
+            }
         }
         ASSERT_TRUE(model);
         EXPECT_EQ(model->isFromConcierge(), rows[i].concierge);
         EXPECT_EQ(model->nickName(), rows[i].name);
         EXPECT_EQ(model->headImageURL().empty(), !rows[i].concierge);
         EXPECT_FALSE(model->isSender());
+        auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, shownAt}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->nameLabel()->text(), rows[i].name);
+        if (!rows[i].concierge) {
+            EXPECT_EQ(cell->headImageView()->image()->name(), "chatRoomMemberHead");
+        }
     }
     EXPECT_EQ(callsNamed("download"), 1u) << "only the concierge's picture came down by itself";
     release();
