@@ -24,11 +24,9 @@ std::optional<Data> thumbnailOf(const std::optional<Bitmap>& picture, CGSize& si
 {
     if (!picture || picture->isEmpty())
         return std::nullopt;
-    double factor = std::min(1.0, double(kThumbnailSide) / std::max(picture->width, picture->height));
-    int width = std::max(1, int(std::lround(picture->width * factor)));
-    int height = std::max(1, int(std::lround(picture->height * factor)));
-    size = {double(width), double(height)};
-    return ImageCodec::encodeJpeg(ImageCodec::scale(*picture, width, height), 0.7);
+    Bitmap thumbnail = ImageCodec::scaledToFit(*picture, kThumbnailSide);
+    size = {double(thumbnail.width), double(thumbnail.height)};
+    return ImageCodec::encodeJpeg(thumbnail, 0.7);
 }
 
 // Puts the file and its thumbnail on the server; the attachment that points at them, or nothing

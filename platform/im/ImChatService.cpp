@@ -8,6 +8,7 @@
 #include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImImageBody.h"
 #include "platform/media/AmrFrame.h"
+#include "platform/media/MovieFile.h"
 #include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace {
 
 // The JPEG quality of a sent picture whose options say none, and of every thumbnail.
 constexpr double kDefaultJpegQuality = 0.6;
+// The longer side of the thumbnails the client makes, in pixels.
+constexpr int kThumbnailSide = 200;
+constexpr double kLongestMovieSeconds = 24 * 3600;
 // How far ahead of this device's clock a received message's time may be.
 constexpr int64_t kClockSkewMs = 60 * 1000;
 
@@ -610,8 +614,11 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
             attachment.localFile = target;
         }
         attachment.downloadStatus = ImDownloadStatus::Succeeded;
-        if (body.bodyType() == ImMessageBodyType::Image) {
-            // The picture is its own thumbnail on the device that sends it.
+        if (body.bodyType() == ImMessageBodyType::Video)
+            describeMovie(attachment, stem);
+        // The picture is its own thumbnail on the device that sends it, unless it has one already
+        // (made from an image at the first try: a retry keeps it, and its size).
+        if (body.bodyType() == ImMessageBodyType::Image && attachment.thumbnailFile.empty()) {
             attachment.thumbnailFile = attachment.localFile;
             attachment.thumbSize = attachment.mediaSize;
             attachment.thumbnailStatus = ImDownloadStatus::Succeeded;
@@ -621,22 +628,45 @@ std::optional<ImError> ImChatService::prepareAttachments(ImMessage& message, con
     return std::nullopt;
 }
 
+// A movie goes out with what a receiver shows before it plays: its length, its size and its first
+// picture, made once, at the first try.
+void ImChatService::describeMovie(ImAttachment& attachment, const std::string& stem)
+{
+    if (std::optional<MovieInfo> info = MovieFile::probe(attachment.localFile)) {
+        // A file may claim anything: a length beyond a long day's or not a number is unknown.
+        double seconds = info->durationSeconds;
+        if (attachment.durationSeconds <= 0 && std::isfinite(seconds) && seconds > 0 && seconds < kLongestMovieSeconds)
+            attachment.durationSeconds = int64_t(std::ceil(seconds));
+        if (info->width > 0 && info->height > 0)
+            attachment.mediaSize = {double(info->width), double(info->height)};
+    }
+    if (!attachment.thumbnailFile.empty())
+        return;
+    std::optional<Bitmap> frame = MovieFile::firstFrame(attachment.localFile);
+    if (!frame || frame->isEmpty())
+        return;  // a movie without a picture still goes, as a bubble with no thumbnail
+    Bitmap small = ImageCodec::scaledToFit(*frame, kThumbnailSide);
+    std::optional<Data> thumbnail = ImageCodec::encodeJpeg(small, kDefaultJpegQuality);
+    std::string path = stem + "~thumb.jpg";
+    if (!thumbnail || !ImAttachmentFiles::write(path, *thumbnail))
+        return;
+    attachment.thumbnailFile = path;
+    attachment.thumbSize = {double(small.width), double(small.height)};
+    attachment.thumbnailStatus = ImDownloadStatus::Succeeded;
+}
+
 // A picture handed over as an image is stored and sent as a JPEG at the options' quality, with a
 // thumbnail at most kThumbnailSide pixels on its longer side.
 std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std::string& stem)
 {
-    constexpr int kThumbnailSide = 200;
     std::optional<Bitmap> pixels = ImageCodec::decode(body.sourceImage()->data());
     if (!pixels)
         return ImError{ImError::AttachmentMissing, "the picture cannot be read"};
     double quality = body.options() ? body.options()->compressionQuality() : kDefaultJpegQuality;
     std::optional<Data> full = ImageCodec::encodeJpeg(*pixels, quality);
 
-    double shrink = std::min(1.0, double(kThumbnailSide) / std::max(pixels->width, pixels->height));
-    int thumbWidth = std::max(1, int(std::lround(pixels->width * shrink)));
-    int thumbHeight = std::max(1, int(std::lround(pixels->height * shrink)));
-    std::optional<Data> thumbnail =
-        ImageCodec::encodeJpeg(ImageCodec::scale(*pixels, thumbWidth, thumbHeight), kDefaultJpegQuality);
+    Bitmap small = ImageCodec::scaledToFit(*pixels, kThumbnailSide);
+    std::optional<Data> thumbnail = ImageCodec::encodeJpeg(small, kDefaultJpegQuality);
 
     ImAttachment attachment = body.attachment();
     attachment.localFile = stem + ".jpg";
@@ -648,7 +678,7 @@ std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std
         !ImAttachmentFiles::write(attachment.thumbnailFile, *thumbnail, &why))
         return ImError{ImError::AttachmentFailed, "the picture cannot be stored (" + why + ")"};
     attachment.mediaSize = {double(pixels->width), double(pixels->height)};
-    attachment.thumbSize = {double(thumbWidth), double(thumbHeight)};
+    attachment.thumbSize = {double(small.width), double(small.height)};
     attachment.fileLength = int64_t(full->bytes.size());
     attachment.downloadStatus = ImDownloadStatus::Succeeded;
     attachment.thumbnailStatus = ImDownloadStatus::Succeeded;
@@ -658,26 +688,46 @@ std::optional<ImError> ImChatService::encodePicture(ImImageBody& body, const std
     return std::nullopt;
 }
 
+namespace {
+
+// A movie's first picture goes up too: a receiver shows it before the movie comes down.
+bool thumbnailGoesUp(const ImMessageBody& body)
+{
+    return body.bodyType() == ImMessageBodyType::Video && !body.thumbnailFile().empty() &&
+           body.thumbnailRemoteUrl().empty();
+}
+
+bool allUp(const ImMessageBody& body)
+{
+    return !body.hasAttachment() || (!body.remoteUrl().empty() && !thumbnailGoesUp(body));
+}
+
+}  // namespace
+
 void ImChatService::uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex)
 {
     const auto& bodies = message->bodies();
-    while (bodyIndex < bodies.size() && (!bodies[bodyIndex]->hasAttachment() || !bodies[bodyIndex]->remoteUrl().empty()))
+    while (bodyIndex < bodies.size() && allUp(*bodies[bodyIndex]))
         ++bodyIndex;
     if (bodyIndex == bodies.size()) {
         transport_->send(message->clone());
         return;
     }
     std::shared_ptr<ImMessageBody> body = bodies[bodyIndex];
-    transport_->upload(body->localFile(), [this, message, body, bodyIndex](std::string url, std::optional<ImError> error) {
+    bool thumbnail = thumbnailGoesUp(*body);
+    std::string file = thumbnail ? body->thumbnailFile() : body->localFile();
+    transport_->upload(file, [this, message, body, bodyIndex, thumbnail](std::string url, std::optional<ImError> error) {
         CountedScope handingOver(handingOver_);
-        if (error) {
-            finishSend(message->id(), ImError{ImError::AttachmentFailed, error->description});
+        if (error || url.empty()) {
+            finishSend(message->id(), ImError{ImError::AttachmentFailed, error ? error->description : "no address"});
             return;
         }
-        body->updateAttachment([&](ImAttachment& attachment) { attachment.remoteUrl = url; });
+        body->updateAttachment([&](ImAttachment& attachment) {
+            (thumbnail ? attachment.thumbnailRemoteUrl : attachment.remoteUrl) = url;
+        });
         if (std::optional<Session> current = history())
             current->history->setBodies(message->id(), message->bodies());
-        uploadNext(message, bodyIndex + 1);
+        uploadNext(message, bodyIndex);
     });
 }
 

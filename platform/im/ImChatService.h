@@ -189,6 +189,7 @@ private:
     void saveUnsaved(const Session& session);  // no lock held
     std::optional<ImError> prepareAttachments(ImMessage& message, const Session& session);
     std::optional<ImError> encodePicture(ImImageBody& body, const std::string& stem);
+    static void describeMovie(ImAttachment& attachment, const std::string& stem);
     void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);
     void uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex);
     void finishSend(const std::string& messageId, std::optional<ImError> error);

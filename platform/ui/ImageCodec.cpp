@@ -345,6 +345,13 @@ std::optional<Bitmap> ImageCodec::decode(const Data& data, Limits limits)
     return std::nullopt;
 }
 
+Bitmap ImageCodec::scaledToFit(const Bitmap& source, int longestSide)
+{
+    double factor = std::min(1.0, double(longestSide) / std::max({source.width, source.height, 1}));
+    return scale(source, std::max(1, int(std::lround(source.width * factor))),
+                 std::max(1, int(std::lround(source.height * factor))));
+}
+
 Bitmap ImageCodec::scale(const Bitmap& source, int width, int height)
 {
     Bitmap target;

@@ -41,6 +41,9 @@ public:
     // pixel is the area-weighted mean of the source pixels under it, so shrinking by any factor keeps
     // the picture, not a sample of it. Transparent pixels lend no colour to their neighbours.
     static Bitmap scale(const Bitmap& source, int width, int height);
+    // `source` shrunk, never enlarged, to at most `longestSide` pixels on its longer side, the aspect
+    // ratio kept (each side at least 1): a thumbnail.
+    static Bitmap scaledToFit(const Bitmap& source, int longestSide);
 
     // Baseline JPEG at `quality` from 0 to 1 (clamped; 0.5 is libjpeg's quality 50), 4:2:0 colour.
     // JPEG has no transparency: see-through pixels are laid over white first. Nothing for an empty

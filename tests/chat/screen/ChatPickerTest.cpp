@@ -85,6 +85,17 @@ TEST_F(ChatPickerTest, AMovieFromTheCameraIsSentAsMp4AndThePickedFileIsGone)
     std::optional<MovieInfo> info = MovieFile::probe(copy);
     ASSERT_TRUE(info);
     EXPECT_NE(info->containerName.find("mp4"), std::string::npos);
+    // What a receiver shows before it plays: the length, the size and the first picture, on the server.
+    EXPECT_GE(body->durationSeconds(), 2);
+    EXPECT_LE(body->durationSeconds(), 3);
+    EXPECT_EQ(body->mediaSize(), (CGSize{160, 120}));
+    EXPECT_EQ(body->thumbSize(), (CGSize{160, 120}));
+    std::optional<Data> thumbnail = ScriptedImTransport::shared()->file(body->thumbnailRemoteUrl());
+    ASSERT_TRUE(thumbnail) << "the first picture went up";
+    std::optional<Bitmap> firstPicture = ImageCodec::decode(*thumbnail);
+    ASSERT_TRUE(firstPicture);
+    EXPECT_EQ(firstPicture->width, 160);
+    EXPECT_EQ(firstPicture->height, 120);
     // The picked movie and its MP4 are gone once the message holds its own copy: nothing is left in
     // the picker's folder, however many movies are sent; the original file is untouched.
     EXPECT_EQ(body->localFile().find(dataFolder.path() + "/corvel-picker"), std::string::npos);

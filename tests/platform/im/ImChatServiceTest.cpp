@@ -602,6 +602,33 @@ TEST_F(ImChatServiceTest, APictureHandedOverAsAnImageIsSentAsAJpegWithAThumbnail
     ASSERT_TRUE(spinUntil([&] { return listener->has("failure " + noPicture->id() + " " + kConcierge + " 1301"); }));
 }
 
+// A picture that could not go (no session) is retried after a restart with the thumbnail made for
+// it, and that thumbnail's size, not the photo's.
+TEST_F(ImChatServiceTest, APictureRetriedAfterARestartCarriesItsThumbnailsSize)
+{
+    server->queueLoginError({ImError::ServerUnreachable, "server gone"});
+    EXPECT_TRUE(login("anna").error);
+    auto picture = UIImage::imageWithData(pngPicture(photoBitmap(800, 600, 3)), "photo");
+    ASSERT_TRUE(picture);
+    auto message = service().sendAsync(std::make_shared<ImMessage>(
+        kConcierge, std::vector<std::shared_ptr<ImMessageBody>>{
+                        std::make_shared<ImImageBody>(ImImageContent(picture, "image"))}));
+    ASSERT_TRUE(spinUntil([&] { return message->delivery() == ImDeliveryState::Failed; }));
+
+    startClient();
+    login("anna");
+    auto kept = service().openConversation(kConcierge, ImChat::Single)->lastMessage();
+    ASSERT_TRUE(kept);
+    service().resendAsync(kept);
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + kept->id() + " 2"); }));
+    auto sent = server->sentMessages().back()->firstBody();
+    EXPECT_EQ(sent->mediaSize(), (CGSize{800, 600}));
+    EXPECT_EQ(sent->thumbSize(), (CGSize{200, 150}));
+    auto thumbnail = UIImage::imageWithContentsOfFile(kept->firstBody()->thumbnailFile());
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), (CGSize{200, 150}));
+}
+
 TEST_F(ImChatServiceTest, ARestartShowsTheSameHistoryWithItsMarks)
 {
     login("anna");
