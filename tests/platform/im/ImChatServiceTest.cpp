@@ -927,6 +927,7 @@ TEST_F(ImChatServiceTest, AStartOnAFullDiskKeepsTheHistoryAsItWasAndSendsNothing
     for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path()))
         EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
     client.reset();
+    DataFolder::set(dataFolder.path());
 }
 
 TEST_F(ImChatServiceTest, ChatRoomsGroupsAndTheEndOfTheSession)
