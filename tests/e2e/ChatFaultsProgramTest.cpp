@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -62,16 +63,23 @@ private:
 // Stops the messaging server where it is, and lets it go on again however the test ends.
 class Frozen {
 public:
-    explicit Frozen(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    // The stop takes effect once the server is next scheduled: this waits (bounded) until it has.
+    explicit Frozen(pid_t pid) : pid_(pid)
+    {
+        ::kill(pid_, SIGSTOP);
+        spinUntil([this] { return holds(); }, std::chrono::seconds(30));
+    }
     ~Frozen() { thaw(); }
     // Whether the server is still stopped (its state in /proc/PID/stat is T): only a stopped one
     // shows what the test is about.
-    bool holds() const
+    bool holds() const { return state().substr(0, 3) == " T "; }
+    // The server's line of /proc/PID/stat after its name: its state first.
+    std::string state() const
     {
         std::string stat;
         std::getline(std::ifstream("/proc/" + std::to_string(pid_) + "/stat"), stat);
         size_t end = stat.rfind(')');
-        return end != std::string::npos && stat.substr(end + 1, 3) == " T ";
+        return end == std::string::npos ? "(gone)" : stat.substr(end + 1, 40);
     }
     void thaw()
     {
@@ -102,6 +110,7 @@ TEST(ChatFaultsProgramTest, EveryCommandAnswersWhileTheServerIsStopped)
     std::ifstream(data + "/messaging/prosody.pid") >> prosody;
     ASSERT_GT(prosody, 0);
     Frozen frozen(prosody);
+    ASSERT_TRUE(frozen.holds()) << frozen.state();
 
     const std::vector<std::string> commands = {
         "type 服务器停了吗", "send", "screen", "type 还在吗", "send", "message 在的", "chat read", "room-enter lobby",
@@ -116,7 +125,7 @@ TEST(ChatFaultsProgramTest, EveryCommandAnswersWhileTheServerIsStopped)
             slow.push_back(command + " took " + std::to_string(took.count()) + " ms");
         if (command == "send" && sent.empty())
             sent = answer;
-        ASSERT_TRUE(frozen.holds()) << "something else let the messaging server go on, before " << command;
+        ASSERT_TRUE(frozen.holds()) << "something else let the messaging server go on, before " << command << ": " << frozen.state();
         if (command.starts_with("message") || command.starts_with("chat read") || command.starts_with("room")) {
             EXPECT_TRUE(shows(answer, "the messaging server at 127.0.0.1:")) << command << "\n" << answer;
         }
