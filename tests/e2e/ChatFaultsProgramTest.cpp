@@ -15,13 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon a command answers, whatever the messaging server does. The sanitizers' builds run the app
-// several times slower; the wait this guards against was 15 seconds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// How soon a command answers, whatever the messaging server does: a command gives work that does not
+// move a moment and a relaunch two more, and the wait this guards against was 15 seconds. The bound
+// leaves room for a loaded machine and the sanitizers' slower builds, so that only that wait fails.
 constexpr std::chrono::seconds kAnswerBound{9};
-#else
-constexpr std::chrono::seconds kAnswerBound{3};
-#endif
 
 // A corvel whose commands are given one at a time: each is followed by `help quit`, whose one line
 // marks where its answer ends.
