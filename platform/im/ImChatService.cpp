@@ -745,14 +745,42 @@ void ImChatService::finishSend(const std::string& messageId, std::optional<ImErr
     {
         std::lock_guard lock(mutex_);
         auto found = inFlight_.find(messageId);
-        if (found == inFlight_.end())
-            return;  // from before a log-out or a reset
-        message = found->second;
-        inFlight_.erase(found);
+        if (found != inFlight_.end()) {
+            message = found->second;
+            inFlight_.erase(found);
+        }
         current = kept_;
+    }
+    if (!message) {
+        if (current)
+            settleLate(messageId, std::move(error), *current);
+        return;
     }
     if (current)
         current->history->setDelivery(messageId, state);
+    reportSent(message, state, std::move(error));
+}
+
+// What the server or the recipient says of a send that had ended: a bounce from the recipient after
+// the server took the message fails it; the server found holding a message that had failed (its
+// acknowledgement lost with the connection) makes it sent. Anything else (a log-out's end of sends
+// that never went) leaves the row as it is.
+void ImChatService::settleLate(const std::string& messageId, std::optional<ImError> error, const Session& session)
+{
+    std::shared_ptr<ImMessage> message = session.history->message(messageId);
+    if (!message || message->sender() != session.account)
+        return;
+    ImDeliveryState from = error ? ImDeliveryState::Delivered : ImDeliveryState::Failed;
+    if (message->delivery() != from)
+        return;
+    ImDeliveryState state = error ? ImDeliveryState::Failed : ImDeliveryState::Delivered;
+    session.history->setDelivery(messageId, state);
+    reportSent(message, state, std::move(error));
+}
+
+void ImChatService::reportSent(const std::shared_ptr<ImMessage>& message, ImDeliveryState state,
+                               std::optional<ImError> error)
+{
     post([this, message, state, error] {
         message->setDelivery(state);
         const ImError* failure = error ? &*error : nullptr;
@@ -840,7 +868,10 @@ std::shared_ptr<ImMessage> ImChatService::admitIncoming(const std::shared_ptr<Im
         message->setId(newMessageId());
         result = session.history->insert(*message);
     }
-    // The server sent it again (it was reported the first time), or the user deleted it.
+    // The server sent it again (it was reported the first time), or the user deleted it. The user's
+    // own message coming back from the server was taken by it, whatever the row says.
+    if (result == ImHistoryStore::InsertResult::AlreadyStored && message->sender() == session.account)
+        settleLate(message->id(), std::nullopt, session);
     if (result == ImHistoryStore::InsertResult::AlreadyStored || result == ImHistoryStore::InsertResult::Deleted)
         return nullptr;
     if (result == ImHistoryStore::InsertResult::Failed) {

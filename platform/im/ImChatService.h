@@ -193,6 +193,9 @@ private:
     void startSend(const std::shared_ptr<ImMessage>& message, const Session& session);
     void uploadNext(const std::shared_ptr<ImMessage>& message, size_t bodyIndex);
     void finishSend(const std::string& messageId, std::optional<ImError> error);
+    // The outcome of a send that had ended already (see the definition).
+    void settleLate(const std::string& messageId, std::optional<ImError> error, const Session& session);
+    void reportSent(const std::shared_ptr<ImMessage>& message, ImDeliveryState state, std::optional<ImError> error);
     void failUnsent(const std::shared_ptr<ImMessage>& message, const ImError& error);
 
     // Receiving

@@ -199,6 +199,11 @@ void ScriptedImTransport::finishSend(const std::string& messageId, std::optional
     });
 }
 
+void ScriptedImTransport::bounce(const std::string& messageId, ImError error)
+{
+    onServer([this, messageId, error] { answerSend(messageId, error); });
+}
+
 void ScriptedImTransport::sendReceipt(const ImReceipt& receipt)
 {
     recorder_.record("sendReceipt", {static_cast<int>(receipt.kind), receipt.messageId});

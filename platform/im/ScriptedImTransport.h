@@ -60,6 +60,8 @@ public:
     // The next send stays with the server (the message stays delivering) until finishSend.
     void holdNextSend();
     void finishSend(const std::string& messageId, std::optional<ImError> error = std::nullopt);
+    // The recipient refuses a message after the server took it (a bounce that comes late).
+    void bounce(const std::string& messageId, ImError error);
     void queueChatroomJoinError(ImError error);
     // The next join stays with the server (no answer) until finishChatroomJoin for its room.
     void holdNextChatroomJoin();

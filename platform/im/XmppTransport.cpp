@@ -8,11 +8,14 @@
 #include "platform/im/XmppIqAnswers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strophe.h>
@@ -33,12 +36,17 @@ constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kOutOfBandNs = "jabber:x:oob";
 constexpr const char* kPingNs = "urn:xmpp:ping";
 constexpr const char* kStanzasNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+constexpr const char* kStanzaIdNs = "urn:xmpp:sid:0";
 constexpr const char* kResource = "corvel";
 // The most we read of our JSON elements: an extension or a body list larger than this is a
 // hostile peer's, not ours.
 constexpr size_t kMaxJsonBytes = 64 * 1024;
 // How many message ids the receiving side remembers to drop a message sent twice.
 constexpr size_t kRememberedIds = 4096;
+// How many acknowledged messages a late error from their recipient can still fail.
+constexpr size_t kRememberedAcknowledged = 1024;
+// The longest id (origin-id or stanza id) taken as it is; a longer one is a hostile peer's.
+constexpr size_t kMaxIdBytes = 256;
 constexpr std::chrono::seconds kLongestReconnectPause{5};
 // How far ahead of the server's clock a sender's may be before its time counts as made up.
 constexpr int64_t kClockSkewMs = 60 * 1000;
@@ -107,6 +115,19 @@ std::mutex& libstropheWork()
     return mutex;
 }
 
+// The transport whose thread this is: libstrophe's socket callback names no user data.
+thread_local XmppTransport* threadsTransport = nullptr;
+
+// How many of our stanzas the server says it handled: a count that does not read says nothing.
+std::optional<uint32_t> count(const std::string& text)
+{
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || !std::isdigit((unsigned char)text[0]) || value > UINT32_MAX)
+        return std::nullopt;
+    return uint32_t(value);
+}
+
 }  // namespace
 
 struct XmppCallbacks {
@@ -114,6 +135,10 @@ struct XmppCallbacks {
                            void* userdata)
     {
         auto* self = static_cast<XmppTransport*>(userdata);
+        if (conn == self->probe_) {
+            self->onProbe(event == XMPP_CONN_RAW_CONNECT, event == XMPP_CONN_CONNECT);
+            return;
+        }
         if (event == XMPP_CONN_CONNECT) {
             self->onConnected();
             return;
@@ -122,6 +147,8 @@ struct XmppCallbacks {
             self->closing_ = nullptr;  // the session we left is over
             return;
         }
+        if (conn != self->conn_)
+            return;  // one we dropped (or a probe), ending late
         bool conflict = streamError && streamError->type == XMPP_SE_CONFLICT;
         bool notAuthorized = streamError && streamError->type == XMPP_SE_NOT_AUTHORIZED;
         self->onDisconnected(conflict, notAuthorized, streamError && isOverAStanza(streamError->type));
@@ -145,16 +172,46 @@ struct XmppCallbacks {
 
     // libstrophe tells nobody whether a failed log-in reached the server; its log does. Anything
     // received means the server answered, so a close before the session is the server's refusal.
+    // libstrophe hands the stream-management answers of a resumption (and the features that offer
+    // it) to no handler either; they are read from the log the same way.
     static void log(void* userdata, xmpp_log_level_t level, const char*, const char* message)
     {
-        if (level == XMPP_LEVEL_DEBUG && std::strncmp(message, "RECV:", 5) == 0)
-            static_cast<XmppTransport*>(userdata)->heardFromServer_ = true;
+        if (level != XMPP_LEVEL_DEBUG)
+            return;
+        auto* self = static_cast<XmppTransport*>(userdata);
+        // The acknowledgements libstrophe asks for while a resumption is checked.
+        if (self->syncing_ && std::strncmp(message, "SENT: <r ", 9) == 0)
+            ++self->syncRequests_;
+        if (std::strncmp(message, "RECV: ", 6) != 0)
+            return;
+        self->heardFromServer_ = true;
+        self->onProgress();
+        std::string_view received(message + 6);
+        if (self->sessionUp_)
+            return;
+        if (received.starts_with("<features"))
+            self->streamManagementOffered_ = received.find(XMPP_NS_SM) != std::string_view::npos;
+        else if (received.starts_with("<resumed"))
+            self->resumed_ = true;
+        else if (received.starts_with("<failed"))
+            self->handledBeforeFailure_ = handledCount(received);
+    }
+
+    // The h='N' of a stream-management element as the log shows it.
+    static std::optional<uint32_t> handledCount(std::string_view element)
+    {
+        size_t at = element.find(" h=");
+        if (at == std::string_view::npos || at + 4 >= element.size())
+            return std::nullopt;
+        return count(std::string(element.substr(at + 4, 10)));
     }
 
     // A message and the request for its acknowledgement are two small writes: without this the
     // second waits for the server's delayed TCP acknowledgement of the first (tens of milliseconds).
     static int socketOptions(xmpp_conn_t* conn, void* socket)
     {
+        if (threadsTransport)
+            threadsTransport->socket_ = *static_cast<int*>(socket);
         int on = 1;
         setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return xmpp_sockopt_cb_keepalive(conn, socket);
@@ -214,6 +271,7 @@ void XmppTransport::runOnThread(const std::function<void()>& task)
 
 void XmppTransport::run()
 {
+    threadsTransport = this;
     xmpp_log_t log{XmppCallbacks::log, this};
     ctx_ = xmpp_ctx_new(nullptr, &log);
     while (true) {
@@ -244,6 +302,9 @@ void XmppTransport::run()
     }
     phase_ = Phase::LoggedOut;
     dropConnection();
+    endProbe(false);
+    forgetSession();
+    releaseHeldBack();
     releaseRetired();
     xmpp_ctx_free(ctx_);
     ctx_ = nullptr;
@@ -297,23 +358,79 @@ void XmppTransport::login(const std::string& account, const std::string& passwor
 void XmppTransport::connect()
 {
     dropConnection();
-    conn_ = xmpp_conn_new(ctx_);
-    // Plain text on loopback; our own stream management, so that we see the server's acknowledgements.
-    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_DISABLE_TLS | XMPP_CONN_FLAG_DISABLE_SM);
-    xmpp_conn_set_jid(conn_, (jidOf(account_) + "/" + kResource).c_str());
+    if (smState_ && !probe_)
+        startProbe();
+    else
+        openConnection();
+}
+
+// libstrophe's resumption state lasts for one connection attempt: one that fails before the server
+// answers (a frozen server, a dead link) spends it, and the next would start a session of its own.
+// So the state goes to a connection only once a bare stream has shown the server answering.
+void XmppTransport::startProbe()
+{
+    probe_ = newConnection(jidOf(account_));
+    probeDeadline_ = Clock::now() + bounds_.answerWait;
+    if (xmpp_connect_raw(probe_, host_.c_str(), port_, XmppCallbacks::connection, this) != XMPP_EOK)
+        endProbe(false);
+}
+
+void XmppTransport::onProbe(bool connected, bool answered)
+{
+    if (connected && !answered) {
+        probeDeadline_ = Clock::now() + bounds_.answerWait;
+        xmpp_conn_open_stream_default(probe_);
+        return;
+    }
+    // Not inside the probe's own callback: libstrophe still uses it on the way out.
+    post([this, answered] { endProbe(answered); });
+}
+
+void XmppTransport::endProbe(bool answered)
+{
+    if (!probe_)
+        return;
+    xmpp_conn_t* probe = probe_;
+    probe_ = nullptr;
+    xmpp_disconnect(probe);
+    retired_.push_back(probe);
+    if (phase_ != Phase::Reconnecting)
+        return;
+    if (answered)
+        openConnection();
+    else
+        scheduleReconnection();
+}
+
+xmpp_conn_t* XmppTransport::newConnection(const std::string& jid)
+{
+    // Plain text on loopback. libstrophe runs stream management: it asks for resumption, resumes
+    // with the state the last connection left, requests an acknowledgement after each stanza and
+    // answers the server's requests; we read the acknowledgements to know what the server took.
+    xmpp_conn_t* conn = xmpp_conn_new(ctx_);
+    xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_DISABLE_TLS);
+    xmpp_conn_set_jid(conn, jid.c_str());
+    xmpp_conn_set_sockopt_callback(conn, XmppCallbacks::socketOptions);
+    return conn;
+}
+
+void XmppTransport::openConnection()
+{
+    conn_ = newConnection(jidOf(account_) + "/" + kResource);
     xmpp_conn_set_pass(conn_, password_.c_str());
-    xmpp_conn_set_sockopt_callback(conn_, XmppCallbacks::socketOptions);
     xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
-    streamManaged_ = false;
+    if (smState_ && xmpp_conn_set_sm_state(conn_, smState_) != XMPP_EOK)
+        xmpp_free_sm_state(smState_);
+    smState_ = nullptr;  // the connection's now
+    socket_ = -1;
     heardFromServer_ = false;
-    requests_.clear();
+    sessionUp_ = false;
+    resumed_ = false;
+    streamManagementOffered_ = false;
+    handledBeforeFailure_.reset();
+    syncing_ = false;
+    releaseHeldBack();
     liveness_.restart(Clock::now());
-    presenceSequence_ = 0;
-    catchingUp_ = false;
-    outbound_ = 0;
-    inbound_ = 0;
-    for (Outgoing& outgoing : unacknowledged_)
-        outgoing.sequence = 0;
     if (xmpp_connect_client(conn_, host_.c_str(), port_, XmppCallbacks::connection, this) != XMPP_EOK)
         onDisconnected(false, false, false);
 }
@@ -324,8 +441,32 @@ void XmppTransport::dropConnection()
         return;
     xmpp_conn_t* conn = conn_;
     conn_ = nullptr;  // the disconnect event that follows is ours, not a drop
+    socket_ = -1;
     xmpp_disconnect(conn);
+    keepSession(conn);
     retired_.push_back(conn);
+}
+
+void XmppTransport::keepSession(xmpp_conn_t* conn)
+{
+    // Only a session that is to go on is resumed: after a log-out the next log-in starts anew.
+    forgetSession();
+    if (phase_ == Phase::LoggedIn || phase_ == Phase::Reconnecting)
+        smState_ = xmpp_conn_get_sm_state(conn);
+}
+
+void XmppTransport::releaseHeldBack()
+{
+    for (xmpp_stanza_t* stanza : heldBack_)
+        xmpp_stanza_release(stanza);
+    heldBack_.clear();
+}
+
+void XmppTransport::forgetSession()
+{
+    if (smState_)
+        xmpp_free_sm_state(smState_);
+    smState_ = nullptr;
 }
 
 void XmppTransport::closeConnection()
@@ -354,15 +495,27 @@ void XmppTransport::releaseRetired()
     retired_.clear();
 }
 
+void XmppTransport::onProgress()
+{
+    // A slow link is not a dead one: each answer of the server's, during the handshake too, gives
+    // the next step its whole wait, however many steps a log-in takes.
+    auto now = Clock::now();
+    liveness_.heard(now);
+    if (phase_ == Phase::LoggingIn)
+        loginDeadline_ = now + kLoginTimeout;
+}
+
 void XmppTransport::checkDeadlines()
 {
     auto now = Clock::now();
+    if (probe_ && now >= probeDeadline_)
+        endProbe(false);
     if (phase_ == Phase::LoggingIn && now >= loginDeadline_) {
         dropConnection();
         finishLogin(ImError{ImError::ServerUnreachable, "the server did not answer the log-in in time"});
         return;
     }
-    if (phase_ == Phase::Reconnecting && !conn_ && now >= reconnectAt_)
+    if (phase_ == Phase::Reconnecting && !conn_ && !probe_ && now >= reconnectAt_)
         connect();
     failLateOutgoing(now);
     checkLiveness(now);
@@ -390,8 +543,12 @@ void XmppTransport::failLateOutgoing(Clock::time_point now)
 {
     // In the order sent: the oldest is the first to be late.
     while (!unacknowledged_.empty() && now - unacknowledged_.front().sentAt >= bounds_.longestUnacknowledged) {
-        std::string id = unacknowledged_.front().message->id();
+        Outgoing late = std::move(unacknowledged_.front());
         unacknowledged_.pop_front();
+        std::string id = late.message->id();
+        // Written on this session, it may yet be acknowledged (a server that froze and came back).
+        if (late.sequence != 0 && lapsed_.size() < kMaxUnacknowledged)
+            lapsed_.push_back(std::move(late));
         finishSend(id, ImError{ImError::ServerUnreachable, "the messaging server did not take the message in time"});
     }
     while (!waitingForRooms_.empty() && now - waitingForRooms_.front().sentAt >= bounds_.longestUnacknowledged) {
@@ -406,7 +563,14 @@ void XmppTransport::checkLiveness(Clock::time_point now)
     if (!conn_ || (phase_ != Phase::LoggedIn && phase_ != Phase::Reconnecting))
         return;
     if (liveness_.lost(now)) {
-        // Closed from our side, as the server would have closed it: what waits goes again on the next.
+        // Ended under libstrophe, as a dead network would end it: it reports the loss as for any
+        // other, and keeps the session's state for the resumption (a connection it closes in order
+        // waits for an answer that a frozen server never gives). What waits goes again on the next.
+        if (socket_ >= 0) {
+            ::shutdown(socket_, SHUT_RDWR);
+            socket_ = -1;
+            return;
+        }
         dropConnection();
         scheduleReconnection();
         return;
@@ -419,12 +583,9 @@ void XmppTransport::checkLiveness(Clock::time_point now)
     switch (liveness_.due(now, waitingSince)) {
     case XmppLiveness::Check::None:
         return;
+    // libstrophe counts whatever we write as a stanza once stream management is on, so a bare <r/>
+    // of ours would put its count off: a ping brings the acknowledgement (libstrophe asks after it).
     case XmppLiveness::Check::AckRequest:
-        if (streamManaged_) {
-            sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
-            break;
-        }
-        [[fallthrough]];
     case XmppLiveness::Check::Ping:
         sendPing();
         break;
@@ -457,22 +618,116 @@ size_t XmppTransport::answersFromOthers()
 
 void XmppTransport::onConnected()
 {
+    sessionUp_ = true;
     reconnectPause_ = std::chrono::milliseconds(200);
     liveness_.heard(Clock::now());
-    // The server counts what we send from here on; its acknowledgements are what "delivered" means.
-    sendRaw("<enable xmlns='urn:xmpp:sm:3'/>");
-    streamManaged_ = true;
-    outbound_ = 0;
-    // The server sends what its offline storage kept for us right after taking the presence, and
-    // routes messages to us from then on: the log-in is done when it acknowledges the presence.
-    xmpp_stanza_t* presence = xmpp_presence_new(ctx_);
-    sendCounted(presence);
-    presenceSequence_ = outbound_;
-    catchingUp_ = true;
-    if (streamManaged_)
-        sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
+    if (resumed_) {
+        onResumed();
+        return;
+    }
+    startSession();
+    // Nothing counted goes out before the server counts: libstrophe asked for stream management
+    // before telling us of the connection, and its answer comes first.
+    if (!streamManagementOffered_)
+        sendPresence();
     // The log-in is over once the server takes the presence: a server that does not is not there.
     liveness_.awaitAnswer(Clock::now());
+}
+
+void XmppTransport::startSession()
+{
+    // A session of its own: the server counts from zero, knows none of our requests, has no
+    // presence of ours. What the last session's server said it handled before it refused to resume
+    // has reached it; everything else waiting goes again once the server has our presence.
+    std::optional<uint32_t> handled = handledBeforeFailure_;
+    presenceSequence_ = 0;
+    if (handled)
+        onAcknowledged(*handled);
+    lapsed_.clear();
+    streamManaged_ = false;
+    requests_.clear();
+    catchingUp_ = false;
+    outbound_ = 0;
+    for (Outgoing& outgoing : unacknowledged_)
+        outgoing.sequence = 0;
+}
+
+void XmppTransport::sendPresence()
+{
+    // The server sends what its offline storage kept for us right after taking the presence, and
+    // routes messages to us from then on: the log-in is done when it acknowledges the presence.
+    sendCounted(xmpp_presence_new(ctx_));
+    presenceSequence_ = outbound_;
+    catchingUp_ = true;
+    if (!streamManaged_)
+        onAcknowledged(outbound_);
+}
+
+void XmppTransport::onResumed()
+{
+    // The same session goes on: presence, rooms and the catch-up under way with it. libstrophe has
+    // sent again what the server lacked of what it had written; what it had not written when the
+    // connection went, it dropped. A ping tells the two apart: once it is answered and every
+    // acknowledgement libstrophe asked for has come (servers order the two either way), the last
+    // counts everything the server has up to the ping, and the rest is ours to send again.
+    if (phase_ == Phase::Reconnecting)
+        phase_ = Phase::LoggedIn;
+    syncing_ = true;
+    syncPingAnswered_ = false;
+    syncRequests_ = 0;
+    syncAcknowledgements_ = 0;
+    syncHandled_ = 0;
+    liveness_.awaitAnswer(Clock::now());
+    // Once libstrophe is out of its resumption (it resends from its queue there: a stanza added
+    // meanwhile never ends its loop).
+    post([this, conn = conn_] {
+        if (conn_ == conn && syncing_)
+            sendSyncPing();
+    });
+}
+
+void XmppTransport::sendSyncPing()
+{
+    xmpp_stanza_t* ping = xmpp_iq_new(ctx_, "get", XmppRequests::newId().c_str());
+    xmpp_stanza_set_to(ping, domain_.c_str());
+    adopt(ping, element(ctx_, "ping", kPingNs));
+    requests_.expect(attribute(ping, "id"), domain_, Clock::now() + bounds_.answerWait,
+                     [this](xmpp_stanza_t*) {
+                         syncPingAnswered_ = true;
+                         trySync();
+                     });
+    xmpp_send(conn_, ping);
+    xmpp_stanza_release(ping);
+    ++outbound_;
+}
+
+void XmppTransport::trySync()
+{
+    if (syncing_ && syncPingAnswered_ && syncRequests_ > 0 && syncAcknowledgements_ >= syncRequests_)
+        finishSync(syncHandled_);
+}
+
+void XmppTransport::finishSync(uint32_t handled)
+{
+    // `handled` counts the ping: what we numbered below it and the server counted is a prefix of
+    // what we sent, and the rest never reached it.
+    syncing_ = false;
+    uint32_t beforePing = handled - 1;
+    onAcknowledged(beforePing);
+    lapsed_.clear();
+    outbound_ = handled;
+    bool presenceLost = presenceSequence_ != 0;
+    if (presenceLost)
+        sendPresence();
+    for (Outgoing& outgoing : unacknowledged_) {
+        outgoing.sequence = 0;
+        if (phase_ == Phase::LoggedIn)
+            transmit(outgoing);
+    }
+    std::vector<xmpp_stanza_t*> held;
+    held.swap(heldBack_);
+    for (xmpp_stanza_t* stanza : held)
+        sendCounted(stanza);
 }
 
 void XmppTransport::onAvailable()
@@ -510,8 +765,10 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
 {
     if (!conn_)
         return;  // a connection we dropped ourselves
+    keepSession(conn_);
     retired_.push_back(conn_);
     conn_ = nullptr;
+    socket_ = -1;
     if (phase_ == Phase::LoggingIn) {
         if (presenceSequence_ != 0)
             finishLogin(ImError{ImError::ServerUnreachable, "the connection closed during the log-in"});
@@ -526,6 +783,7 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
         return;
     if (conflict || notAuthorized) {
         phase_ = Phase::LoggedOut;
+        forgetSession();
         failAllOutgoing(ImError{ImError::NotLoggedIn, "the session ended"});
         rooms_.clear(ImError{ImError::NotLoggedIn, "the session ended"});
         if (delegate_)
@@ -578,6 +836,7 @@ void XmppTransport::logout(bool, Done done)
         if (phase_ == Phase::LoggingIn)
             finishLogin(ImError{ImError::NotLoggedIn, "logged out before the log-in finished"});
         phase_ = Phase::LoggedOut;
+        forgetSession();
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
         rooms_.clear(ImError{ImError::NotLoggedIn, "logged out"});
         failSlots("logged out", false);
@@ -597,14 +856,18 @@ void XmppTransport::reset()
         phase_ = Phase::LoggedOut;
         unacknowledged_.clear();
         waitingForRooms_.clear();
+        lapsed_.clear();
         slotWaits_.clear();
         requests_.clear();
         dropConnection();
+        forgetSession();
         offline_.clear();
         archive_.cancel();
         rooms_.clear(ImError{ImError::NotLoggedIn, "reset"});
         recentIds_.clear();
         recentIdSet_.clear();
+        acknowledgedTo_.clear();
+        acknowledgedOrder_.clear();
     });
 }
 
@@ -630,23 +893,49 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
             finishSend(message->id(), ImError{ImError::SendRefused, "too many messages wait for the server"});
             return;
         }
+        if (waitAgain(message->id()))
+            return;
+        bool room = message->chatType() == ImChat::Room;
+        std::string to = room ? rooms_.jidOf(message->receiver()) : jidOf(message->receiver());
         if (phase_ == Phase::LoggedIn && waitsForRoom(*message)) {
-            waitingForRooms_.push_back({.message = message, .sentAt = Clock::now()});
+            waitingForRooms_.push_back({.message = message, .to = to, .sentAt = Clock::now()});
             return;
         }
-        unacknowledged_.push_back({.message = message, .sentAt = Clock::now()});
-        if (phase_ == Phase::LoggedIn)
+        unacknowledged_.push_back({.message = message, .to = to, .sentAt = Clock::now()});
+        if (phase_ == Phase::LoggedIn && !syncing_)
             transmit(unacknowledged_.back());
     });
+}
+
+bool XmppTransport::waitAgain(const std::string& messageId)
+{
+    // A retry of a message that went out on this session and is still unanswered: the server may
+    // hold it already, so it is not sent again but waits for the same acknowledgement (or for the
+    // resend that follows a lost connection).
+    auto found = std::find_if(lapsed_.begin(), lapsed_.end(),
+                              [&](const Outgoing& outgoing) { return outgoing.message->id() == messageId; });
+    if (found == lapsed_.end())
+        return false;
+    Outgoing again = std::move(*found);
+    lapsed_.erase(found);
+    again.sentAt = Clock::now();
+    auto place = std::find_if(unacknowledged_.begin(), unacknowledged_.end(), [&](const Outgoing& outgoing) {
+        return outgoing.sequence == 0 || outgoing.sequence > again.sequence;
+    });
+    unacknowledged_.insert(place, std::move(again));
+    return true;
 }
 
 void XmppTransport::transmit(Outgoing& outgoing)
 {
     const ImMessage& message = *outgoing.message;
     bool room = message.chatType() == ImChat::Room;
-    std::string to = room ? rooms_.jidOf(message.receiver()) : jidOf(message.receiver());
-    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, room ? "groupchat" : "chat", to.c_str(), message.id().c_str());
+    xmpp_stanza_t* stanza = xmpp_message_new(ctx_, room ? "groupchat" : "chat", outgoing.to.c_str(), message.id().c_str());
     xmpp_message_set_body(stanza, fallbackText(message).c_str());
+    // The same on every resend, so any receiver (a plain client too) can tell a copy from a message.
+    xmpp_stanza_t* origin = element(ctx_, "origin-id", kStanzaIdNs);
+    xmpp_stanza_set_attribute(origin, "id", message.id().c_str());
+    adopt(stanza, origin);
     xmpp_stanza_t* meta = element(ctx_, "meta", kMessageNs);
     int64_t timestamp = message.timestampMs() ? message.timestampMs() : nowMs();
     xmpp_stanza_set_attribute(meta, "ts", std::to_string(timestamp).c_str());
@@ -666,9 +955,7 @@ void XmppTransport::transmit(Outgoing& outgoing)
     sendCounted(stanza);
     outgoing.sequence = outbound_;
     outgoing.transmittedAt = Clock::now();
-    if (streamManaged_)
-        sendRaw("<r xmlns='urn:xmpp:sm:3'/>");
-    else
+    if (!streamManaged_)
         onAcknowledged(outbound_);
 }
 
@@ -708,6 +995,11 @@ void XmppTransport::sendWaitingRoomMessages()
 
 void XmppTransport::sendCounted(xmpp_stanza_t* stanza)
 {
+    if (syncing_) {
+        // Behind the resumption's ping, so that its acknowledgement counts nothing of ours after it.
+        heldBack_.push_back(stanza);
+        return;
+    }
     if (conn_)
         xmpp_send(conn_, stanza);
     xmpp_stanza_release(stanza);
@@ -724,24 +1016,61 @@ void XmppTransport::onAcknowledged(uint32_t handled)
 {
     if (presenceSequence_ != 0 && handled >= presenceSequence_)
         onAvailable();
+    // Failed for want of an answer, and taken after all: the app shows it sent.
+    while (!lapsed_.empty() && lapsed_.front().sequence <= handled) {
+        std::string id = lapsed_.front().message->id();
+        lapsed_.pop_front();
+        finishSend(id, std::nullopt);
+    }
     while (!unacknowledged_.empty()) {
         Outgoing& front = unacknowledged_.front();
         if (front.sequence == 0 || front.sequence > handled)
             break;
         std::string id = front.message->id();
+        // A room answers for itself, before the acknowledgement; a person's server may bounce later.
+        if (front.message->chatType() != ImChat::Room)
+            rememberAcknowledged(id, front.to);
         unacknowledged_.pop_front();
         finishSend(id, std::nullopt);
     }
 }
 
+void XmppTransport::rememberAcknowledged(const std::string& messageId, const std::string& to)
+{
+    if (!acknowledgedTo_.insert_or_assign(messageId, to).second)
+        return;
+    acknowledgedOrder_.push_back(messageId);
+    if (acknowledgedOrder_.size() > kRememberedAcknowledged) {
+        acknowledgedTo_.erase(acknowledgedOrder_.front());
+        acknowledgedOrder_.pop_front();
+    }
+}
+
+bool XmppTransport::answersFor(const std::string& from, const std::string& to)
+{
+    // The address the message went to, or the server of that address (which answers for an account
+    // that is not there); never anyone else who learnt or guessed the id.
+    std::string bare = from.substr(0, from.find('/'));
+    std::string domain = to.substr(to.find('@') == std::string::npos ? 0 : to.find('@') + 1);
+    return !bare.empty() && (bare == to || bare == domain);
+}
+
 void XmppTransport::onMessageError(xmpp_stanza_t* stanza)
 {
     std::string id = attribute(stanza, "id");
+    std::string from = attribute(stanza, "from");
     auto found = std::find_if(unacknowledged_.begin(), unacknowledged_.end(),
                               [&](const Outgoing& outgoing) { return outgoing.message->id() == id; });
-    if (found == unacknowledged_.end())
-        return;
-    unacknowledged_.erase(found);
+    if (found != unacknowledged_.end()) {
+        if (!answersFor(from, found->to))
+            return;
+        unacknowledged_.erase(found);
+    } else {
+        auto acknowledged = acknowledgedTo_.find(id);
+        if (acknowledged == acknowledgedTo_.end() || !answersFor(from, acknowledged->second))
+            return;
+        acknowledgedTo_.erase(acknowledged);  // its order entry goes with time
+    }
     xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
     long code = std::strtol(attribute(child(error, "refused", kMessageNs), "code").c_str(), nullptr, 10);
     if (error && child(error, "policy-violation", kStanzasNs))
@@ -803,22 +1132,32 @@ void XmppTransport::onStanza(xmpp_stanza_t* stanza)
     std::string tag = name;
     liveness_.heard(Clock::now());
     if (ns && std::string(ns) == XMPP_NS_SM) {
-        if (tag == "enabled") {
-            inbound_ = 0;
-        } else if (tag == "failed") {
-            // A server without stream management: taking the stanza is all it can tell us.
-            streamManaged_ = false;
-            onAcknowledged(outbound_);
-        } else if (tag == "r") {
-            sendRaw("<a xmlns='urn:xmpp:sm:3' h='" + std::to_string(inbound_) + "'/>");
+        // libstrophe answers the server's requests (<r/>) itself.
+        if (tag == "enabled" || tag == "failed") {
+            // A server that refuses stream management (failed): taking the stanza is all it can tell
+            // us. The presence waits for libstrophe's own handler to take the answer, so that it
+            // counts the presence as the server does.
+            streamManaged_ = tag == "enabled";
+            post([this, conn = conn_] {
+                if (conn_ == conn && presenceSequence_ == 0 && phase_ != Phase::LoggedOut)
+                    sendPresence();
+            });
         } else if (tag == "a") {
-            onAcknowledged(uint32_t(std::strtoul(attribute(stanza, "h").c_str(), nullptr, 10)));
+            std::optional<uint32_t> handled = count(attribute(stanza, "h"));
+            if (!handled)
+                return;
+            if (!syncing_) {
+                onAcknowledged(*handled);
+                return;
+            }
+            ++syncAcknowledgements_;
+            syncHandled_ = std::max(syncHandled_, *handled);
+            trySync();
         }
         return;
     }
     if (tag != "message" && tag != "iq" && tag != "presence")
         return;
-    ++inbound_;
     if (tag == "iq") {
         onIq(stanza);
         return;
@@ -898,6 +1237,16 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         sendArchiveQuery(archive_.resume(ctx_));
 }
 
+void XmppTransport::settleArchived(const std::string& messageId)
+{
+    // The server holds the user's message: sent, whatever the row says (its acknowledgement was
+    // lost with a connection or a crash), and one waiting to go again stays here.
+    auto same = [&](const Outgoing& outgoing) { return outgoing.message->id() == messageId; };
+    std::erase_if(unacknowledged_, same);
+    std::erase_if(lapsed_, same);
+    finishSend(messageId, std::nullopt);
+}
+
 std::vector<std::shared_ptr<ImMessage>> XmppTransport::placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
                                                                            bool lastRound)
 {
@@ -916,6 +1265,8 @@ std::vector<std::shared_ptr<ImMessage>> XmppTransport::placeInArchiveOrder(std::
         int64_t& floor = archiveFloors_[message->conversationId()];
         if (std::optional<int64_t> held = delegate_ ? delegate_->transportHeldTime(*message) : std::nullopt) {
             floor = std::max(floor, *held);
+            if (message->sender() == account_)
+                settleArchived(message->id());
             continue;
         }
         auto fromOffline = offlineByKey.extract(keyOf(message->sender(), message->id()));
@@ -971,7 +1322,9 @@ void XmppTransport::onMessage(xmpp_stanza_t* stanza)
     std::string id = attribute(stanza, "id");
     if (id.empty())
         id = "xmpp-" + std::to_string(nowMs()) + "-" + std::to_string(nextNumber_++);
-    if (!remember(sender, id))
+    // A copy sent again keeps its origin-id, whatever stanza id a client gives the resend.
+    std::string origin = attribute(child(stanza, "origin-id", kStanzaIdNs), "id");
+    if (!remember(sender, origin.empty() || origin.size() > kMaxIdBytes ? id : origin))
         return;  // sent again after a dropped connection: already here
 
     xmpp_stanza_t* delay = child(stanza, "delay", kDelayNs);

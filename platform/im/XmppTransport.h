@@ -4,7 +4,8 @@
 // server elsewhere), spoken through libstrophe. How the client's meaning maps onto XMPP:
 //
 //   account "alice"                  the bare JID alice@<domain>, always with the resource "corvel"
-//   message id, time                 the stanza's id; the sender's time in milliseconds in
+//   message id, time                 the stanza's id, also as an origin-id (XEP-0359), the same
+//                                    on every resend; the sender's time in milliseconds in
 //                                    <meta xmlns="urn:corvel:message" ts="..."/>, else the
 //                                    server's <delay/> stamp (XEP-0203; read whole, with its
 //                                    offset and fraction: XmppDateTime), else the time it arrived
@@ -16,9 +17,13 @@
 //                                    plain clients
 //   extension dictionary             JSON in <ext xmlns="urn:corvel:message">
 //   delivered                        the server acknowledged the stanza (stream management,
-//                                    XEP-0198: <r/> after each message, <a h/> back)
-//   failed with a code               a message error: policy-violation (our word filter module)
-//                                    gives ImError::ForbiddenWords, any other ImError::SendRefused
+//                                    XEP-0198 run by libstrophe with resumption: <r/> after each
+//                                    stanza, <a h/> back)
+//   failed with a code               a message error from the address the message went to or its
+//                                    server (anyone else's is ignored), before the acknowledgement
+//                                    or after it (the acknowledged are remembered for this):
+//                                    policy-violation (our word filter module) gives
+//                                    ImError::ForbiddenWords, any other ImError::SendRefused
 //   delivery receipts                XEP-0184: asked for on every message; a received one asks or
 //                                    not (ImMessage::receiptRequested), and the chat service
 //                                    answers a contact's once, never an archived one
@@ -39,8 +44,8 @@
 //                                    archive holds before it in its conversation, held or not, so
 //                                    the history keeps the archive's order (whole-second stamps
 //                                    against the arrival times of what came live)
-//   duplicates                       the same sender's same id; another sender's message under a
-//                                    known id is a message of its own
+//   duplicates                       the same sender's same id (its origin-id when it gives one);
+//                                    another sender's message under a known id is a message of its own
 //   receipts, read marks             carry <no-store xmlns="urn:xmpp:hints"/>: the archive keeps
 //                                    messages only
 //   chat rooms                       multi-user chat (XEP-0045) on conference.<domain> (XmppRooms):
@@ -60,12 +65,16 @@
 //                                    a room that refuses a message after the server acknowledged it
 //                                    (ejabberd's rooms answer on their own) leaves it delivered
 //   already logged in                ImError::AlreadyLoggedIn (1009)
-//   dropped connection               reconnects with growing pauses and sends again every message
-//                                    the server has not acknowledged; the receiving side drops an id
-//                                    it has already seen, so a message resent after the server took
-//                                    it never shows twice; a send while the server has been out of
-//                                    reach longer than TimeBounds::longestUnacknowledged fails at
-//                                    once (ServerUnreachable)
+//   dropped connection               reconnects with growing pauses and resumes the session: the
+//                                    server's count says what it took, and only the rest goes again
+//                                    (libstrophe resends what it had written; a ping after the
+//                                    resumption shows what it dropped unwritten, which we send);
+//                                    the server sends again what we had not acknowledged. Only when
+//                                    the server refuses to resume does a session of its own start:
+//                                    what the refusal's count covers is taken, the rest goes again,
+//                                    and the receiving side drops an id it has already seen; a send
+//                                    while the server has been out of reach longer than
+//                                    TimeBounds::longestUnacknowledged fails at once (ServerUnreachable)
 //   requests to the account          every iq get or set is answered (XmppIqAnswers): a ping with a
 //                                    result, disco#info with the features used, anything else with
 //                                    service-unavailable; a stranger (ImTransportDelegate::
@@ -77,7 +86,10 @@
 //                                    after a drop (XmppLiveness, XmppTimeBounds)
 //   unacknowledged message           fails (ServerUnreachable) once the server has not acknowledged
 //                                    it for TimeBounds::longestUnacknowledged since its send,
-//                                    whatever the connection seems to be; a retry is a new send
+//                                    whatever the connection seems to be; an acknowledgement that
+//                                    comes later on the same session (a resumed one too) still
+//                                    reports it sent, and a retry meanwhile waits for that
+//                                    acknowledgement instead of sending it again
 //   stream error over a message      the server closed the stream with an error about what it read
 //                                    (too large, malformed, policy) while the message was the oldest
 //                                    it had not acknowledged: after kMaxStreamErrors such closes the
@@ -114,6 +126,7 @@
 struct _xmpp_ctx_t;
 struct _xmpp_conn_t;
 struct _xmpp_stanza_t;
+struct _xmpp_sm_t;
 
 class XmppTransport : public ImTransport {
 public:
@@ -148,8 +161,9 @@ public:
     void kickFromChatroom(const std::string& roomId, const std::string& nickname, Done done);
     void destroyChatroom(const std::string& roomId, const std::string& reason, Done done);
 
-    // Longest wait for the server to take a log-in.
-    static constexpr std::chrono::seconds kLoginTimeout{10};
+    // Longest wait, during a log-in, for the server's next answer: a log-in over a slow link takes
+    // as many waits as its round trips.
+    static constexpr std::chrono::seconds kLoginTimeout{30};
     // Longest wait, at a log-out, for the server to end the session.
     static constexpr std::chrono::seconds kLogoutTimeout{2};
     // Most messages waiting for the server's acknowledgement; a send beyond fails at once.
@@ -171,6 +185,7 @@ private:
     enum class Phase { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
     struct Outgoing {
         std::shared_ptr<const ImMessage> message;
+        std::string to;  // the bare address it goes to: only that one (or its server) may refuse it
         uint32_t sequence = 0;  // its number on the current stream; 0 while not sent on it
         int streamErrors = 0;   // streams the server closed with an error while this was the oldest sent
         std::chrono::steady_clock::time_point sentAt{};  // when the app sent it: its bound counts from here
@@ -191,12 +206,35 @@ private:
     void run();
     // On the transport's thread:
     void connect();
+    void startProbe();
+    // The probe's event: its socket is `connected`, or the server `answered` its stream; else it failed.
+    void onProbe(bool connected, bool answered);
+    void endProbe(bool answered);
+    void openConnection();
+    _xmpp_conn_t* newConnection(const std::string& jid);
     void dropConnection();
     // Drops the connection and waits, at most kLogoutTimeout, for the server to end the session.
     void closeConnection();
     void releaseRetired();
     void checkDeadlines();
+    void onProgress();  // something came from the server
     void onConnected();
+    // A connection that starts a session of its own, not a resumed one.
+    void startSession();
+    void sendPresence();
+    void onResumed();
+    void sendSyncPing();
+    // Ends the check of a resumption once the ping is answered and every acknowledgement asked for
+    // has come; `handled` counts the ping.
+    void trySync();
+    void finishSync(uint32_t handled);
+    // Keeps what libstrophe needs to resume the session of `conn`, once closed, for the next
+    // connection; forgetSession() makes the next one start anew.
+    void keepSession(_xmpp_conn_t* conn);
+    void forgetSession();
+    void releaseHeldBack();
+    // A retry of a message that lapsed on this session waits for its acknowledgement again.
+    bool waitAgain(const std::string& messageId);
     void onAvailable();  // the server took our presence
     // `streamError`: the server closed the stream with an error about what we sent.
     void onDisconnected(bool conflict, bool notAuthorized, bool streamError);
@@ -219,6 +257,9 @@ private:
     void onMessage(_xmpp_stanza_t* stanza);
     void onAcknowledged(uint32_t handled);
     void onMessageError(_xmpp_stanza_t* stanza);
+    void rememberAcknowledged(const std::string& messageId, const std::string& to);
+    // Whether an error from `from` may speak for a message that went to `to`.
+    static bool answersFor(const std::string& from, const std::string& to);
     void onSlot(_xmpp_stanza_t* iq);
     void failSlots(const std::string& why, bool expiredOnly);
     void sendArchiveQuery(_xmpp_stanza_t* query);  // takes the stanza
@@ -228,6 +269,8 @@ private:
     // yet, with what offline storage sent (the rest of it at the last round), oldest first.
     std::vector<std::shared_ptr<ImMessage>> placeInArchiveOrder(std::vector<std::shared_ptr<ImMessage>> archived,
                                                                 bool lastRound);
+    // The user's own message found in the archive, which the history holds.
+    void settleArchived(const std::string& messageId);
     void onRoomMessage(_xmpp_stanza_t* stanza);
     // Once logged in, sends what `make` makes of `done` (nothing when it answered at once); else fails
     // `done`. `make` makes a presence, or with `moderation` an iq whose answer the room gives.
@@ -282,12 +325,32 @@ private:
     std::chrono::milliseconds reconnectPause_{200};
     bool streamManaged_ = false;
     bool heardFromServer_ = false;  // on the current connection
-    uint32_t outbound_ = 0;
-    uint32_t inbound_ = 0;
+    // Stream management across connections: libstrophe's state of the last session, to resume it.
+    _xmpp_sm_t* smState_ = nullptr;
+    int socket_ = -1;
+    _xmpp_conn_t* probe_ = nullptr;  // a bare stream that shows the server answers, before a resumption
+    Clock::time_point probeDeadline_;  // the current connection's, once libstrophe made it
+    bool sessionUp_ = false;  // the current connection has its session (new or resumed)
+    bool resumed_ = false;    // it resumed the last one
+    bool streamManagementOffered_ = false;
+    std::optional<uint32_t> handledBeforeFailure_;  // what the server took of a session it refused to resume
+    bool syncing_ = false;         // resumed, and our stanzas wait behind the ping until its acknowledgement
+    bool syncPingAnswered_ = false;
+    int syncRequests_ = 0;          // acknowledgements libstrophe asked for since the resumption
+    int syncAcknowledgements_ = 0;  // and those that came
+    uint32_t syncHandled_ = 0;      // the highest count among them
+    std::vector<_xmpp_stanza_t*> heldBack_;
+    uint32_t outbound_ = 0;  // counted stanzas on the session, as the server counts them
     std::deque<Outgoing> unacknowledged_;
     // Messages to rooms we are on the way back into after a new connection, in the order sent: sent
     // once back in, failed when the room is gone or would not take us back.
     std::deque<Outgoing> waitingForRooms_;
+    // Written on this session, failed for want of an acknowledgement: a late one still makes them sent.
+    std::deque<Outgoing> lapsed_;
+    // Acknowledged messages by id, with where they went, for a bounce that comes after the
+    // acknowledgement; the oldest go first.
+    std::map<std::string, std::string> acknowledgedTo_;
+    std::deque<std::string> acknowledgedOrder_;
     uint32_t presenceSequence_ = 0;  // while the server has not acknowledged our presence
     bool catchingUp_ = false;        // from the presence until the archive's last page
     XmppRequests requests_;

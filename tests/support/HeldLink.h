@@ -5,7 +5,10 @@
 // relay, unseen by the server, until release(), while what the server sends still reaches the
 // client. A test uses it to put something in front of the server's answer to a request the client
 // already made (a slow uplink, as on a phone's network). The relay reads the bytes as they pass
-// (loopback runs without TLS), so a test can wait until a request is among the held ones.
+// (loopback runs without TLS), so a test can wait until a request is among the held ones. It can
+// also lose what the server sends (acknowledgements that never arrive), hand it over late (a link
+// whose every round trip takes that long) and cut every connection at once, as a network that goes
+// down without a word to either end.
 //
 // Threads: one thread of its own relays; the members may be called from any thread.
 
@@ -16,6 +19,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +68,19 @@ public:
         holding_ = false;
         flushHeld();
     }
+    // While on, what the server sends is lost on the way; what the client sends still arrives.
+    void loseFromServer(bool on) { losing_ = on; }
+    // From now on what the server sends reaches the client `delay` later, in order.
+    void delayFromServer(std::chrono::milliseconds delay) { delay_ = delay; }
+    // Ends every connection through the relay, at once, before anything more passes; new ones are
+    // relayed as before.
+    void cut()
+    {
+        std::unique_lock lock(mutex_);
+        int asked = ++cutsAsked_;
+        cutDone_.wait(lock, [&] { return cutsDone_ >= asked; });
+    }
+
     // What the client sent that the server has not seen yet.
     std::string held() const
     {
@@ -77,6 +96,11 @@ private:
         int client;
         int server;
         std::string held;
+    };
+    struct Late {
+        std::chrono::steady_clock::time_point due;
+        int client;
+        std::string bytes;
     };
 
     // Either side's close ends the pair.
@@ -133,13 +157,35 @@ private:
         ssize_t length = recv(upstream ? pair.client : pair.server, buffer, sizeof buffer, 0);
         if (length <= 0)
             return false;
+        if (!upstream && delay_.load().count() > 0) {
+            late_.push_back({std::chrono::steady_clock::now() + delay_.load(), pair.client, std::string(buffer, size_t(length))});
+            return true;
+        }
         if (!upstream)
-            return writeAll(pair.client, buffer, size_t(length));
+            return losing_ || writeAll(pair.client, buffer, size_t(length));
         std::lock_guard lock(mutex_);
         std::string chunk(buffer, size_t(length));
         holding_ = holding_ || (!trigger_.empty() && chunk.find(trigger_) != std::string::npos);
         pair.held += chunk;
         return true;
+    }
+
+    // What the server sent that is due at the client by now; the run thread's own.
+    void handOverLate()
+    {
+        auto now = std::chrono::steady_clock::now();
+        while (!late_.empty() && late_.front().due <= now) {
+            Late next = std::move(late_.front());
+            late_.pop_front();
+            bool open = false;
+            {
+                std::lock_guard lock(mutex_);
+                for (const Pair& pair : pairs_)
+                    open = open || pair.client == next.client;
+            }
+            if (open && !losing_)
+                writeAll(next.client, next.bytes.data(), next.bytes.size());
+        }
     }
 
     // Under the lock.
@@ -161,6 +207,12 @@ private:
             size_t count;
             {
                 std::lock_guard lock(mutex_);
+                for (; cutsDone_ < cutsAsked_; ++cutsDone_) {
+                    for (Pair& pair : pairs_)
+                        end(pair);
+                    late_.clear();  // lost with the link
+                    cutDone_.notify_all();
+                }
                 count = pairs_.size();
                 for (const Pair& pair : pairs_) {  // an ended pair's -1 is not polled
                     fds.push_back({pair.client, POLLIN, 0});
@@ -182,6 +234,7 @@ private:
                     }
                 }
             }
+            handOverLate();
             std::lock_guard lock(mutex_);
             flushHeld();
         }
@@ -193,6 +246,12 @@ private:
     mutable std::mutex mutex_;
     std::string trigger_;
     bool holding_ = false;
+    std::condition_variable cutDone_;
+    int cutsAsked_ = 0;
+    int cutsDone_ = 0;
+    std::atomic<bool> losing_ = false;
+    std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
+    std::deque<Late> late_;
     std::vector<Pair> pairs_;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;  // last: starts once the state above exists

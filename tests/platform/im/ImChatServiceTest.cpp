@@ -1015,6 +1015,45 @@ TEST_F(ImChatServiceTest, ASendWithoutASessionIsKeptFailedAsTheUsersOwnAndARetry
     }
 }
 
+// What the server says of a send that had ended: the user's own message coming back from the server
+// (the catch-up, after a lost acknowledgement or a crash) was taken, and the recipient's late bounce
+// fails a delivered one; neither changes a row the other way, nor anyone else's message.
+TEST_F(ImChatServiceTest, ASendThatEndedIsSettledByWhatTheServerSaysLater)
+{
+    login("anna");
+    server->queueSendError({ImError::ServerUnreachable, "no acknowledgement in time"});
+    auto lost = service().sendAsync(textTo(kConcierge, "到了吗"));
+    ASSERT_TRUE(spinUntil([&] { return listener->has("failure " + lost->id() + " " + kConcierge + " 1010"); }));
+    startClient();  // a restart, as after a crash
+    login("anna");
+
+    auto back = textTo(kConcierge, "到了吗");
+    back->setId(lost->id());
+    back->setSender("anna");
+    back->setReceiver(kConcierge);
+    back->setConversationId(kConcierge);
+    server->receiveMessage(back);
+    ASSERT_TRUE(spinUntil([&] { return listener->has("sent " + lost->id() + " 2"); }));
+    auto conversation = service().openConversation(kConcierge, ImChat::Single);
+    ASSERT_EQ(conversation->loadEarlier(10, kNewest).size(), 1u) << "the copy is not a message of its own";
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivered);
+    EXPECT_TRUE(server->sentMessages().empty());
+
+    server->bounce(lost->id(), {ImError::ForbiddenWords, "refused by the recipient"});
+    ASSERT_TRUE(spinUntil([&] { return listener->has("failure " + lost->id() + " " + kConcierge + " 1015"); }));
+    EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Failed);
+
+    // A failed row is not failed again, and a peer's message is not the user's to settle.
+    auto peers = receive(incoming(kConcierge, std::make_shared<ImTextBody>("您好")));
+    size_t events = listener->events.size();
+    server->bounce(lost->id(), {ImError::SendRefused, "again"});
+    server->bounce(peers->id(), {ImError::SendRefused, "not ours"});
+    settle();
+    EXPECT_EQ(listener->events.size(), events);
+    for (const auto& row : conversation->loadEarlier(10, kNewest))
+        EXPECT_EQ(row->delivery(), row->id() == lost->id() ? ImDeliveryState::Failed : peers->delivery()) << row->id();
+}
+
 TEST_F(ImChatServiceTest, TheUsersRoomMessagesCarryTheUserAsTheirRoomSender)
 {
     login("anna");

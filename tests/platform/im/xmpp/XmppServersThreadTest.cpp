@@ -104,9 +104,11 @@ TEST_P(XmppServersThreadTest, DeletedMessagesStayDeletedAfterARestart)
 }
 
 // A hung server keeps its connections open, the kernel taking what is sent: the app checks the
-// quiet connection, gives it up when nothing answers, fails the message in its time (shortened
-// here), and once the server is back a retry delivers it once.
-TEST_P(XmppServersThreadTest, AMessageToAStoppedServerFailsInTimeAndARetryDeliversItOnceItIsBack)
+// quiet connection, gives it up when nothing answers, and fails the message in its time (shortened
+// here). Once the server goes on it reads what it held: a resumed session shows the message sent,
+// as the server's count has it; a server that would not resume leaves it for a retry; either way
+// the message arrives once.
+TEST_P(XmppServersThreadTest, AMessageToAStoppedServerFailsInTimeAndArrivesOnceItIsBack)
 {
     using std::chrono::seconds;
     XmppParty alice(server.host());
@@ -123,14 +125,24 @@ TEST_P(XmppServersThreadTest, AMessageToAStoppedServerFailsInTimeAndARetryDelive
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 1; }));
     EXPECT_EQ(alice.delegate.sent()[0].error.value_or(ImError{}).code, ImError::ServerUnreachable);
 
-    // The stopped connection was given up: the app logs in again once the server answers.
     server.resume();
-    ASSERT_TRUE(spinUntil([&] { return alice.delegate.sessions() > sessions; }, seconds(90)));
-    alice.transport->send(textMessage("frozen", "bob", "在吗？"));
-    alice.transport->send(textMessage("after", "bob", "after the retry"));
-    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 3; }));
-    EXPECT_EQ(alice.delegate.sent()[1].error, std::nullopt);
-    EXPECT_EQ(alice.delegate.sent()[2].error, std::nullopt);
+    auto outcomeOf = [&](const std::string& id) {
+        std::optional<int> outcome;
+        for (const auto& sent : alice.delegate.sent()) {
+            if (sent.id == id)
+                outcome = sent.error.value_or(ImError{}).code;
+        }
+        return outcome;
+    };
+    // Back on: resumed (the server's count covers the message) or in a session of its own.
+    ASSERT_TRUE(spinUntil([&] { return outcomeOf("frozen") == 0 || alice.delegate.sessions() > sessions; }, seconds(90)));
+    alice.transport->send(textMessage("after", "bob", "after the freeze"));
+    ASSERT_TRUE(waitForServer([&] { return outcomeOf("after").has_value(); }));
+    EXPECT_EQ(outcomeOf("after"), 0);
+    if (outcomeOf("frozen") != 0) {
+        alice.transport->send(textMessage("frozen", "bob", "在吗？"));  // the retry
+        ASSERT_TRUE(waitForServer([&] { return outcomeOf("frozen") == 0; }));
+    }
     auto bobsIds = [&] {
         std::vector<std::string> ids;
         for (const auto& message : bob.delegate.received())

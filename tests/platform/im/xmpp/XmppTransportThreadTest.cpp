@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         server.setForbiddenWords({"forbiddenword"});
-        for (const char* account : {"alice", "bob"})
+        for (const char* account : {"alice", "bob", "carol"})
             ASSERT_EQ(server.createAccount(account, "secret"), std::nullopt);
         ASSERT_EQ(server.start(), std::nullopt);
     }
@@ -249,6 +249,48 @@ TEST_F(XmppTransportThreadTest, MessageTheServerClosesTheStreamOverFailsAfterAFe
     alice.transport->send(textMessage("later", "bob", "later"));
     ASSERT_TRUE(waitForServer([&] { return bob.delegate.received().size() == 3; }));
     EXPECT_EQ(alice.delegate.sent().back().error, std::nullopt);
+}
+
+// A message carries its id as an origin-id, for any receiver to tell a resend from a message. An error
+// with a message's id counts only from the account it went to (or that account's server), also after
+// the server took it; a stranger who learnt the id changes nothing.
+TEST_F(XmppTransportThreadTest, AMessageErrorCountsOnlyFromTheRecipientEvenAfterTheAcknowledgement)
+{
+    XmppParty alice(server.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    XmppRawClient bob(server.port(), "bob@localhost/plain", "secret");
+    XmppRawClient carol(server.port(), "carol@localhost/plain", "secret");
+    ASSERT_TRUE(bob.waitForConnection());
+    ASSERT_TRUE(carol.waitForConnection());
+    bob.send("<presence/>");
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("<presence"); }));
+
+    alice.transport->send(textMessage("m1", "bob", "请确认"));
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("请确认"); }));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 1; }));
+    EXPECT_EQ(alice.delegate.sent()[0].error, std::nullopt);
+    std::vector<std::string> copies = bob.stanzasWith("请确认");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].find("urn:xmpp:sid:0"), std::string::npos) << copies[0];
+
+    auto bounce = [](const std::string& id, const char* condition) {
+        return "<message type='error' id='" + id + "' to='alice@localhost/corvel'><error type='modify'><" + condition +
+               " xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>";
+    };
+    carol.send(bounce("m1", "policy-violation"));
+    carol.send("<message type='chat' id='c1' to='alice@localhost/corvel'><body>after the bounce</body></message>");
+    ASSERT_TRUE(waitForServer([&] {
+        carol.pump();
+        return alice.delegate.received().size() == 1;
+    }));
+    EXPECT_EQ(alice.delegate.sent().size(), 1u) << "a stranger's bounce changes nothing";
+
+    bob.send(bounce("m1", "not-acceptable"));
+    ASSERT_TRUE(waitForServer([&] {
+        bob.pump();
+        return alice.delegate.sent().size() == 2;
+    }));
+    EXPECT_EQ(alice.delegate.sent()[1].error.value_or(ImError{}).code, ImError::SendRefused);
 }
 
 // A peer or server may write a stamp with an offset or a fraction of a second; one that does not
