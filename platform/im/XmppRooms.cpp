@@ -25,6 +25,7 @@ constexpr const char* kBanned = "301";
 constexpr const char* kKicked = "307";
 constexpr const char* kRemovedByAffiliation = "321";
 constexpr const char* kRemovedMembersOnly = "322";
+constexpr const char* kLostConnection = "333";
 
 bool isRoomId(const std::string& roomId)
 {
@@ -397,6 +398,10 @@ void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId
         finishJoin(roomId, ImError{ImError::ChatroomNotFound, "could not stay in chat room " + roomId});
         return;
     }
+    // The room could not reach us (our connection on its way down, a server shutting down): kept,
+    // so that the next connection asks the room again, as for a room that forgot us unsaid.
+    if (hasStatus(x, kLostConnection) && !leaveDone && !destroyed && !removed)
+        return;
     rooms_.erase(roomId);
     if (leaveDone) {
         leaveDone(std::nullopt);
