@@ -155,6 +155,10 @@ TEST_F(XmppResumptionThreadTest, AMessageTheServerTookBeforeTheAppWasKilledIsSen
 
 namespace {
 
+// A log-in over a ten-second round trip takes about 80 s; a loaded machine (the sanitizers' runs
+// beside another suite) stretches it, and the folder's time limit leaves room for this.
+constexpr std::chrono::seconds kSlowLinkBound{200};
+
 // Logs in and waits as long as a slow link needs: the transport's own bounds decide the outcome.
 std::optional<ImError> slowLogin(XmppParty& party)
 {
@@ -167,7 +171,7 @@ std::optional<ImError> slowLogin(XmppParty& party)
     bool answered = spinUntil([&] {
         std::lock_guard lock(*mutex);
         return result->has_value();
-    }, std::chrono::seconds(110));
+    }, kSlowLinkBound);
     return answered ? **result : ImError{-1, "no answer"};
 }
 
@@ -204,7 +208,7 @@ TEST_F(XmppResumptionThreadTest, AfterACutOnASlowLinkTheAppGetsBackOn)
     ASSERT_TRUE(spinUntil([&] {
         concierge->pump();
         return alice.delegate.sent().size() == 1;
-    }, std::chrono::seconds(110)));
+    }, kSlowLinkBound));
     EXPECT_EQ(alice.delegate.sent()[0].error, std::nullopt);
     EXPECT_EQ(concierge->count(">回来了<"), 1u);
 }
