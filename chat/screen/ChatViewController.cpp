@@ -24,6 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AVAudioSession.h"
 #include "platform/im/ImClient.h"
+#include "platform/im/ImTextBody.h"
 #include "platform/ui/ResponderObject.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -942,7 +943,10 @@ void ChatViewController::resendFromCell(const Value& cellValue)
     ImDeliveryState status = cell->messageModel()->status();
     if (status != ImDeliveryState::Failed && status != ImDeliveryState::Pending)
         return;
-    chatService().resendAsync(cell->messageModel()->message());
+    auto message = sendableCopy(cell->messageModel()->message());
+    if (!message)
+        return;
+    chatService().resendAsync(message);
     UITableView& table = *tableView();
     auto indexPath = table.indexPathForCell(cell.get());
     if (!indexPath)
@@ -950,6 +954,30 @@ void ChatViewController::resendFromCell(const Value& cellValue)
     table.beginUpdates();
     table.reloadRowsAtIndexPaths({*indexPath}, UITableViewRowAnimation::None);
     table.endUpdates();
+}
+
+// A text kept before the chat took out what XML cannot carry would fail at every retry: it goes as a
+// new text does, without those characters, as a copy (a shared message's bodies do not change) that
+// its row and the history then hold. Null when nothing would be left to send.
+std::shared_ptr<ImMessage> ChatViewController::sendableCopy(const std::shared_ptr<ImMessage>& message)
+{
+    auto text = std::dynamic_pointer_cast<ImTextBody>(message->firstBody());
+    if (!text)
+        return message;
+    size_t removed = 0;
+    std::string sendable = ChatSendHelper::sendableText(text->text(), removed);
+    if (removed == 0)
+        return message;
+    showHint(localized("message.controlCharacters"));
+    if (sendable.empty())
+        return nullptr;
+    auto copy = message->clone();
+    auto bodies = copy->bodies();
+    bodies.front() = std::make_shared<ImTextBody>(sendable);
+    copy->setBodies(std::move(bodies));
+    std::replace(messages_.begin(), messages_.end(), message, copy);
+    replaceRow(copy->id(), MessageModelManager::modelWithMessage(copy));
+    return copy;
 }
 
 // Table

@@ -271,6 +271,7 @@ private:
     std::optional<size_t> rowOfMessage(const std::string& messageId) const;
     void replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model);
     void resendFromCell(const Value& cellValue);
+    std::shared_ptr<ImMessage> sendableCopy(const std::shared_ptr<ImMessage>& message);
     // The row of the pressed message, taking the menu's hold on it; none (and the menu closed) when
     // the message is no longer shown.
     std::optional<size_t> takePressedRow();

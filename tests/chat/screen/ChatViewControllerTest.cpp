@@ -306,6 +306,35 @@ TEST_F(ChatViewControllerTest, AForbiddenWordShowsItsHintAboveTheBarAndOtherFail
     EXPECT_EQ(ScriptedImTransport::shared()->sentMessages().size(), 3u);
 }
 
+// A failed text kept with characters XML cannot carry (as the chat kept them before it took them
+// out) goes on its retry without them, and its row and the history hold what went.
+TEST_F(ChatViewControllerTest, ARetriedTextWithControlCharactersGoesWithoutThem)
+{
+    open();
+    service.agents().refuseNextSend(ImError::SendRefused);
+    chat->sendTextMessage("旧\x07文\x1b本");
+    settle();
+    long row = rowOf("旧\x07文\x1b本");
+    ASSERT_NE(row, -1);
+    auto cell = std::dynamic_pointer_cast<ChatViewCell>(chat->tableView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell && cell->retryButton());
+    ASSERT_TRUE(user.tap(cell->retryButton().get()));
+    settle();
+
+    auto sent = ScriptedImTransport::shared()->sentMessages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(sent.back()->firstBody())->text(), "旧文本");
+    ASSERT_NE(rowOf("旧文本"), -1);
+    EXPECT_EQ(chat->dataSource()[size_t(rowOf("旧文本"))].model->status(), ImDeliveryState::Delivered);
+    EXPECT_EQ(rowOf("旧\x07文\x1b本"), -1);
+    auto history = chat->conversation()->loadEarlier(1, std::numeric_limits<int64_t>::max());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ImTextBody>(history[0]->firstBody())->text(), "旧文本");
+    auto hint = hintOn(*window);
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->titleText(), "消息中无法发送的控制字符已去掉");
+}
+
 TEST_F(ChatViewControllerTest, AMessageSentAfterTheSessionWasTakenOverIsMineFailedAndRetried)
 {
     open();
