@@ -5,7 +5,9 @@
 
 #include "platform/im/ImTransport.h"
 
+#include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 class RecordingTransportDelegate : public ImTransportDelegate {
 public:
@@ -69,6 +71,20 @@ public:
     std::vector<std::shared_ptr<ImMessage>> received() const { return locked(received_); }
     std::vector<std::shared_ptr<ImMessage>> offline() const { return locked(offline_); }
     std::vector<Sent> sent() const { return locked(sent_); }
+    // Whether the server took each of `ids`. Counted by id, not by how many finished: the
+    // acknowledgement of an earlier message may come in between, and a count would then step past
+    // the one it waits for.
+    bool tookAll(const std::vector<std::string>& ids) const
+    {
+        std::unordered_set<std::string> taken;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Sent& sent : sent_)
+                if (!sent.error)
+                    taken.insert(sent.id);
+        }
+        return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return taken.contains(id); });
+    }
     std::vector<ImReceipt> receipts() const { return locked(receipts_); }
     int batches() const { return locked(batches_); }
     int sessions() const { return locked(sessions_); }  // log-ins and reconnections that came through

@@ -44,10 +44,9 @@ protected:
     // Alice sends and waits for the server to take each message.
     void aliceSends(const std::vector<std::string>& ids)
     {
-        size_t before = alice().delegate.sent().size();
         for (const std::string& id : ids)
             alice().transport->send(textMessage(id, "bob", "text of " + id));
-        ASSERT_TRUE(waitForServer([&] { return alice().delegate.sent().size() == before + ids.size(); }));
+        ASSERT_TRUE(waitForServer([&] { return alice().delegate.tookAll(ids); }));
     }
 
     TempDataFolder folder;

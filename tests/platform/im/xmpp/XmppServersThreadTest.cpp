@@ -81,10 +81,9 @@ TEST_P(XmppServersThreadTest, DeletedMessagesStayDeletedAfterARestart)
     XmppParty alice(server.host());
     ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
     auto aliceSays = [&](const std::vector<std::string>& ids) {
-        size_t before = alice.delegate.sent().size();
         for (const std::string& id : ids)
             alice.transport->send(textMessage(id, "bob", "text of " + id));
-        return waitForServer([&] { return alice.delegate.sent().size() == before + ids.size(); });
+        return waitForServer([&] { return alice.delegate.tookAll(ids); });
     };
 
     std::optional<XmppApp> bob(std::in_place, server.host(), "bob");
