@@ -299,11 +299,7 @@ std::string Url::escapedOnce(std::string_view text)
 
 std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
 {
-    auto keeps = [allowed](char c) {
-        if (allowed == CharacterSet::AddressWritten)
-            return c > ' ' && c < 0x7F && std::string_view("\"<>\\^`{|}").find(c) == std::string_view::npos;
-        return isUnreserved(c);
-    };
+    auto keeps = [allowed](char c) { return allowed == CharacterSet::AddressWritten ? isUrlCharacter(c) : isUnreserved(c); };
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
