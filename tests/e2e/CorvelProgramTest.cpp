@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "service/im/ProsodyServer.h"
+#include "support/LoopbackListener.h"
 #include "support/MainLoop.h"
 #include "support/TempDataFolder.h"
 
@@ -14,9 +15,6 @@
 #include <fstream>
 #include <regex>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -67,17 +65,11 @@ TEST_F(CorvelProgramTest, HelpAndWrongOptions)
 // (`--script <(...)`) is read as a file is.
 TEST_F(CorvelProgramTest, StartingProblemsSayWhyAndAScriptMayBeAPipe)
 {
-    int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(taken, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    LoopbackListener taken;
+    ASSERT_TRUE(taken.listening());
+    const std::string port = std::to_string(taken.port());
     ProgramRun busy = corvel("quit\n", {"--fresh", "--port", port});
-    ::close(taken);
+    taken.close();
     EXPECT_EQ(busy.exitCode, 1);
     EXPECT_EQ(busy.err, "corvel: the local service cannot listen on 127.0.0.1:" + port + ": Address already in use; "
                         "give another port with --port, or leave --port out for a free one\n");

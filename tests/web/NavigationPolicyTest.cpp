@@ -3,9 +3,8 @@
 #include "platform/foundation/Url.h"
 #include "web/WkWebViewController.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "support/LoopbackListener.h"
+
 #include <unistd.h>
 
 namespace {
@@ -218,20 +217,9 @@ TEST_F(SpinnerCapTest, SpinnerOfAPageThatNeverStartsGoesAfterTwentySeconds)
 TEST_F(SpinnerCapTest, SpinnerOfALoadThatNeverAnswersGoesAfterTwentySeconds)
 {
     // A listener that takes connections and never answers them.
-    AppApiServer silent;
-    ASSERT_TRUE(silent.start());
-    int port = silent.port();
-    silent.stop();
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int yes = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    int port = listener.port();
 
     auto page = std::make_shared<WebViewController>();
     page->setPageUrl("http://localhost:" + std::to_string(port) + "/slow");
@@ -240,7 +228,6 @@ TEST_F(SpinnerCapTest, SpinnerOfALoadThatNeverAnswersGoesAfterTwentySeconds)
     EXPECT_TRUE(page->webview()->isLoading()) << "the cap hides the spinner, not the load";
 
     page->webview()->stopLoading();
-    ::close(listener);
 }
 
 } // namespace

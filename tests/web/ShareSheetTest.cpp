@@ -16,10 +16,9 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPasteboard.h"
 #include "service/SharePictures.h"
+#include "support/LoopbackListener.h"
 #include "support/Pictures.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -146,16 +145,9 @@ TEST_F(ShareSheetTest, FriendAndTimelineShareTheSameLinkAndThumbnail)
 TEST_F(ShareSheetTest, MissingOrBrokenThumbnailsStillShare)
 {
     // A host that takes the connection and never answers costs the share its thumbnail only.
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg";
+    LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::string silent = "http://127.0.0.1:" + std::to_string(listener.port()) + "/x.jpg";
     WXHandle::setThumbnailTimeout(0.3);
 
     const std::string images[] = {"", site("/thumbs/broken.jpg"), site("/thumbs/missing"), "not an address", silent};
@@ -168,7 +160,6 @@ TEST_F(ShareSheetTest, MissingOrBrokenThumbnailsStillShare)
         EXPECT_EQ(request->message.thumbWidth, 0);
         EXPECT_EQ(request->message.mediaObject.webpageUrl, "http://s/p/1");
     }
-    ::close(listener);
 }
 
 TEST_F(ShareSheetTest, WithoutWeChatTheUserIsToldAndTheSheetStillGoes)

@@ -1,14 +1,12 @@
 #include "service/im/ProsodyServer.h"
 
+#include "support/LoopbackListener.h"
 #include "support/TempDataFolder.h"
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -23,28 +21,6 @@ private:
     std::string saved_;
 };
 
-// Another program listening on 127.0.0.1:`port` for the life of the object.
-class Squatter {
-public:
-    // Not inherited: prosody would hold it too.
-    explicit Squatter(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(uint16_t(port));
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 4) == 0;
-    }
-    ~Squatter() { ::close(fd_); }
-    Squatter(const Squatter&) = delete;
-    Squatter& operator=(const Squatter&) = delete;
-    bool listening() const { return listening_; }
-
-private:
-    int fd_;
-    bool listening_ = false;
-};
 
 }  // namespace
 
@@ -93,7 +69,7 @@ TEST(ProsodyServerTest, APortTakenBeforeProsodyBindsItIsNeverPassedOffAsProsodys
     ASSERT_EQ(server.createAccount("alice", "secret"), std::nullopt);  // picks the ports
     int taken = server.port();
     {
-        Squatter squatter(taken);
+        LoopbackListener squatter(taken);
         ASSERT_TRUE(squatter.listening());
         // A first start picks other ports.
         ASSERT_EQ(server.start(), std::nullopt);
@@ -104,7 +80,7 @@ TEST(ProsodyServerTest, APortTakenBeforeProsodyBindsItIsNeverPassedOffAsProsodys
     // A restart keeps its ports, which the clients know: taken, it is an error.
     int port = server.port();
     server.kill();
-    Squatter squatter(port);
+    LoopbackListener squatter(port);
     ASSERT_TRUE(squatter.listening());
     std::optional<std::string> error = server.start();
     ASSERT_NE(error, std::nullopt);
