@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -45,6 +46,10 @@ const char* const kConciergeNickname = "当地管家";
 const char* const kRemoveAllMessagesNotification = "RemoveAllMessages";
 // Past this many seconds between two messages a time row separates them.
 constexpr double kTimeRowGap = 60;
+// The bound of a page that ends at the newest message. Not "now": the history holds messages
+// stamped up to a minute ahead of this clock (the sender's clock may run ahead), and a later clock
+// change may put any of them in the future.
+constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
 
 UIColor chatBackground()
 {
@@ -59,11 +64,6 @@ ImChatService& chatService()
 std::string localized(const std::string& key)
 {
     return Bundle::mainBundle().localizedStringForKey(key, "");
-}
-
-int64_t nowMs()
-{
-    return static_cast<int64_t>(Clock::now() * 1000);
 }
 
 } // namespace
@@ -183,6 +183,15 @@ void ChatViewController::tagNewestShown()
         chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(messages_.back()->timestampMs()));
 }
 
+void ChatViewController::tagLastTimeRow()
+{
+    auto last = std::find_if(dataSource_.rbegin(), dataSource_.rend(), [](const ChatRow& row) { return row.isTimeRow(); });
+    if (last == dataSource_.rend())
+        chatTagDate_.reset();
+    else
+        chatTagDate_ = last->date;
+}
+
 // Views
 
 const std::shared_ptr<UITableView>& ChatViewController::tableView()
@@ -272,7 +281,7 @@ void ChatViewController::viewDidLoad()
     tap->setCancelsTouchesInView(false);
     view()->addGestureRecognizer(tap);
 
-    loadMoreMessagesFrom(static_cast<int64_t>(Clock::now() * 1000 + 1), pageSize, false);
+    loadMoreMessagesFrom(kNewest, pageSize, false);
     ChatRoomHandler::observe(*this, observer_);
     if (conversationType_ == ImChat::Room)
         ChatRoomHandler::joinChatroom(*this, chatter_);
@@ -511,10 +520,10 @@ ChatViewController::RowList ChatViewController::rowsWithTimes(const ModelList& m
         int64_t ms = model->message() ? model->message()->timestampMs() : 0;
         Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(ms));
         if (std::fabs(date.secondsSince1970 - chatTagDate().secondsSince1970) > kTimeRowGap) {
-            rows.push_back({NSDateCategory::formattedTime(date), nullptr});
+            rows.push_back({NSDateCategory::formattedTime(date), nullptr, date});
             chatTagDate_ = date;
         }
-        rows.push_back({"", model});
+        rows.push_back({"", model, {}});
     }
     return rows;
 }
@@ -883,16 +892,35 @@ void ChatViewController::deleteMenuAction()
         std::erase(unsettled_, message);
         shownIds_.erase(message->id());
     }
-    // A time row never stays without a message under it.
+    removeMessageRow(row);
+}
+
+void ChatViewController::removeMessageRow(size_t row)
+{
     std::vector<NSIndexPath> gone = {NSIndexPath::indexPathForRow(long(row), 0)};
-    bool lastUnderTime = dataSource_[row - 1].isTimeRow()
-                         && (row + 1 == dataSource_.size() || dataSource_[row + 1].isTimeRow());
-    if (lastUnderTime)
+    std::vector<NSIndexPath> moved;
+    bool wasLast = row + 1 == dataSource_.size();
+    bool headed = dataSource_[row - 1].isTimeRow();
+    bool nextUnder = !wasLast && !dataSource_[row + 1].isTimeRow();
+    if (headed && nextUnder) {
+        // The time row said when the deleted message came; it now says when the next one did.
+        const auto& next = dataSource_[row + 1].model->message();
+        Date date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(next ? next->timestampMs() : 0));
+        dataSource_[row - 1] = {NSDateCategory::formattedTime(date), nullptr, date};
+        moved.push_back(NSIndexPath::indexPathForRow(long(row - 1), 0));
+    }
+    // A time row never stays without a message under it.
+    bool lonely = headed && !nextUnder;
+    if (lonely)
         gone.insert(gone.begin(), NSIndexPath::indexPathForRow(long(row - 1), 0));
-    dataSource_.erase(dataSource_.begin() + long(row) - (lastUnderTime ? 1 : 0), dataSource_.begin() + long(row) + 1);
+    dataSource_.erase(dataSource_.begin() + long(row) - (lonely ? 1 : 0), dataSource_.begin() + long(row) + 1);
+    // The next message is compared with the time row that is now above it.
+    if (wasLast)
+        tagLastTimeRow();
     UITableView& table = *tableView();
     table.beginUpdates();
     table.deleteRowsAtIndexPaths(gone, UITableViewRowAnimation::Fade);
+    table.reloadRowsAtIndexPaths(moved, UITableViewRowAnimation::None);
     table.endUpdates();
 }
 
@@ -1185,7 +1213,7 @@ void ChatViewController::onOfflineMessages(const MessageList& messages)
         return;
     if (shouldMarkMessageAsRead())
         conversation_->markAllRead(true);
-    loadMoreMessagesFrom(nowMs() + 1, int64_t(messages_.size() + messages.size()), false);
+    loadMoreMessagesFrom(kNewest, int64_t(messages_.size() + messages.size()), false);
 }
 
 // Groups, chat rooms, the session and calls: ChatRoomHandler

@@ -50,6 +50,7 @@ class UserInfoModel;
 struct ChatRow {
     std::string timeText;
     std::shared_ptr<MessageModel> model;  // null for a time row
+    Date date;                            // a time row's: the time it stands for
 
     bool isTimeRow() const { return model == nullptr; }
 };
@@ -262,6 +263,8 @@ private:
     MessageList messagesToAck(const MessageList& candidates) const;
     // The tag becomes the newest shown message's time.
     void tagNewestShown();
+    // The tag becomes the time of the last time row shown, or none with no row left.
+    void tagLastTimeRow();
 
     // Rows
     std::shared_ptr<MessageModel> modelForMessage(const std::shared_ptr<ImMessage>& message) const;
@@ -269,6 +272,9 @@ private:
     // Main thread: the models as rows, each under a time row where one is due against chatTagDate.
     RowList rowsWithTimes(const ModelList& models);
     std::optional<size_t> rowOfMessage(const std::string& messageId) const;
+    // Takes a message row off the list and the table, with the time row it leaves alone, or that
+    // time row moved onto the next message under it.
+    void removeMessageRow(size_t row);
     void replaceRow(const std::string& messageId, std::shared_ptr<MessageModel> model);
     void resendFromCell(const Value& cellValue);
     std::shared_ptr<ImMessage> sendableCopy(const std::shared_ptr<ImMessage>& message);

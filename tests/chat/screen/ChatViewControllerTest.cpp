@@ -421,6 +421,43 @@ TEST_F(ChatViewControllerTest, CopyAndDeleteActOnMessageRowsAndLeaveNoLonelyTime
     EXPECT_EQ(chat->tableView()->lastUpdateError(), "");
 }
 
+// A time row stands for the first message under it: a delete moves it onto the next message or takes
+// it along, and the next message that comes is compared with the time row really above it.
+TEST_F(ChatViewControllerTest, TimeRowsFollowTheRowsLeftAfterADelete)
+{
+    stored("旧A", 2400);  // ten minutes before the clock
+    stored("旧A2", 2430);
+    stored("新B", 3000);
+    open();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"T", "旧A", "旧A2", "T", "新B"}));
+    auto& menu = UIMenuController::sharedMenuController();
+    auto remove = [&](const std::string& text) {
+        auto cell = chat->tableView()->cellForRowAtIndexPath({0, rowOf(text)});
+        return cell && user.longPress(cell.get()) && menu.isMenuVisible() && user.chooseMenuItem("删除");
+    };
+    auto timeText = [&](size_t row) { return chat->dataSource().at(row).timeText; };
+    auto textAt = [](double seconds) { return NSDateCategory::formattedTime(Date{firstStamp / 1000.0 + seconds}); };
+
+    ASSERT_TRUE(remove("新B"));
+    ASSERT_EQ(rows(), (std::vector<std::string>{"T", "旧A", "旧A2"}));
+    service.agents().say("新C");
+    settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "旧A", "旧A2", "T", "新C"})) << "新C gets its own time row";
+    EXPECT_EQ(timeText(3), textAt(3000));
+
+    ASSERT_TRUE(remove("旧A"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "旧A2", "T", "新C"}));
+    EXPECT_EQ(timeText(0), textAt(2430)) << "the row now says when 旧A2 came";
+    ASSERT_TRUE(remove("旧A2"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "新C"}));
+    EXPECT_EQ(timeText(0), textAt(3000));
+    EXPECT_EQ(chat->tableView()->lastUpdateError(), "");
+    EXPECT_TRUE(user.sees(textAt(3000))) << "the table shows the row's new text";
+    chat->reloadData();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "新C"})) << "what a rebuild shows";
+    EXPECT_EQ(timeText(0), textAt(3000));
+}
+
 // The menu acts on the message that was held, whatever the list did under it meanwhile; a message
 // the list no longer shows closes the menu.
 TEST_F(ChatViewControllerTest, TheMenuActsOnTheHeldMessageAfterTheListChanged)
@@ -605,6 +642,29 @@ TEST_F(ChatViewControllerTest, OfflineMessagesRebuildTheListFromTheNewest)
     settle();
     EXPECT_EQ(rows().back(), "o24");
     EXPECT_EQ(chat->conversation()->unreadCount(), 0);
+}
+
+// The history keeps messages stamped up to a minute ahead of the phone's clock (the sender's clock
+// runs ahead): the first page and the offline reload show them where their time puts them.
+TEST_F(ChatViewControllerTest, MessagesAheadOfTheClockShowAtOpenAndAfterTheOfflineReload)
+{
+    stored("旧", 2990);
+    auto ahead = std::make_shared<ImMessage>();
+    ahead->setSender(concierge);
+    ahead->setReceiver(traveller);
+    ahead->setBodies({std::make_shared<ImTextBody>("超前40秒")});
+    ahead->setTimestampMs(firstStamp + 3'040'000);  // the clock stands at 3000 s
+    ScriptedImTransport::shared()->receiveMessage(ahead);
+    auto conversation = ImClient::shared().chatService().openConversation(concierge, ImChat::Single);
+    ASSERT_TRUE(spinUntil([&] { return conversation->lastMessage() && conversation->lastMessage()->timestampMs() > firstStamp + 3'000'000; }));
+    RunLoop::main().runUntilIdle();  // its news is out before the chat opens
+    stored("新", 3000);
+    open();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "旧", "新", "超前40秒"}));
+
+    chat->onOfflineMessages({stored("离线", 3010)});
+    settle();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"T", "旧", "新", "离线", "超前40秒"}));
 }
 
 TEST_F(ChatViewControllerTest, LeavingAnEmptyConversationRemovesIt)
