@@ -206,7 +206,7 @@ bool Url::splitAuthority()
         size_t colon = rest.rfind(':');
         host_ = asciiLowered(rest.substr(0, colon));
         portText = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (host_.find_first_of("[]@") != std::string::npos)
+        if (host_.find_first_of("[]@:") != std::string::npos)
             return false;
     }
     if (portText.empty())
@@ -352,6 +352,13 @@ std::optional<std::string> Url::fromWrittenAddress(std::string_view address)
     size_t at = authority.rfind('@');
     size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
     size_t hostEnd = std::min(authority.find(':', hostStart), authority.size());
+    if (authority.substr(hostStart).starts_with('[')) {
+        // An IP literal's colons are its own: a port follows its closing bracket.
+        size_t close = authority.find(']', hostStart);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        hostEnd = close + 1;
+    }
     std::optional<std::string> host = idnaAscii(authority.substr(hostStart, hostEnd - hostStart));
     if (!host)
         return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <libpsl.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -40,23 +41,6 @@ const psl_ctx_t* suffixList()
     return list ? list.get() : psl_builtin();
 }
 
-// The run without trailing punctuation and closing brackets that close nothing inside it.
-std::string_view trimmedAddress(std::string_view run)
-{
-    long parentheses = std::count(run.begin(), run.end(), '(') - std::count(run.begin(), run.end(), ')');
-    long brackets = std::count(run.begin(), run.end(), '[') - std::count(run.begin(), run.end(), ']');
-    while (!run.empty()) {
-        char last = run.back();
-        bool unbalanced = (last == ')' && parentheses < 0) || (last == ']' && brackets < 0);
-        if (!unbalanced && std::string_view(".,;:!?'\"").find(last) == std::string_view::npos)
-            break;
-        parentheses += last == ')';
-        brackets += last == ']';
-        run.remove_suffix(1);
-    }
-    return run;
-}
-
 // A code point of UTF-8 text and the bytes it takes; a byte that starts no valid sequence counts as
 // one byte of U+FFFD.
 struct CodePoint {
@@ -77,20 +61,67 @@ CodePoint codePointAt(std::string_view text, size_t at)
 }
 
 // A letter, digit or mark of a script other than ASCII's: what a host label or a path written in
-// that script is made of. Punctuation (，。), symbols, emoji and spaces end an address.
+// that script is made of.
 bool isScriptWordCharacter(UChar32 c)
 {
     return c >= 0x80 && c != 0xFFFD && (u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0);
 }
 
+// A symbol outside ASCII, or a piece of an emoji sequence (joiner, variation selector, keycap, tag):
+// a path may hold it ("https://a.cn/😀/x"), though one that ends an address is the text's own.
+bool isPathSymbol(UChar32 c)
+{
+    if (c < 0x80 || c == 0xFFFD)
+        return false;
+    if ((U_GET_GC_MASK(c) & U_GC_S_MASK) != 0)
+        return true;
+    return c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The code point that ends `run` and the bytes it takes.
+CodePoint codePointBefore(std::string_view run)
+{
+    int32_t end = int32_t(std::min<size_t>(run.size(), size_t(INT32_MAX)));
+    int32_t i = end;
+    UChar32 c;
+    U8_PREV(reinterpret_cast<const uint8_t*>(run.data()), 0, i, c);
+    return {c < 0 ? 0xFFFD : c, size_t(end - i)};
+}
+
+// The run without trailing punctuation, symbols and closing brackets that close nothing inside it:
+// "https://a.cn/x)。" and "https://a.cn/x😀" end at the "x".
+std::string_view trimmedAddress(std::string_view run)
+{
+    long parentheses = std::count(run.begin(), run.end(), '(') - std::count(run.begin(), run.end(), ')');
+    long brackets = std::count(run.begin(), run.end(), '[') - std::count(run.begin(), run.end(), ']');
+    while (!run.empty()) {
+        CodePoint last = codePointBefore(run);
+        bool unbalanced = (last.c == ')' && parentheses < 0) || (last.c == ']' && brackets < 0);
+        bool punctuation = last.c < 0x80 && std::string_view(".,;:!?'\"").find(char(last.c)) != std::string_view::npos;
+        if (!unbalanced && !punctuation && !isPathSymbol(last.c))
+            break;
+        parentheses += last.c == ')';
+        brackets += last.c == ']';
+        run.remove_suffix(last.size);
+    }
+    return run;
+}
+
+bool startsWithIgnoringCase(std::string_view run, std::string_view prefix)
+{
+    return run.size() > prefix.size() && equalsIgnoringAsciiCase(run.substr(0, prefix.size()), prefix);
+}
+
 bool startsWithScheme(std::string_view run)
 {
     for (std::string_view scheme : {"http://", "https://", "ftp://"}) {
-        if (run.size() > scheme.size() && equalsIgnoringAsciiCase(run.substr(0, scheme.size()), scheme))
+        if (startsWithIgnoringCase(run, scheme))
             return true;
     }
     return false;
 }
+
+constexpr std::string_view kMailto = "mailto:";
 
 size_t spanOf(std::string_view text, bool (*accepts)(char))
 {
@@ -164,7 +195,9 @@ bool isLinkableHost(std::string_view host)
             return false;
         start = dot + 1;
     }
-    std::string tld = asciiLowered(host.substr(lastDot + 1));
+    std::string tld;
+    std::string_view last = host.substr(lastDot + 1);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(last.data(), int32_t(last.size()))).toLower().toUTF8String(tld);
     if (std::all_of(tld.begin(), tld.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     // A text's links mostly share their top-level domain: the last answer is asked of the list once.
@@ -179,7 +212,8 @@ bool isLinkableHost(std::string_view host)
 }
 
 // The length of what follows a host as part of its address: a port, path, query and fragment,
-// written in any script, up to white space or a character no address holds.
+// written in any script and with any symbols, up to white space, punctuation outside ASCII ("，")
+// or a character no address holds.
 size_t restOfAddress(std::string_view rest)
 {
     if (rest.empty() || std::string_view(":/?#").find(rest.front()) == std::string_view::npos)
@@ -187,7 +221,8 @@ size_t restOfAddress(std::string_view rest)
     size_t at = 0;
     while (at < rest.size()) {
         CodePoint point = codePointAt(rest, at);
-        bool holds = point.c < 0x80 ? isAddressCharacter(char(point.c)) : isScriptWordCharacter(point.c);
+        bool holds = point.c < 0x80 ? isAddressCharacter(char(point.c))
+                                    : isScriptWordCharacter(point.c) || isPathSymbol(point.c);
         if (!holds)
             break;
         at += point.size;
@@ -195,31 +230,67 @@ size_t restOfAddress(std::string_view rest)
     return at;
 }
 
-// The link that the text from a word start (`rest`) begins with: its length and its URL. A start
-// that is no link costs only the look at its host part, so failed starts never rescan the text.
-std::optional<std::pair<size_t, std::string>> linkAtStartOf(std::string_view rest)
+// The IP literal that a scheme's host may be ("[::1]", "[2001:db8::1]"): its length, or 0.
+size_t ipLiteralAtStartOf(std::string_view run)
 {
-    std::string_view run = rest;
+    if (run.empty() || run.front() != '[')
+        return 0;
+    auto isLiteralCharacter = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.'; };
+    size_t end = 1 + spanOf(run.substr(1), isLiteralCharacter);
+    if (end >= run.size() || run[end] != ']' || run.substr(1, end - 1).find(':') == std::string_view::npos)
+        return 0;
+    return end + 1;
+}
+
+// What the text from a word start (`rest`) begins with: a link of `length` bytes and its URL, or no
+// link and the bytes in which no other link can start either. A start that is no link costs only the
+// look at its host part, and an address that does not make a URL is passed over whole, so failed
+// starts never rescan the text.
+struct Start {
+    size_t length = 0;
+    std::optional<std::string> url;
+};
+
+Start linkAtStartOf(std::string_view rest)
+{
+    Start none{codePointAt(rest, 0).size, std::nullopt};
+    size_t prefix = startsWithIgnoringCase(rest, kMailto) ? kMailto.size() : 0;
+    std::string_view run = rest.substr(prefix);
     size_t mailboxEnd = spanOf(run, isMailboxCharacter);
     if (mailboxEnd < run.size() && run[mailboxEnd] == '@') {
         std::string_view domain = run.substr(mailboxEnd + 1);
         domain = withoutTrailingDots(domain.substr(0, spanOf(domain, isHostCharacter)));
-        if (!isLinkableHost(domain))
-            return std::nullopt;
+        if (mailboxEnd == 0 || !isLinkableHost(domain))
+            return none;
         size_t length = mailboxEnd + 1 + domain.size();
-        return std::pair{length, "mailto:" + std::string(run.substr(0, length))};
+        return {prefix + length, "mailto:" + std::string(run.substr(0, length))};
     }
+    if (prefix > 0)
+        return none;
     size_t schemeLength = startsWithScheme(rest) ? rest.find("://") + 3 : 0;
-    std::string_view host = hostAtStartOf(rest.substr(schemeLength));
+    std::string_view afterScheme = rest.substr(schemeLength);
+    size_t literal = schemeLength > 0 ? ipLiteralAtStartOf(afterScheme) : 0;
+    std::string_view host = literal > 0 ? afterScheme.substr(0, literal) : hostAtStartOf(afterScheme);
     if (schemeLength > 0 ? host.empty() : !isLinkableHost(host))
-        return std::nullopt;
+        return none;
     size_t hostEnd = schemeLength + host.size();
-    std::string_view address = trimmedAddress(rest.substr(0, hostEnd + restOfAddress(rest.substr(hostEnd))));
+    size_t scanned = hostEnd + restOfAddress(rest.substr(hostEnd));
+    std::string_view address = trimmedAddress(rest.substr(0, scanned));
     std::optional<std::string> url = Url::fromWrittenAddress(schemeLength > 0 ? std::string(address)
                                                                               : "http://" + std::string(address));
     if (!url)
-        return std::nullopt;
-    return std::pair{address.size(), std::move(*url)};
+        return {scanned, std::nullopt};
+    return {address.size(), std::move(url)};
+}
+
+// People write an address right after a colon or a list number's full stop ("链接:https://a.cn",
+// "1.https://a.cn", "见:www.a.cn"), where that character would otherwise join it to the word before.
+// After a full stop only a scheme opens one: "a.b.cn" is one host, not a word and a host.
+bool opensAfterSeparator(std::string_view text, size_t at)
+{
+    char before = text[at - 1];
+    std::string_view rest = text.substr(at);
+    return before == ':' || (before == '.' && (startsWithScheme(rest) || startsWithIgnoringCase(rest, kMailto)));
 }
 
 // Where a link may start: a letter or digit that does not continue a word. An ASCII one may follow
@@ -228,10 +299,10 @@ std::optional<std::pair<size_t, std::string>> linkAtStartOf(std::string_view res
 bool isLinkStart(std::string_view text, size_t at, UChar32 previous)
 {
     if (isAsciiAlnum(text[at]))
-        return at == 0 || !joinsWord(text[at - 1]);
+        return at == 0 || !joinsWord(text[at - 1]) || opensAfterSeparator(text, at);
     if (!isScriptWordCharacter(codePointAt(text, at).c))
         return false;
-    return at == 0 || (!joinsWord(text[at - 1]) && !isScriptWordCharacter(previous));
+    return at == 0 || ((!joinsWord(text[at - 1]) || text[at - 1] == ':') && !isScriptWordCharacter(previous));
 }
 
 } // namespace
@@ -244,23 +315,23 @@ std::vector<NSTextCheckingResult> NSDataDetector::matchesInString(std::string_vi
     long location = 0;
     UChar32 previous = 0;
     while (i < text.size()) {
-        CodePoint point = codePointAt(text, i);
         if (!isLinkStart(text, i, previous)) {
+            CodePoint point = codePointAt(text, i);
             previous = point.c;
             i += point.size;
             continue;
         }
-        auto link = linkAtStartOf(text.substr(i));
-        if (!link) {
-            previous = point.c;
-            i += point.size;
+        Start start = linkAtStartOf(text.substr(i));
+        if (!start.url) {
+            i += start.length;
+            previous = codePointBefore(text.substr(0, i)).c;
             continue;
         }
         location += utf16Length(text.substr(counted, i - counted));
         counted = i;
-        results.push_back({NSTextCheckingType::Link, {location, long(utf16Length(text.substr(i, link->first)))},
-                           std::move(link->second)});
-        i += link->first;
+        results.push_back({NSTextCheckingType::Link, {location, long(utf16Length(text.substr(i, start.length)))},
+                           std::move(*start.url)});
+        i += start.length;
         previous = 0;
     }
     return results;

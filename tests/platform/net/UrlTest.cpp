@@ -52,7 +52,7 @@ TEST(UrlTest, RefusesTextThatIsNoUrl)
 {
     for (const char* text : {"", "/relative/path", "1http://a", "http://a b", "http://a/\xC3\xA9", "http://a/\"x\"",
                              "http://a/{x}", "http://a:99999/", "http://a:8x/", "http://a/#x#y", "http://a/[x]",
-                             "http://[::1/x", "http://a/\x01"})
+                             "http://[::1/x", "http://a:b:80/", "http://a/\x01"})
         EXPECT_FALSE(Url::parse(text)) << text;
 }
 
@@ -181,6 +181,9 @@ TEST(UrlTest, AWrittenAddressIsEscapedOnce)
         {"https://a.cn/%E8%B7%AF?x=%20", "https://a.cn/%E8%B7%AF?x=%20"},  // already escaped: once
         {"HTTP://Example.com/a_(b)", "HTTP://Example.com/a_(b)"},
         {"mailto:me@a.cn", "mailto:me@a.cn"},
+        {"http://ПРИМЕР.РФ/a", "http://xn--e1afmkfd.xn--p1ai/a"},
+        {"http://[::1]:9000/a", "http://[::1]:9000/a"},
+        {"http://[::1:9000/a", std::nullopt},  // an IP literal that never closes
         {"http://例子..cn", std::nullopt},    // an empty label, which IDNA refuses
         {"http://a.cn/#x#y", std::nullopt},   // no URL either way
     };
