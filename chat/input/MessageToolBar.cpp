@@ -20,6 +20,8 @@ constexpr double kInputMaxHeight = 200;
 constexpr double kButtonSide = 36;
 constexpr double kMorePanelHeight = 80;
 constexpr double kFacePanelHeight = 200;
+// What the bar leaves of the screen above it however tall the text grows: one row of the list.
+constexpr double kListLeastHeight = 60;
 constexpr double kSwitchSeconds = 0.2;
 // UIViewAnimationOptions: the curve sits in bits 16 and up; begin from the current state is bit 2.
 constexpr unsigned kAnimationCurveShift = 16;
@@ -230,6 +232,9 @@ void MessageToolBar::willShowBottomHeight(double bottomHeight)
     setFrame(CGRectMake(old.minX(), old.minY() + old.height() - height, old.width(), height));
     if (auto delegate = delegate_.lock())
         delegate->didChangeFrameToHeight(height);
+    // What rose below took room from the text, or what went gave it back.
+    if (inputTextView_)
+        willShowInputTextViewToHeight(getTextViewContentH(inputTextView_.get()));
 }
 
 void MessageToolBar::willShowBottomView(const std::shared_ptr<UIView>& bottomView)
@@ -270,9 +275,19 @@ double MessageToolBar::getTextViewContentH(UITextView* textView) const
     return textView->contentSize().height;
 }
 
+double MessageToolBar::inputHeightLimit() const
+{
+    UIView* screen = superview();
+    if (!screen)
+        return maxTextInputViewHeight_;
+    double below = frame().height() - toolbarView_->frame().height();
+    double room = screen->bounds().height() - below - (kToolRowHeight - kInputMinHeight) - kListLeastHeight;
+    return std::max(kInputMinHeight, std::min(maxTextInputViewHeight_, room));
+}
+
 void MessageToolBar::willShowInputTextViewToHeight(double toHeight)
 {
-    double height = std::min(std::max(toHeight, kInputMinHeight), maxTextInputViewHeight_);
+    double height = std::min(std::max(toHeight, kInputMinHeight), inputHeightLimit());
     if (height == previousTextViewContentHeight_)
         return;
     double change = height - previousTextViewContentHeight_;

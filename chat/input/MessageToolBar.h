@@ -107,6 +107,9 @@ private:
     void willShowBottomHeight(double bottomHeight);
     void willShowBottomView(const std::shared_ptr<UIView>& bottomView);
     void willShowInputTextViewToHeight(double toHeight);
+    // The tallest the text input may be: below it the keyboard or panel, above it the bar stays
+    // under the screen's top and leaves the list a row, on the smallest screen too.
+    double inputHeightLimit() const;
     double getTextViewContentH(UITextView* textView) const;
     // Hands the text to the delegate and empties the input; false when there is no delegate.
     bool sendInputText();

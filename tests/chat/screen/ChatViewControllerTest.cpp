@@ -589,6 +589,38 @@ TEST_F(ChatViewControllerTest, TheBarStandsOnTheKeyboardAndTheKeyboardGoesWithTh
     EXPECT_EQ(user.screenText().find("keyboard"), std::string::npos) << user.screenText();
 }
 
+// A long text on a small screen grows the bar only as far as the screen allows: the list keeps a row
+// above it, with the keyboard or a panel below it, and the text gets back its room when they go.
+TEST_F(ChatViewControllerTest, OnASmallScreenTheBarLeavesTheListARow)
+{
+    setScreenHeight(480);
+    stored("a", 0);
+    open();
+    auto bar = chat->chatToolBar();
+    auto table = chat->tableView();
+    auto fits = [&](const std::string& when) {
+        EXPECT_GE(bar->frame().minY(), 0) << when;
+        EXPECT_GE(table->frame().height(), 60) << when;
+        EXPECT_LE(table->frame().maxY(), bar->frame().minY()) << when;
+        EXPECT_EQ(bar->frame().maxY(), chat->view()->bounds().height()) << when;
+    };
+    ASSERT_TRUE(user.tap(bar->inputTextView().get()));
+    ASSERT_TRUE(user.typeText(std::string(330, 'x')));
+    RunLoop::main().runUntilIdle();
+    fits("keyboard up");
+    double withKeyboard = bar->inputTextView()->frame().height();
+    auto cell = table->cellForRowAtIndexPath({0, 1});
+    EXPECT_TRUE(cell && user.longPress(cell.get())) << "the list takes a press";
+    UIMenuController::sharedMenuController().setMenuVisible(false);
+    chat->keyBoardHidden();
+    RunLoop::main().runUntilIdle();
+    fits("keyboard down");
+    EXPECT_GT(bar->inputTextView()->frame().height(), withKeyboard) << "the text has its room back";
+    ASSERT_TRUE(user.tap(bar->inputTextView().get()));
+    RunLoop::main().runUntilIdle();
+    fits("keyboard up again");
+}
+
 // A hint of the chat goes with it, and one asked for later (a download that failed after the person
 // left) never shows over the screen below.
 TEST_F(ChatViewControllerTest, TheChatsHintsGoWithIt)
