@@ -192,6 +192,17 @@ std::string shownLinkText(const icu::UnicodeString& text, NSRange range)
     return shown;
 }
 
+// Whether `match`, a link of `content`, holds `text` as shown or as it opens.
+bool linkHolds(const NSTextCheckingResult& match, const icu::UnicodeString& content, const std::string& text)
+{
+    return match.URL.find(text) != std::string::npos || shownLinkText(content, match.range).find(text) != std::string::npos;
+}
+
+icu::UnicodeString utf16Of(const std::string& text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+}
+
 // The last shown text bubble (the frontmost) with a link whose address, as shown or as opened,
 // contains `text`.
 void findLink(UIView& view, const std::string& text, LinkInBubble& found)
@@ -199,10 +210,9 @@ void findLink(UIView& view, const std::string& text, LinkInBubble& found)
     if (view.isHidden() || view.alpha() <= 0.01)
         return;
     if (auto* bubble = dynamic_cast<ChatTextBubbleView*>(&view); bubble && bubble->isVisibleOnScreen() && bubble->model()) {
-        const std::string& content = bubble->model()->content();
-        icu::UnicodeString shown = icu::UnicodeString::fromUTF8(icu::StringPiece(content.data(), int32_t(content.size())));
+        icu::UnicodeString shown = utf16Of(bubble->model()->content());
         for (const NSTextCheckingResult& match : bubble->urlMatches()) {
-            if (match.URL.find(text) != std::string::npos || shownLinkText(shown, match.range).find(text) != std::string::npos)
+            if (linkHolds(match, shown, text))
                 found = {bubble, match.range};
         }
     }
@@ -210,16 +220,77 @@ void findLink(UIView& view, const std::string& text, LinkInBubble& found)
         findLink(*child, text, found);
 }
 
-// A point of the window over a character of the link, as the bubble's text lays it out; none when
-// the link lies outside the window.
-std::optional<CGPoint> pointOnLink(const ChatTextBubbleView& bubble, NSRange range, CGRect windowBounds)
+// A point of the window over a character of the link, as the bubble's text lays it out, that a
+// touch reaches: none when every character lies outside the window, beyond the list's edge or under
+// something else (a bar, the input bar).
+std::optional<CGPoint> pointOnLink(const ChatTextBubbleView& bubble, NSRange range, UIWindow& window)
 {
     for (CGPoint point : bubble.pointsOverRange(range)) {
         CGPoint inWindow = bubble.convertPointToView(point, nullptr);
-        if (windowBounds.contains(inWindow))
+        if (!window.bounds().contains(inWindow))
+            continue;
+        UIView* hit = window.hitTest(inWindow);
+        if (hit && hit->isDescendantOfView(&bubble))
             return inWindow;
     }
     return std::nullopt;
+}
+
+UIScrollView* enclosingScrollView(const UIView& view)
+{
+    for (UIView* parent = view.superview(); parent; parent = parent->superview()) {
+        if (auto* scrollView = dynamic_cast<UIScrollView*>(parent))
+            return scrollView;
+    }
+    return nullptr;
+}
+
+// Drags the open chat's list, as a person would, until the newest message whose text has a link
+// holding `text` stands in its middle (or the list's end stops the drag); false when no chat is open,
+// no message of it has such a link or the list cannot move.
+bool scrollMessageWithLinkIntoView(SimulatedUser& user, const std::string& text)
+{
+    UINavigationController* navigation = user.visibleNavigationController();
+    auto* chat = navigation ? dynamic_cast<ChatViewController*>(navigation->topViewController().get()) : nullptr;
+    if (!chat)
+        return false;
+    const auto& rows = chat->dataSource();
+    NSDataDetector detector;
+    for (size_t row = rows.size(); row-- > 0;) {
+        if (rows[row].isTimeRow() || rows[row].model->type() != ImMessageBodyType::Text)
+            continue;
+        const std::string& content = rows[row].model->content();
+        icu::UnicodeString shown = utf16Of(content);
+        auto matches = detector.matchesInString(content);
+        if (std::none_of(matches.begin(), matches.end(), [&](const auto& match) { return linkHolds(match, shown, text); }))
+            continue;
+        UITableView& table = *chat->tableView();
+        CGRect rect = table.rectForRowAtIndexPath(NSIndexPath::indexPathForRow(long(row), 0));
+        double most = std::max(0.0, table.contentSize().height - table.bounds().height());
+        double goal = std::clamp(rect.midY() - table.bounds().height() / 2, 0.0, most);
+        if (goal == table.contentOffset().y)
+            return false;
+        user.scroll(&table, {table.contentOffset().x, goal});
+        return true;
+    }
+    return false;
+}
+
+// Drags the list the bubble lies in, as a person would, until the link's first character stands in
+// the middle of it (or the list's end stops the drag); false when nothing can move it.
+bool scrollLinkIntoView(SimulatedUser& user, const ChatTextBubbleView& bubble, NSRange range)
+{
+    UIScrollView* list = enclosingScrollView(bubble);
+    std::vector<CGPoint> points = bubble.pointsOverRange(range);
+    if (!list || points.empty())
+        return false;
+    CGPoint first = bubble.convertPointToView(points.front(), list);  // in the list's content
+    double most = std::max(0.0, list->contentSize().height - list->bounds().height());
+    double goal = std::clamp(first.y - list->bounds().height() / 2, 0.0, most);
+    if (goal == list->contentOffset().y)
+        return false;
+    user.scroll(list, {list->contentOffset().x, goal});
+    return true;
 }
 
 } // namespace
@@ -256,7 +327,7 @@ void Console::addUserCommands()
         tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
-    add("link", "TEXT", "tap the link showing TEXT inside a chat message (as written or as it opens)", tapLink);
+    add("link", "TEXT", "tap the link showing TEXT inside a chat message (as written or as it opens), scrolling the chat to it first", tapLink);
     add("press", "S R | TEXT", "press and hold a row of the list (the chat's menu: copy, delete)", pressRow);
     add("type", "TEXT", "type TEXT on the keyboard (into the field being edited)", [](const std::string& text) {
         if (!SimulatedUser().typeText(text))
@@ -650,12 +721,33 @@ Console::Answer Console::tapLink(const std::string& text)
     window->layoutIfNeeded();
     LinkInBubble link;
     findLink(*window, text, link);
+    if (!link.bubble && scrollMessageWithLinkIntoView(user, text)) {
+        ConsoleScreen::settle();
+        window->layoutIfNeeded();
+        findLink(*window, text, link);
+    }
     if (!link.bubble)
         return error("no chat message shows a link with \"" + text + "\"");
-    std::optional<CGPoint> point = pointOnLink(*link.bubble, link.range, window->bounds());
-    if (!point)
-        return error("the link with \"" + text + "\" is out of sight");
-    user.tapAt(*point);
+    // A link out of sight is scrolled to first; the list's rows are laid out anew as it moves, so the
+    // link is looked up again after each drag.
+    std::optional<CGPoint> point = pointOnLink(*link.bubble, link.range, *window);
+    for (int drag = 0; !point && drag < 2 && scrollLinkIntoView(user, *link.bubble, link.range); ++drag) {
+        ConsoleScreen::settle();
+        window->layoutIfNeeded();
+        link = {};
+        findLink(*window, text, link);
+        if (!link.bubble)
+            return error("the message with the link to \"" + text + "\" left the screen as the list moved");
+        point = pointOnLink(*link.bubble, link.range, *window);
+    }
+    if (!point) {
+        std::string cover = ConsoleScreen::whatCovers(*link.bubble);
+        return error("no part of the link with \"" + text + "\" can be brought where a touch reaches it"
+                     + (cover.empty() ? std::string() : " (" + cover + " covers it)"));
+    }
+    std::shared_ptr<UIView> hit = user.tapAt(*point);
+    if (!hit || !hit->isDescendantOfView(link.bubble))
+        return screenAfterwards("the touch on the link with \"" + text + "\" reached something else");
     return screenAfterwards();
 }
 

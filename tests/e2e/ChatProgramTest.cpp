@@ -128,6 +128,7 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
     std::string manyLinks;
     for (int i = 0; i < 300; ++i)
         manyLinks += "a" + std::to_string(i) + ".cn ";
+    std::string filler = "type 填充 " + std::string(60 * 3, 'z') + "\nsend\n";
     ProgramRun run = ProgramRun::corvel(temp.path(),
                                         kLogInScript +
                                         "chat\n"
@@ -145,6 +146,14 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
                                         "type " + manyLinks + "\n"
                                         "send\n"
                                         "link a299.cn\n"
+                                        "tap 输入新消息\n"
+                                        "type 看 https://c1.cn/" + std::string(590, 'a') + " 尾\n"
+                                        "send\n" + filler + filler +
+                                        "link c1.cn\n"
+                                        "tap 输入新消息\n"  // the drag to the link put the keyboard away
+                                        "type https://c2.cn/" + std::string(1990, 'b') + "\n"
+                                        "send\n"
+                                        "link c2.cn\n"
                                         "message-voice\n"
                                         "tap 7'\n"
                                         "tap 7'\n"
@@ -166,6 +175,13 @@ TEST(ChatProgramTest, APersonSendsAFaceTapsALinkAndPlaysAVoiceMessage)
         << run.answerTo("link 路径");
     EXPECT_NE(run.answerTo("link a299.cn").find("phone: the app opened http://a299.cn\n"), std::string::npos)
         << run.answerTo("link a299.cn");
+    // Long links whose start is out of sight are scrolled to as a person would, then opened.
+    EXPECT_NE(run.answerTo("link c1.cn").find("phone: the app opened https://c1.cn/" + std::string(590, 'a') + "\n"),
+              std::string::npos)
+        << run.answerTo("link c1.cn");
+    EXPECT_NE(run.answerTo("link c2.cn").find("phone: the app opened https://c2.cn/" + std::string(1990, 'b') + "\n"),
+              std::string::npos)
+        << run.answerTo("link c2.cn");
 
     EXPECT_NE(run.answerTo("message-voice").find("管家 小柯: [voice 7']"), std::string::npos)
         << run.answerTo("message-voice");
