@@ -37,6 +37,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -595,12 +596,8 @@ void ChatViewController::reloadData()
     clearChatTagDate();
     dataSource_ = formatMessages(messages_);
     tableView()->reloadData();
-    if (isInvisible_)
-        return;
-    MessageList due = messagesToAck(messages_);
-    if (!due.empty())
-        sendHasReadResponseForMessages(due);
-    conversation_->markAllRead(true);
+    if (!isInvisible_)
+        markShownRead();
 }
 
 void ChatViewController::scrollViewToBottom(bool animated)
@@ -637,12 +634,28 @@ void ChatViewController::hideImagePicker()
 void ChatViewController::setIsInvisible(bool invisible)
 {
     isInvisible_ = invisible;
-    if (invisible)
-        return;
+    if (!invisible)
+        markShownRead();
+}
+
+void ChatViewController::markShownRead()
+{
     MessageList due = messagesToAck(messages_);
     if (!due.empty())
         sendHasReadResponseForMessages(due);
     conversation_->markAllRead(true);
+    if (std::exchange(hasUnseenArrival_, false))
+        NotificationCenter::defaultCenter().post(readNotification);
+}
+
+void ChatViewController::noteArrival(bool seen)
+{
+    if (!seen) {
+        hasUnseenArrival_ = true;
+        return;
+    }
+    // After the app's own announcement of the same messages, whichever listener hears of them first.
+    onMain([](ChatViewController&) { NotificationCenter::defaultCenter().post(readNotification); });
 }
 
 void ChatViewController::back()
@@ -1167,8 +1180,10 @@ void ChatViewController::onMessageReceived(const std::shared_ptr<ImMessage>& mes
     addMessage(message);
     if (shouldAckMessage(*message, false))
         sendHasReadResponseForMessages({message});
-    if (shouldMarkMessageAsRead())
+    bool seen = shouldMarkMessageAsRead();
+    if (seen)
         markMessagesAsRead({message});
+    noteArrival(seen);
 }
 
 void ChatViewController::onCommandMessage(const std::shared_ptr<ImMessage>& message)
@@ -1211,8 +1226,10 @@ void ChatViewController::onOfflineMessages(const MessageList& messages)
 {
     if (messages.empty())
         return;
-    if (shouldMarkMessageAsRead())
+    bool seen = shouldMarkMessageAsRead();
+    if (seen)
         conversation_->markAllRead(true);
+    noteArrival(seen);
     loadMoreMessagesFrom(kNewest, int64_t(messages_.size() + messages.size()), false);
 }
 

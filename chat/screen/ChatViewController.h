@@ -159,6 +159,12 @@ public:
     // Receipts and read marks
     bool shouldAckMessage(const ImMessage& message, bool read) const;
     bool shouldMarkMessageAsRead() const;
+    // Main thread: what came while the chat was not in front is seen now: read marks and receipts
+    // for all it shows, and the red point that an unseen arrival raised goes.
+    void markShownRead();
+    // Main thread: messages of this chat came in; the app announced them with a red point, which
+    // goes again at once when the chat is in front to show them.
+    void noteArrival(bool seen);
     void sendHasReadResponseForMessages(MessageList messages);
     void markMessagesAsRead(MessageList messages);
 
@@ -314,6 +320,7 @@ private:
     int fullLoadsInFlight_ = 0;
     uint64_t listGeneration_ = 0;
     std::optional<Date> chatTagDate_;
+    bool hasUnseenArrival_ = false;
 
     // Main thread writes, the queue reads
     std::atomic<bool> isInvisible_ = false;

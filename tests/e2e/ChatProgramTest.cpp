@@ -92,17 +92,23 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 // The chat command is the tap on the home page's concierge button: one chat opens, with one greeting,
-// and going back leaves no other chat behind.
+// and going back leaves no other chat behind, nor a red point for the greeting seen in it, also after
+// a trip to the background; a message that comes later raises the point.
 TEST(ChatProgramTest, TheChatCommandOpensOneChatWithOneGreeting)
 {
     TempDataFolder temp;
-    ProgramRun run = ProgramRun::corvel(temp.path(), kLogInScript + "tab 首页\nchat\ntree\nback\nquit\n", {"--fresh"});
+    ProgramRun run = ProgramRun::corvel(
+        temp.path(), kLogInScript + "tab 首页\nchat\ntree\nbackground\nforeground\nback\nmessage 还在吗\nquit\n",
+        {"--fresh"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::string opened = run.answerTo("chat");
     EXPECT_EQ(occurrences(opened, "管家 小柯: 您好，我是您的当地管家"), 1u) << opened;
     EXPECT_EQ(occurrences(run.answerTo("tree"), "ChatViewController \"管家会话\""), 1u) << run.answerTo("tree");
     std::string back = run.answerTo("back");
     EXPECT_NE(back.find("bar: \"柯维尔\""), std::string::npos) << back;
+    EXPECT_EQ(back.find("[mark tag=888]"), std::string::npos) << back;
+    EXPECT_NE(run.answerTo("message 还在吗").find("tabs: 首页* | 预订 | 我的 [mark tag=888]"), std::string::npos)
+        << run.answerTo("message 还在吗");
 }
 
 } // namespace

@@ -87,6 +87,29 @@ TEST_F(ChatViewControllerTest, SetUpShowsTheNewestPageWithTimeRowsAndClearsTheRe
     EXPECT_TRUE(user.sees("m24")) << "the list ends at the newest message";
 }
 
+// A message that the open chat shows takes away the red point its arrival raised; one that came
+// while the app was in the background takes it away when the chat shows again, and only then.
+TEST_F(ChatViewControllerTest, MessagesSeenInTheOpenChatLeaveNoRedPoint)
+{
+    open();
+    NotificationLog log{ChatViewController::readNotification};
+    service.agents().say("在吗");
+    settle();
+    EXPECT_EQ(log.count(ChatViewController::readNotification), 1u) << "seen as it came";
+
+    user.sendAppToBackground();
+    service.agents().say("后台");
+    settle();
+    EXPECT_EQ(log.count(ChatViewController::readNotification), 1u) << "not seen in the background";
+    user.bringAppToForeground();
+    settle();
+    EXPECT_EQ(log.count(ChatViewController::readNotification), 2u) << "seen once the chat shows again";
+    user.sendAppToBackground();
+    user.bringAppToForeground();
+    settle();
+    EXPECT_EQ(log.count(ChatViewController::readNotification), 2u) << "nothing new, nothing to take away";
+}
+
 TEST_F(ChatViewControllerTest, TimeRowsSeparateMessagesMoreThanSixtySecondsApart)
 {
     open();
