@@ -27,6 +27,10 @@ void MyViewController::reloadUserCentre()
     // Signed afresh: the user centre shows whoever the ticket of this moment names, not the login
     // there was when the tab was made.
     setPageUrl(CommonFunction::formatUrl(AppConfig::mobileWebHost(), kUserCentrePath, Value()));
+    // A reload still waiting for its turn gives way: only the newest counts as the first load, so
+    // that hand-overs in a row never leave a reload to be taken for a link.
+    if (webview())
+        webview()->stopLoading();
     setIsFirstLoad(true);
     reloadSourceUrl();
 }
@@ -70,6 +74,11 @@ void MyViewController::reloadPage()
 }
 
 void MyViewController::didLogout()
+{
+    reloadUserCentre();
+}
+
+void MyViewController::followUserChange()
 {
     reloadUserCentre();
 }

@@ -87,6 +87,34 @@ void PageViewController::preparePageScreen()
     // The creator's address may hold characters a URL may not (spaces, Chinese text); what it
     // escaped already, and its fragment, are the page's own and stay.
     pageUrl_ = Url::escapedOnce(pageUrl_);
+    observeUserChanges();
+}
+
+void PageViewController::observeUserChanges()
+{
+    std::weak_ptr<PageViewController> weak = sharedAs<PageViewController>();
+    NotificationCenter::defaultCenter().addObserver(sharedAs<PageViewController>(), userChangedNotification,
+                                                    [weak](const Notification&) {
+                                                        if (auto self = weak.lock())
+                                                            self->followUserChange();
+                                                    });
+}
+
+bool PageViewController::isUserCentre(const std::string& address)
+{
+    std::optional<Url> url = Url::parse(address);
+    return url && CommonFunction::isOwnSite(address)
+           && (url->path() == "/Ucenter/index.html" || url->path() == "/Ucenter/index");
+}
+
+void PageViewController::followUserChange()
+{
+    std::string current = currentAddress();
+    if (!isUserCentre(current) || !pageView())
+        return;
+    // The page's signed query names the user of its load: signed again, it names the user of now.
+    pageView()->stopLoading();
+    pageView()->loadRequest(URLRequest(CommonFunction::formatUrl(CommonFunction::withoutSignedParameters(current), "", Value())));
 }
 
 void PageViewController::didReceiveMemoryWarning()
@@ -499,6 +527,7 @@ void PageViewController::setUserInfo(const Value& user)
             CommonFunction::printLog("set userinfo fail");
             return;
         }
+        NotificationCenter::defaultCenter().post(userChangedNotification);
         if (self.loginSuccessBlock_)
             self.closeAndRun(self.loginSuccessBlock_);
     });
@@ -509,6 +538,7 @@ void PageViewController::logout()
     onMainQueue("", [](PageViewController& self) {
         CommonFunction::logout();
         CommonFunction::printLog("logout success");
+        NotificationCenter::defaultCenter().post(userChangedNotification);
         self.didLogout();
     });
 }

@@ -52,6 +52,10 @@ class PageViewController : public AppBaseViewController, public CorvelJsProtocol
 public:
     using Block = std::function<void()>;
 
+    // Posted on the main thread when a page has handed over a user or logged out: every page screen
+    // showing the user centre loads it again, signed for whoever is logged in now.
+    static constexpr const char* userChangedNotification = "UserChangedNotification";
+
     ~PageViewController() override;
 
     void didReceiveMemoryWarning() override;
@@ -151,6 +155,10 @@ protected:
     virtual std::shared_ptr<PageViewController> makePageScreen() const = 0;
     // After a page logged out (on the main thread).
     virtual void didLogout() {}
+    // After a log-in or log-out on any page: a user centre shown here loads again, signed afresh.
+    virtual void followUserChange();
+    // Whether the address is the user centre of the service's own site.
+    static bool isUserCentre(const std::string& address);
 
     // The set-up both screens begin their viewDidLoad with: the base screen, the bar, the web view's
     // frame (webviewRect less the bars) and the percent-encoded pageUrl.
@@ -192,6 +200,7 @@ private:
     void showBackConfirmation(const std::string& message);
     // Hides the overlay that says a payment is starting once WeChat answers ("WxPayEndNotification").
     void observePaymentEnd();
+    void observeUserChanges();
     void replaceWithPage(const std::string& address);
 
     // Fields creators set

@@ -33,11 +33,18 @@ protected:
     }
 
     // The mobile number the user centre shows, "guest" when it shows nobody.
-    std::string shownUser()
+    static std::string shownUser(WebViewController& page)
     {
-        return my->jsContext() ? my->jsContext()->evaluateScriptToText(
-                                     "document.getElementById('user') ? document.getElementById('user').innerText : 'guest'")
-                               : "";
+        return page.jsContext() ? page.jsContext()->evaluateScriptToText(
+                                      "document.getElementById('user') ? document.getElementById('user').innerText : 'guest'")
+                                : "";
+    }
+    std::string shownUser() { return shownUser(*my); }
+
+    // A user record as the login page hands it over, for the traveller of `ticket`.
+    static std::string userRecord(const std::string& id, const std::string& ticket)
+    {
+        return "{user_id: '" + id + "', ticket: '" + ticket + "', im_account: 'corvel_u" + id + "', im_password: 'p'}";
     }
 
     std::string linkText(const std::string& id)
@@ -168,6 +175,50 @@ TEST_F(MyViewControllerTest, LoggingInOrOutOnAPageOpenedByTheTabReloadsTheUserCe
         }
         EXPECT_EQ(shownUser(), c.link == "login" ? "13800000001" : "guest");
     }
+}
+
+// Hand-overs in a row (a double tap, or a page handing over twice) each reload the user centre: the
+// newest reload is the tab's own first load, never a second centre pushed over the tab.
+TEST_F(MyViewControllerTest, HandOversInARowLeaveOneUserCentreShowingTheLast)
+{
+    ASSERT_TRUE(userCentreShown());
+    ASSERT_TRUE(my->webview()->tapElement("login"));
+    ASSERT_TRUE(spinUntil([&] { return pushedPage() != nullptr; }));
+    auto login = pushedPage();
+    ASSERT_TRUE(titled(*login, "登录"));
+
+    login->jsContext()->postScript("cvapi.setUserInfo(" + userRecord("1001", "tk-1001") + "); cvapi.setUserInfo(" +
+                                   userRecord("1002", "tk-1002") + ");");
+    ASSERT_TRUE(spinUntil([&] { return StorageCenter::sharedInstance().getUserObjectForKey("userid") == Value("1002"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return tab->topViewController() == my && PageTest::loaded(*my) && shownUser() == "13800000002";
+    }));
+    drain();
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my); }));
+    EXPECT_EQ(tab->viewControllers().size(), 1u) << "no second user centre";
+    EXPECT_EQ(shownUser(), "13800000002");
+    EXPECT_EQ(requestsFor("/Ucenter/index.html").back().query["app_ticket"], Value("tk-1002"));
+}
+
+// A user centre shown in a page screen of its own (back from an order leads to one) follows a
+// log-out as the tab does: neither goes on showing the user who left.
+TEST_F(MyViewControllerTest, EveryUserCentreOnScreenFollowsALogOut)
+{
+    ASSERT_TRUE(userCentreShown());
+    StorageCenter::sharedInstance().setUserObjects(Value::dictionary({{"appTicket", "tk-1001"}, {"userid", "1001"}}));
+    my->reloadPage();
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && shownUser() == "13800000001"; }));
+    auto page = std::make_shared<WebViewController>();
+    page->setPageUrl(site("/Ucenter/index.html"));
+    page->setHidesBottomBarWhenPushed(true);
+    tab->pushViewController(page, false);
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*page) && shownUser(*page) == "13800000001"; }));
+
+    ASSERT_TRUE(page->webview()->tapElement("logout"));
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*page) && shownUser(*page) == "guest"; }));
+    ASSERT_TRUE(spinUntil([&] { return PageTest::loaded(*my) && shownUser() == "guest"; }));
+    EXPECT_EQ(tab->topViewController(), page) << "a page without a continuation stays";
+    EXPECT_EQ(tab->viewControllers().size(), 2u);
 }
 
 // The user centre shows who is logged in: the guest's links before, the user's mobile number with
