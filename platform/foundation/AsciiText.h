@@ -21,3 +21,15 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
         return std::tolower(x) == std::tolower(y);
     });
 }
+
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int asciiHexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

@@ -1,5 +1,6 @@
 #include "platform/web/ScriptRuntime.h"
 
+#include "platform/foundation/AsciiText.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/Url.h"
 #include "platform/web/ScriptThread.h"
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #if defined(__SANITIZE_THREAD__)
 #define CORVEL_THREAD_SANITIZER 1
@@ -99,10 +102,88 @@ std::string takeString(char* text)
     return out;
 }
 
+// The code unit of the "\uXXXX" escape at `at`, or -1 when there is none.
+int escapedUnit(std::string_view json, size_t at)
+{
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        int digit = asciiHexValue(json[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// The engine's JSON with each lone surrogate made U+FFFD, as a browser's encoder does. A script
+// string may hold any UTF-16 units; JSON.stringify writes a unit without its pair as an escape,
+// which no JSON reader takes, so one bad unit would lose the whole value.
+std::string withLoneSurrogatesReplaced(std::string_view json)
+{
+    std::string result;
+    result.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\\') {
+            result += json[i];
+            continue;
+        }
+        int unit = escapedUnit(json, i);
+        if (unit < 0) {  // another escape: copied whole, so that "\\u" is not taken for one
+            result.append(json.substr(i, 2));
+            ++i;
+            continue;
+        }
+        bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        int next = high ? escapedUnit(json, i + 6) : -1;
+        if (high && next >= 0xDC00 && next <= 0xDFFF) {
+            result.append(json.substr(i, 12));
+            i += 11;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            result += "\\ufffd";
+            i += 5;
+        } else {
+            result.append(json.substr(i, 6));
+            i += 5;
+        }
+    }
+    return result;
+}
+
+// A script value as JSON that a reader takes; nothing when the engine cannot write it (a cycle, a
+// big integer, a function).
+std::optional<Value> valueOfJson(JSCValue* value)
+{
+    char* json = jsc_value_to_json(value, 0);
+    if (!json) {
+        // An exception without a message is the engine ending the script (its page was left, or
+        // its time is up): cleared, the script would run on with nothing left to end it.
+        JSCContext* context = jsc_value_get_context(value);
+        JSCException* exception = jsc_context_get_exception(context);
+        if (!exception || jsc_exception_get_message(exception))
+            jsc_context_clear_exception(context);
+        return std::nullopt;
+    }
+    return Value::fromJson(withLoneSurrogatesReplaced(takeString(json)));
+}
+
+// A script string as UTF-8. The engine's own conversion stops at a lone surrogate; the JSON road
+// keeps the rest.
+std::string textOfString(JSCValue* value)
+{
+    std::optional<Value> text = valueOfJson(value);
+    if (text && text->isString())
+        return text->asString();
+    return takeString(jsc_value_to_string(value));
+}
+
 std::string stringOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
         return {};
+    if (jsc_value_is_string(value))
+        return textOfString(value);
     return takeString(jsc_value_to_string(value));
 }
 
@@ -131,14 +212,9 @@ Value toValue(JSCValue* value)
         return Value(number);
     }
     if (jsc_value_is_string(value))
-        return Value(takeString(jsc_value_to_string(value)));
+        return Value(textOfString(value));
     // Arrays and objects go through JSON; what JSON cannot write (cycles, big integers) is nil.
-    char* json = jsc_value_to_json(value, 0);
-    if (!json) {
-        jsc_context_clear_exception(jsc_value_get_context(value));
-        return Value();
-    }
-    return Value::fromJson(takeString(json));
+    return valueOfJson(value).value_or(Value());
 }
 
 JSCValue* toScript(JSCContext* context, const Value& value)

@@ -126,6 +126,32 @@ TEST_F(ScriptBridgeTest, LoginPageHandsOverTheUser)
     }
 }
 
+// A script string may hold UTF-16 units without their pair: each becomes U+FFFD, as a browser's
+// encoder makes it, and the rest of the text, and of the argument around it, arrives.
+TEST_F(ScriptBridgeTest, IllFormedTextArrivesWithEachBadUnitReplaced)
+{
+    auto page = openTitled("/User/login.html", "登录");
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> titles[] = {
+        {"'a\\ud800b'", "a" + replacement + "b"},
+        {"'\\udc00x\\ud800'", replacement + "x" + replacement},
+        {"'\\ud800\\ud800\\udc00'", replacement + "\xF0\x90\x80\x80"},  // a lone unit, then a pair
+        {"'\\ud83d\\ude00 好'", "\xF0\x9F\x98\x80 好"},
+        {"'\\\\ud800'", "\\ud800"},  // a backslash and letters, no escape
+    };
+    for (const auto& [script, shown] : titles) {
+        SCOPED_TRACE(shown);
+        page->jsContext()->postScript("cvapi.setTopbarTitle(" + script + ");");
+        EXPECT_TRUE(spinUntil([&] { return page->title() == shown; })) << page->title();
+    }
+
+    page->jsContext()->postScript("cvapi.setUserInfo({user_id: '1001', ticket: 'x\\ud800y', nickname: ['\\udfff'], "
+                                  "im_account: 'corvel_u1001', im_password: 'p'});");
+    ASSERT_TRUE(spinUntil([&] { return !store.getUserObjectForKey("appTicket").isNil(); }));
+    EXPECT_EQ(store.getUserObjectForKey("appTicket"), Value("x" + replacement + "y"));
+    EXPECT_EQ(store.getUserObjectForKey("imAccount"), Value("corvel_u1001"));
+}
+
 // The user record changes as one: a restart finds the old user or the new one, never a mix.
 TEST_F(ScriptBridgeTest, HandedOverUserIsStoredInOneWriteOrNotAtAll)
 {
