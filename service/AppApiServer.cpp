@@ -166,7 +166,7 @@ struct AppApiServer::Impl {
         PageChooser chooser;
         {
             std::lock_guard lock(mutex);
-            pageRequests.push_back({request.method, request.path, query, request.body});
+            pageRequests.push_back({request.method, request.get_header_value("Host"), request.path, query, request.body});
             auto found = choosers.find(pagePath(folder, *file));
             if (found != choosers.end())
                 chooser = found->second;

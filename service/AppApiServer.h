@@ -58,6 +58,7 @@ public:
     // One page request as the server saw it.
     struct PageRequest {
         std::string method;  // "GET" or "POST"
+        std::string host;    // the Host header, as the server received it
         std::string path;
         Value query;  // decoded parameters
         std::string body;

@@ -36,17 +36,6 @@ bool isUrlCharacter(char c)
     return isUnreserved(c) || isSubDelimiter(c) || std::string_view(":/?#[]@%").find(c) != std::string_view::npos;
 }
 
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isScheme(std::string_view text)
 {
     if (text.empty() || !isAlpha(text[0]))
@@ -274,36 +263,12 @@ std::pair<size_t, size_t> authoritySpan(std::string_view text)
 
 } // namespace
 
-std::string Url::escapedOnce(std::string_view text)
+std::string Url::percentEncode(std::string_view text, [[maybe_unused]] CharacterSet allowed)
 {
-    auto [authorityStart, authorityEnd] = authoritySpan(text);
-    bool inFragment = false;
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        bool keep = isUrlCharacter(c);
-        if (c == '%')
-            keep = i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
-        else if (c == '#')
-            keep = !std::exchange(inFragment, true);
-        else if (c == '[' || c == ']')
-            keep = i >= authorityStart && i < authorityEnd;
-        if (keep)
-            result += c;
-        else
-            appendEscape(result, c);
-    }
-    return result;
-}
-
-std::string Url::percentEncode(std::string_view text, CharacterSet allowed)
-{
-    auto keeps = [allowed](char c) { return allowed == CharacterSet::AddressWritten ? isUrlCharacter(c) : isUnreserved(c); };
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
-        if (keeps(c))
+        if (isUnreserved(c))
             result += c;
         else
             appendEscape(result, c);
@@ -337,33 +302,69 @@ std::optional<std::string> idnaAscii(std::string_view host)
     return std::string(out, size_t(length));
 }
 
+// Where the host lies in the authority of the address: after the user information, before the
+// port; empty when the address has no authority.
+std::pair<size_t, size_t> hostSpan(std::string_view text)
+{
+    auto [authorityStart, authorityEnd] = authoritySpan(text);
+    std::string_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
+    size_t at = authority.rfind('@');
+    size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
+    size_t hostEnd = hostStart < authority.size() && authority[hostStart] == '['
+                         ? std::min(authority.find(']', hostStart), authority.size())
+                         : std::min(authority.find(':', hostStart), authority.size());
+    return {authorityStart + hostStart, authorityStart + hostEnd};
+}
+
+// The text with its host in IDNA's ASCII form; nothing when the host is no name IDNA takes.
+std::optional<std::string> withAsciiHost(std::string_view text)
+{
+    auto [hostStart, hostEnd] = hostSpan(text);
+    std::optional<std::string> host = idnaAscii(text.substr(hostStart, hostEnd - hostStart));
+    if (!host)
+        return std::nullopt;
+    return std::string(text.substr(0, hostStart)) + *host + std::string(text.substr(hostEnd));
+}
+
+// Every byte that may not stand in a URL escaped, what was escaped already kept (see escapedOnce).
+std::string escapedBytes(std::string_view text)
+{
+    auto [authorityStart, authorityEnd] = authoritySpan(text);
+    bool inFragment = false;
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool keep = isUrlCharacter(c);
+        if (c == '%')
+            keep = i + 2 < text.size() && asciiHexValue(text[i + 1]) >= 0 && asciiHexValue(text[i + 2]) >= 0;
+        else if (c == '#')
+            keep = !std::exchange(inFragment, true);
+        else if (c == '[' || c == ']')
+            keep = i >= authorityStart && i < authorityEnd;
+        if (keep)
+            result += c;
+        else
+            appendEscape(result, c);
+    }
+    return result;
+}
+
 } // namespace
+
+std::string Url::escapedOnce(std::string_view text)
+{
+    // A host IDNA refuses keeps its bytes, escaped: no server answers to it, and the load says so.
+    std::optional<std::string> ascii = withAsciiHost(text);
+    return escapedBytes(ascii ? std::string_view(*ascii) : text);
+}
 
 std::optional<std::string> Url::fromWrittenAddress(std::string_view address)
 {
-    size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos) {
-        std::string text = percentEncode(address, CharacterSet::AddressWritten);
-        return parse(text) ? std::optional(text) : std::nullopt;
-    }
-    size_t authorityStart = schemeEnd + 3;
-    size_t authorityEnd = std::min(address.find_first_of("/?#", authorityStart), address.size());
-    std::string_view authority = address.substr(authorityStart, authorityEnd - authorityStart);
-    size_t at = authority.rfind('@');
-    size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
-    size_t hostEnd = std::min(authority.find(':', hostStart), authority.size());
-    if (authority.substr(hostStart).starts_with('[')) {
-        // An IP literal's colons are its own: a port follows its closing bracket.
-        size_t close = authority.find(']', hostStart);
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        hostEnd = close + 1;
-    }
-    std::optional<std::string> host = idnaAscii(authority.substr(hostStart, hostEnd - hostStart));
-    if (!host)
+    std::optional<std::string> ascii = withAsciiHost(address);
+    if (!ascii)
         return std::nullopt;
-    std::string text = percentEncode(address.substr(0, authorityStart + hostStart), CharacterSet::AddressWritten) + *host
-                       + percentEncode(address.substr(authorityStart + hostEnd), CharacterSet::AddressWritten);
+    std::string text = escapedBytes(*ascii);
     return parse(text) ? std::optional(text) : std::nullopt;
 }
 
@@ -377,8 +378,8 @@ std::string Url::percentDecode(std::string_view text, bool plusAsSpace)
             result += ' ';
             continue;
         }
-        int high = c == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        int high = c == '%' && i + 2 < text.size() ? asciiHexValue(text[i + 1]) : -1;
+        int low = high >= 0 ? asciiHexValue(text[i + 2]) : -1;
         if (low < 0) {
             result += c;
             continue;

@@ -44,24 +44,20 @@ public:
         // A key or value in a form-encoded query: only A-Z a-z 0-9 - . _ ~ stay; space becomes
         // "%20" and '&', '=', '+', '%' and every byte outside ASCII are encoded.
         QueryValue,
-        // Every printable ASCII character a URL may hold, '%' included: an address as a person
-        // wrote it, with its escapes kept, so that it is escaped once. Spaces, '"<>\^`{|}' and every
-        // byte outside ASCII are encoded.
-        AddressWritten,
     };
     static std::string percentEncode(std::string_view text, CharacterSet allowed);
 
-    // An address as a person writes it ("https://例子.cn/路径?q=值") as a URL's text: the host in its
-    // IDNA ASCII form ("xn--...") and the rest percent-encoded as AddressWritten. Nothing when the host
-    // is no IDNA name or the result is no URL.
-    static std::optional<std::string> fromWrittenAddress(std::string_view address);
-
-    // The text as a URL, escaped once: a byte that may not stand in a URL (a space, a control
-    // character, text beyond ASCII, '"<>\^`{|}') and a '%' that starts no escape become "%XX"; a
-    // valid escape, the first '#' (the fragment) and the brackets of an IPv6 host stay as they are,
-    // a further '#' and a bracket elsewhere are escaped. An address written with valid escapes comes
-    // back unchanged, so escaping twice is escaping once.
+    // The one writer of an address as a person or a page writes it ("https://例子.cn/路径?q=值"): the
+    // text as a URL, escaped once. The host goes in its IDNA ASCII form ("xn--..."); a byte that may
+    // not stand in a URL (a space, a control character, text beyond ASCII, '"<>\^`{|}') and a '%'
+    // that starts no escape become "%XX"; a valid escape, the first '#' (the fragment) and the
+    // brackets of an IPv6 host stay as they are, a further '#' and a bracket elsewhere are escaped.
+    // An address written with valid escapes comes back unchanged, so escaping twice is escaping
+    // once. A host IDNA refuses keeps its bytes, escaped (no server answers to it).
     static std::string escapedOnce(std::string_view text);
+    // The same, for an address that must come out a URL: nothing when IDNA refuses the host or the
+    // result is no URL.
+    static std::optional<std::string> fromWrittenAddress(std::string_view address);
 
     // Replaces each "%XX" escape by its byte; a '%' without two hex digits after it stays as it is.
     // '+' becomes a space only when asked (form-encoded text).

@@ -118,4 +118,25 @@ TEST_F(PageAddressTest, AnotherSiteGetsExactlyTheAddressItListed)
     }
 }
 
+// An address with an international host goes out as any address the app writes does: the host in
+// its IDNA form, whether a screen opens it or a page's link leads there.
+TEST_F(PageAddressTest, AnInternationalHostIsAskedInItsIdnaForm)
+{
+    const std::string port = host.substr(host.find(':') + 1);
+    const std::string written = "http://例子.localhost:" + port;
+    const std::string asked = "xn--fsqu00a.localhost:" + port;
+
+    auto page = open(written + "/Article/index.html?id=1&q=值");
+    EXPECT_FALSE(errorViewShown(*page));
+    auto requests = requestsFor("/Article/index.html");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].host, asked);
+    EXPECT_EQ(requests[0].query["q"], Value("值"));
+
+    page->jsContext()->postScript("location.href = '" + written + "/Product/index.html?id=10101';");
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/Product/index.html").size() == 1 && loaded(*page); }));
+    EXPECT_EQ(requestsFor("/Product/index.html")[0].host, asked);
+    EXPECT_FALSE(errorViewShown(*page));
+}
+
 } // namespace

@@ -128,6 +128,11 @@ TEST(UrlTest, EscapesAnAddressOnce)
         {"http://[::1]:8080/p?a[0]=1#[x]", "http://[::1]:8080/p?a%5B0%5D=1#%5Bx%5D"},
         {"/p[1]", "/p%5B1%5D"},
         {"", ""},
+        // An international host in IDNA form, beside a port, user information or an escaped path.
+        {"http://例子.localhost:8080/p?q=值", "http://xn--fsqu00a.localhost:8080/p?q=%E5%80%BC"},
+        {"http://u:p@Bücher.de/%E8%B7%AF", "http://u:p@xn--bcher-kva.de/%E8%B7%AF"},
+        // A host IDNA refuses keeps its bytes, escaped: nobody answers to it.
+        {"http://例子..cn/", "http://%E4%BE%8B%E5%AD%90..cn/"},
     };
     for (const Case& c : cases) {
         std::string escaped = Url::escapedOnce(c.text);
@@ -185,7 +190,9 @@ TEST(UrlTest, AWrittenAddressIsEscapedOnce)
         {"http://[::1]:9000/a", "http://[::1]:9000/a"},
         {"http://[::1:9000/a", std::nullopt},  // an IP literal that never closes
         {"http://例子..cn", std::nullopt},    // an empty label, which IDNA refuses
-        {"http://a.cn/#x#y", std::nullopt},   // no URL either way
+        {"http://a.cn/#x#y", "http://a.cn/#x%23y"},  // one fragment
+        {"http://a.cn/100%", "http://a.cn/100%25"},  // a '%' that starts no escape
+        {"http://a.cn/a b|c", "http://a.cn/a%20b%7Cc"},
     };
     for (const auto& [address, url] : cases)
         EXPECT_EQ(Url::fromWrittenAddress(address), url) << address;
