@@ -1,9 +1,11 @@
 #include "service/AppApiServer.h"
 
 #include "core/net/RequestSign.h"
+#include "platform/foundation/Url.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -111,6 +113,23 @@ std::string htmlEscaped(const std::string& text)
     return out;
 }
 
+// The fields of a form-encoded body ("a=1&b=%E4%B8%AD+x"), decoded; a later key wins.
+Value formFields(const std::string& body)
+{
+    Value fields = Value::Dictionary{};
+    size_t at = 0;
+    while (at <= body.size()) {
+        size_t end = std::min(body.find('&', at), body.size());
+        std::string pair = body.substr(at, end - at);
+        size_t equals = pair.find('=');
+        std::string key = Url::percentDecode(pair.substr(0, equals), true);
+        if (!key.empty())
+            fields.set(key, equals == std::string::npos ? std::string() : Url::percentDecode(pair.substr(equals + 1), true));
+        at = end + 1;
+    }
+    return fields;
+}
+
 const char* const kNotFoundPage =
     "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>页面不存在</title>\n</head>\n"
     "<body>\n<h1>页面不存在</h1>\n<p>您要找的内容不存在或已下架。</p>\n</body>\n</html>\n";
@@ -128,6 +147,7 @@ struct AppApiServer::Impl {
     std::string pagesFolder;
     std::map<std::string, PageFiller> fillers;
     std::map<std::string, PageChooser> choosers;
+    std::map<std::string, FormFiller> forms;
     std::vector<PageRequest> pageRequests;
     struct Fixed {
         std::string prefix;
@@ -164,16 +184,20 @@ struct AppApiServer::Impl {
         for (const auto& [key, value] : request.params)
             query.set(key, value);
         PageChooser chooser;
+        FormFiller form;
         {
             std::lock_guard lock(mutex);
             pageRequests.push_back({request.method, request.get_header_value("Host"), request.path, query, request.body});
             auto found = choosers.find(pagePath(folder, *file));
             if (found != choosers.end())
                 chooser = found->second;
+            auto taker = forms.find(pagePath(folder, *file));
+            if (request.method == "POST" && taker != forms.end())
+                form = taker->second;
         }
         if (chooser)
             file = pageFile(folder, chooser(query));
-        Value fields = file ? fieldsOf(pagePath(folder, *file), query) : Value();
+        Value fields = !file ? Value() : form ? form(query, formFields(request.body)) : fieldsOf(pagePath(folder, *file), query);
         if (!file || !fields.isDictionary()) {
             response.status = 404;
             response.set_content(kNotFoundPage, "text/html; charset=utf-8");
@@ -302,6 +326,12 @@ void AppApiServer::fillPage(const std::string& path, PageFiller filler)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->fillers[path] = std::move(filler);
+}
+
+void AppApiServer::takeForm(const std::string& path, FormFiller filler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->forms[path] = std::move(filler);
 }
 
 void AppApiServer::choosePage(const std::string& path, PageChooser chooser)

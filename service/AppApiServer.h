@@ -82,6 +82,11 @@ public:
     // own address. A name that is no page of the folder is answered 404. Runs on the server's threads.
     using PageChooser = std::function<std::string(const Value& query)>;
     void choosePage(const std::string& path, PageChooser chooser);
+    // A form posted to the page file `path` (a log-in, a booking): `filler` gets the decoded query
+    // and the form's decoded fields and answers as a fillPage filler does. A GET of the page still
+    // goes to the page's fillPage filler, if any.
+    using FormFiller = std::function<Value(const Value& query, const Value& form)>;
+    void takeForm(const std::string& path, FormFiller filler);
     // `page` with its placeholders replaced by the texts of `fields` (see fillPage).
     static std::string filledPage(const std::string& page, const Value& fields);
     std::vector<PageRequest> pageRequests() const;

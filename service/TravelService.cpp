@@ -1,6 +1,7 @@
 #include "service/TravelService.h"
 
 #include "service/SharePictures.h"
+#include "service/TravellerAccounts.h"
 
 #include <charconv>
 #include <map>
@@ -32,16 +33,31 @@ std::optional<int64_t> pageParameter(const Value& query)
     return page;
 }
 
-// The mobile number of each traveller by ticket: the accounts of the login page
-// (service/web/User/login.html), which hands the ticket to the app.
+// The mobile number of the traveller whose ticket this is, "" for none.
 std::string mobileOfTicket(const std::string& ticket)
 {
-    static const std::map<std::string, std::string> mobiles = {
-        {"tk-1001", "13800000001"},
-        {"tk-1002", "13800000002"},
-    };
-    auto found = mobiles.find(ticket);
-    return found == mobiles.end() ? std::string() : found->second;
+    std::optional<Value> traveller = TravellerAccounts::byTicket(ticket);
+    return traveller ? (*traveller)["mobile"].asString() : std::string();
+}
+
+// The login page: empty for a first showing; after a form, the service's answer to it.
+Value loginPage(const std::string& mobile, const std::string& message, const Value& user)
+{
+    Value fields = Value::dictionary({{"mobile", mobile}, {"message", message}, {"user_mobile", ""}});
+    for (const char* key : {"user_id", "login_name", "nickname", "head_img", "ticket", "token", "im_account", "im_password"})
+        fields.set(key, user[key].asString());
+    if (user.isDictionary())
+        fields.set("user_mobile", user["mobile"].asString());
+    return fields;
+}
+
+Value answerLogIn(const Value& form)
+{
+    const std::string& mobile = form["mobile"].asString();
+    std::optional<Value> user = TravellerAccounts::logIn(mobile, form["password"].asString());
+    if (!user)
+        return loginPage(mobile, "手机号或密码错误", Value());
+    return loginPage(mobile, "登录成功", *user);
 }
 
 Reply badParameter(const std::string& name)
@@ -173,6 +189,8 @@ TravelService::TravelService(AppApiServer& server)
         return withSharePicture(state->catalogue.article(query["id"].asString(), server.host()), server.host(),
                                 SharePictures::smallPath);
     });
+    server.fillPage(loginPagePath, [](const Value&) { return loginPage("", "", Value()); });
+    server.takeForm(loginPagePath, [](const Value&, const Value& form) { return answerLogIn(form); });
     server.choosePage(userCentrePagePath, [](const Value& query) {
         return mobileOfTicket(query["app_ticket"].asString()).empty() ? userCentrePagePath : travellerCentrePagePath;
     });

@@ -3,7 +3,8 @@
 // The travel catalogue's app-API paths on a local AppApiServer: the home page and its further article
 // pages, the home content hash, the online check, the booking conditions and the product search; the
 // product and article pages of the mobile web site, filled from the catalogue by their "id"; and the
-// user centre, which shows the traveller whose "app_ticket" it gets (a guest's page without one).
+// user centre, which shows the traveller whose "app_ticket" it gets (a guest's page without one); and
+// the login page, which checks the traveller's password.
 //
 // A test or the console can change what the service says while it runs: the content hash and the
 // version offer (through catalogue()), and any path can be made to answer an error envelope until it
@@ -30,11 +31,14 @@ public:
     // The user centre; a traveller's own version of it, which answers 404 without a known ticket.
     static constexpr const char* userCentrePagePath = "/Ucenter/index.html";
     static constexpr const char* travellerCentrePagePath = "/Ucenter/member.html";
+    // The login page, whose form the service checks (TravellerAccounts): a wrong mobile number or
+    // password shows its error, a right pair hands the traveller's record to the app.
+    static constexpr const char* loginPagePath = "/User/login.html";
 
     // A parameter that the path can't read ("page" "abc").
     static constexpr int badParameterCode = 1003;
 
-    // Registers the five paths and the two pages on `server`, replacing any handlers they had.
+    // Registers the five paths and the pages on `server`, replacing any handlers they had.
     explicit TravelService(AppApiServer& server);
     TravelService(const TravelService&) = delete;
     TravelService& operator=(const TravelService&) = delete;

@@ -56,11 +56,16 @@ protected:
         return page;
     }
 
-    void logIn(WebViewController& page, const std::string& mobile)
+    // Logs in on the login page and waits until the service's answer has reached the app: the page
+    // it answers with hands the user over before it sets its title.
+    void logIn(WebViewController& page, const std::string& mobile, const std::string& password = "secret")
     {
         ASSERT_TRUE(page.webview()->typeText("mobile", mobile));
-        ASSERT_TRUE(page.webview()->typeText("password", "secret"));
+        ASSERT_TRUE(page.webview()->typeText("password", password));
+        page.setTitle("");
         ASSERT_TRUE(page.webview()->tapElement("submit"));
+        ASSERT_TRUE(spinUntil([&] { return page.title() == "登录"; }));
+        drain();
     }
 
     std::string pageText(WebViewController& page, const std::string& id)
@@ -89,23 +94,26 @@ TEST_F(ScriptBridgeTest, LoginPageHandsOverTheUser)
     struct Case {
         std::string name;
         std::string mobile;
+        std::string password;
         bool withContinuation;
         bool stored;
         bool closed;
+        std::string message;
     };
     const Case cases[] = {
-        {"messaging account and continuation", "13800000001", true, true, true},
-        {"messaging account without continuation", "13800000001", false, true, false},
-        {"no messaging account", "13800000002", true, false, false},
+        {"messaging account and continuation", "13800000001", "secret", true, true, true, "登录成功"},
+        {"messaging account without continuation", "13800000001", "secret", false, true, false, "登录成功"},
+        {"no messaging account", "13800000002", "secret", true, false, false, "登录成功"},
+        {"wrong password", "13800000001", "secret2", true, false, false, "手机号或密码错误"},
+        {"unknown mobile number", "13900000000", "secret", true, false, false, "手机号或密码错误"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store.removeUserInfo();
         int continued = 0;
         auto page = openLogin(c.withContinuation ? WebViewController::Block([&] { ++continued; }) : nullptr);
-        logIn(*page, c.mobile);
-        ASSERT_TRUE(spinUntil([&] { return pageText(*page, "message") == "登录成功"; }));
-        drain();
+        logIn(*page, c.mobile, c.password);
+        EXPECT_EQ(pageText(*page, "message"), c.message);
 
         EXPECT_EQ(navigation->topViewController() == root, c.closed);
         EXPECT_EQ(continued, c.closed ? 1 : 0);

@@ -1,26 +1,21 @@
 #include "service/im/LocalMessaging.h"
+#include "service/TravellerAccounts.h"
 
 #include "support/TempDataFolder.h"
 #include "support/XmppParty.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
-#include <sstream>
 
 namespace {
 
-// The messaging accounts the login page hands over, read from the page itself.
+// The messaging accounts the login page hands over: those of the service's travellers.
 std::vector<std::pair<std::string, std::string>> loginPageAccounts()
 {
-    std::ifstream page(std::string(CORVEL_SOURCE_DIR) + "/service/web/User/login.html");
-    std::stringstream text;
-    text << page.rdbuf();
-    std::string html = text.str();
     std::vector<std::pair<std::string, std::string>> accounts;
-    std::regex pair("im_account: \"([^\"]+)\", im_password: \"([^\"]+)\"");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), pair); it != std::sregex_iterator(); ++it)
-        accounts.emplace_back((*it)[1], (*it)[2]);
+    for (const Value& record : TravellerAccounts::records()) {
+        if (!record["im_account"].asString().empty())
+            accounts.emplace_back(record["im_account"].asString(), record["im_password"].asString());
+    }
     return accounts;
 }
 
