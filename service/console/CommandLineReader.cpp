@@ -9,6 +9,10 @@ CommandLineReader::CommandLineReader(std::istream& in, size_t maxLineBytes)
 CommandLineReader::Result CommandLineReader::next(std::string& line)
 {
     line.clear();
+    // The end of input stays the end: a terminal gives it once per Ctrl-D, and a line it cut short
+    // must not leave the reader waiting for another.
+    if (in_.eof())
+        return Result::End;
     bool begun = false;
     bool tooLong = false;
     std::streambuf* buffer = in_.rdbuf();

@@ -19,7 +19,7 @@ public:
 
     // The next line, without its "\n". TooLong leaves `line` empty and the stream at
     // the start of the next line; End is the end of the stream (or an error reading it), with no line
-    // begun.
+    // begun, and every call after the end was met, even one that ended a last line.
     Result next(std::string& line);
 
 private:

@@ -44,9 +44,9 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace {
 
@@ -124,17 +124,12 @@ std::string rowCounts(const UITableView& table)
 // Where `text` stops being UTF-8, or none when it is UTF-8 throughout.
 std::optional<size_t> firstNonUtf8Byte(std::string_view text)
 {
-    if (text.size() > size_t(std::numeric_limits<int32_t>::max()))
-        return 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = int32_t(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        int32_t start = offset;
-        UChar32 character = 0;
-        U8_NEXT(bytes, offset, length, character);
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        int32_t character = 0;
+        std::tie(character, length) = ConsoleScreen::characterAt(text, at);
         if (character < 0)
-            return size_t(start);
+            return at;
     }
     return std::nullopt;
 }
@@ -692,7 +687,13 @@ Console::Answer Console::tapText(const std::string& text)
     SimulatedUser user;
     if (user.tapText(text))
         return screenAfterwards();
-    if (WebContentView* page = ConsoleScreen::frontmostWebView(); page && page->tapElement(text)) {
+    WebContentView* page = ConsoleScreen::frontmostWebView();
+    if (page && pageOffers(*page, text, {WebVisibleItem::Kind::Link, WebVisibleItem::Kind::Button})) {
+        // A finger on the page lands on whatever lies over it first: a sheet, an alert, an overlay.
+        if (!ConsoleScreen::whatCovers(*page).empty())
+            return tapCovered(*page, "\"" + text + "\"");
+    }
+    if (page && page->tapElement(text)) {
         // The click runs on the page's script thread: a script of our own queued behind it returns
         // once the click has run, and what it started (a navigation, bridge calls) is then posted.
         page->waitForPostedScripts();
@@ -701,6 +702,15 @@ Console::Answer Console::tapText(const std::string& text)
     if (UIView* view = ConsoleScreen::frontmostViewShowing(text))
         return tapCovered(*view, "\"" + text + "\"");
     return error("nothing on the screen shows \"" + text + "\"");
+}
+
+bool Console::pageOffers(WebContentView& page, const std::string& idOrLabel, std::initializer_list<WebVisibleItem::Kind> kinds)
+{
+    std::vector<WebVisibleItem> items = page.visibleItems();
+    return std::any_of(items.begin(), items.end(), [&](const WebVisibleItem& item) {
+        bool kind = std::find(kinds.begin(), kinds.end(), item.kind) != kinds.end();
+        return kind && (item.id == idOrLabel || item.text == idOrLabel);
+    });
 }
 
 Console::Answer Console::tapCovered(UIView& view, const std::string& what)
@@ -761,6 +771,11 @@ Console::Answer Console::typeIntoPage(const std::string& arguments)
     WebContentView* page = ConsoleScreen::frontmostWebView();
     if (!page)
         return error("there is no web page on the screen");
+    if (!pageOffers(*page, input, {WebVisibleItem::Kind::Input}))
+        return error("the page has no input \"" + input + "\"");
+    // Typing begins with a tap on the input, which whatever lies over the page takes first.
+    if (!ConsoleScreen::whatCovers(*page).empty())
+        return tapCovered(*page, "the input \"" + input + "\"");
     if (!page->typeText(input, text))
         return error("the page has no input \"" + input + "\"");
     return screenAfterwards();

@@ -31,12 +31,14 @@
 #include "service/console/ConsoleRooms.h"
 
 #include "platform/foundation/Value.h"
+#include "platform/web/WebDocument.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,7 @@
 class LocalService;
 class UITableViewCell;
 class UIView;
+class WebContentView;
 
 class Console {
 public:
@@ -106,6 +109,8 @@ private:
     // Taps `view`, named `what` to the person; when something covers it, that takes the touch, as on
     // the phone, and the answer says so above the screen.
     static Answer tapCovered(UIView& view, const std::string& what);
+    // Whether the page shows an element of one of these kinds with this id or text.
+    static bool pageOffers(WebContentView& page, const std::string& idOrLabel, std::initializer_list<WebVisibleItem::Kind> kinds);
     static Answer tapLink(const std::string& text);
     static Answer typeIntoPage(const std::string& arguments);
     static UITableViewCell* findRow(const std::string& arguments, std::string& problem);

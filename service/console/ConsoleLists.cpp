@@ -139,11 +139,16 @@ private:
 
 namespace {
 
+// The navigation the list opens on, its bar shown: over a screen without one (the welcome pages)
+// the list still has its back button. The screen below hides the bar again when it shows.
 UINavigationController* shownNavigation(std::string& problem)
 {
     UINavigationController* navigation = SimulatedUser().visibleNavigationController();
-    if (!navigation)
+    if (!navigation) {
         problem = "no tab is shown to open the list on";
+        return nullptr;
+    }
+    navigation->setNavigationBarHidden(false);
     return navigation;
 }
 

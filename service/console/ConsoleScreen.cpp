@@ -6,6 +6,7 @@
 #include "platform/im/ImClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/WeChatClient.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIAlertView.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/ScriptThread.h"
 #include "platform/web/WebContentView.h"
+
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -285,6 +288,8 @@ std::string ConsoleScreen::whatCovers(const UIView& view)
             return "the share sheet";
         if (dynamic_cast<UIAlertView*>(above) || dynamic_cast<UIAlertController*>(above->viewController()))
             return "an alert";
+        if (dynamic_cast<ProgressOverlay*>(above))
+            return "an overlay";
     }
     return hit ? "something else" : "nothing that takes touches";
 }
@@ -374,27 +379,40 @@ bool ConsoleScreen::showsText(const UIView& view, const std::string& text)
                        [&](const auto& child) { return showsText(*child, text); });
 }
 
+std::pair<int32_t, size_t> ConsoleScreen::characterAt(std::string_view text, size_t at)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = int64_t(text.size());
+    int64_t next = int64_t(at);
+    UChar32 character = 0;
+    U8_NEXT(bytes, next, length, character);
+    return {character, size_t(next) - at};
+}
+
 std::string ConsoleScreen::visibleText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     char escaped[8];
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        int32_t character = 0;
+        std::tie(character, length) = characterAt(text, at);
+        // Bytes that are no UTF-8 would reach the terminal as whatever it makes of them.
+        if (character < 0 || (character < 0x20 && character != '\n' && character != '\t') || character == 0x7f) {
+            for (size_t i = at; i < at + length; ++i) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[i]));
+                out += escaped;
+            }
+            continue;
+        }
+        // The C1 controls (U+0080 to U+009F) act as escapes on some terminals.
+        if (character >= 0x80 && character <= 0x9f) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(character));
             out += escaped;
             continue;
         }
-        // The C1 controls (U+0080 to U+009F, two bytes in UTF-8) act as escapes on some terminals.
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
-            out += escaped;
-            ++i;
-            continue;
-        }
-        out += char(byte);
+        out.append(text.substr(at, length));
     }
     return out;
 }

@@ -4,8 +4,10 @@
 // it, and the views a command acts on (the frontmost list, a shown row). Main thread only.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class UIScrollView;
 class UITableView;
@@ -58,10 +60,14 @@ public:
     // Whether `view` or a visible view in it shows a text that contains `text`.
     static bool showsText(const UIView& view, const std::string& text);
 
-    // `text` as a terminal may print it: control characters written visibly ("\x00", "\x1b",
-    // "\u009b"), line breaks and tabs kept. Texts come from the service and its pages, and a NUL
-    // would cut what follows or an escape sequence rewrite what the terminal shows.
+    // `text` as a terminal may print it: control characters and bytes that are no UTF-8 written
+    // visibly ("\x00", "\x1b", "\xff", "\u009b"), line breaks and tabs kept. Texts come from the
+    // service, its pages and the person's own lines: a NUL would cut what follows, an escape sequence
+    // rewrite what the terminal shows, and broken UTF-8 garble it.
     static std::string visibleText(std::string_view text);
+    // The character that begins at byte `at` of `text`, and how many bytes it takes; -1 for bytes
+    // that are no UTF-8, with as many bytes as a decoder passes over.
+    static std::pair<int32_t, size_t> characterAt(std::string_view text, size_t at);
 
     ConsoleScreen() = delete;
 };

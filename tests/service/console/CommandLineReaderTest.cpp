@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -54,6 +55,38 @@ TEST(CommandLineReaderTest, AnEndlessLineIsNeverHeldWhole)
     std::string line;
     EXPECT_EQ(reader.next(line), Result::TooLong);
     EXPECT_LE(line.capacity(), CommandLineReader::kMaxLineBytes);
+    EXPECT_EQ(reader.next(line), Result::End);
+}
+
+// A terminal reports the end of input once for each Ctrl-D and reads on after it: the end that cut a
+// line short ends the input, and nothing typed later is read.
+TEST(CommandLineReaderTest, TheEndThatCutsALineShortEndsTheInput)
+{
+    class Terminal : public std::streambuf {
+    protected:
+        int_type underflow() override
+        {
+            if (reads_ >= std::size(pieces_))
+                return traits_type::eof();
+            const char* piece = pieces_[reads_++];
+            if (!*piece)
+                return traits_type::eof();
+            std::strcpy(buffer_, piece);
+            setg(buffer_, buffer_, buffer_ + std::strlen(piece));
+            return traits_type::to_int_type(buffer_[0]);
+        }
+
+    private:
+        const char* pieces_[3] = {"tap 跳", "", "quit\n"};  // "" is a Ctrl-D
+        size_t reads_ = 0;
+        char buffer_[16];
+    } terminal;
+    std::istream in(&terminal);
+    CommandLineReader reader(in);
+    std::string line;
+    EXPECT_EQ(reader.next(line), Result::Line);
+    EXPECT_EQ(line, "tap 跳");
+    EXPECT_EQ(reader.next(line), Result::End);
     EXPECT_EQ(reader.next(line), Result::End);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/LocalServer.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewController.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UILabel.h"
 #include "web/WebViewController.h"
+#include "core/share/ShareView.h"
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,32 @@ TEST_F(ConsolePageTest, BackTapsOnlyTheBackButton)
     Console::Answer answer = console.execute("back");
     EXPECT_EQ(answer.text, "error: there is no back button on the screen\n");
     EXPECT_EQ(tapped, 0);
+}
+
+// What lies over the page takes a finger's touch first: a tap or a fill meant for the page reaches
+// the share sheet or the alert instead, as `back` does, and the page stays as it was.
+TEST_F(ConsolePageTest, ASheetOrAnAlertOverThePageTakesItsTouches)
+{
+    ASSERT_NE(run("screen").find("web \"A\""), std::string::npos);
+    ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy");
+    run("screen");
+    std::string screen = run("tap Next");
+    EXPECT_TRUE(screen.starts_with("\"Next\" is under the share sheet, which took the touch\n")) << screen;
+    EXPECT_NE(screen.find("web \"A\""), std::string::npos) << "the link was not followed\n" << screen;
+
+    auto alert = UIAlertController::alertControllerWithTitle("离开吗", "", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
+    window->rootViewController()->presentViewController(alert, false);
+    screen = run("fill name Ann");
+    EXPECT_TRUE(screen.starts_with("the input \"name\" is under an alert, which took the touch\n")) << screen;
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('name').value"), "");
+    screen = run("tap Greet");
+    EXPECT_TRUE(screen.starts_with("\"Greet\" is under an alert, which took the touch\n")) << screen;
+    EXPECT_NE(run("screen").find("web \"A\""), std::string::npos);
+
+    run("alert 取消");
+    ShareView::viewBackGroundClick(nullptr);  // the sheet's own way out
+    ASSERT_TRUE(spinUntil([] { return !ShareView::mask() || !ShareView::mask()->superview(); }));
+    screen = run("tap Next");
+    EXPECT_NE(screen.find("web \"B\""), std::string::npos) << "uncovered, the page takes the touch\n" << screen;
 }

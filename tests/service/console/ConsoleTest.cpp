@@ -422,6 +422,22 @@ TEST_F(ConsoleTest, TheChoiceAndSearchListsOpenByCommandAndShowWhatWasChosen)
     EXPECT_NE(run("row zoe").find("chosen: zoe"), std::string::npos);
 }
 
+// A list opened over a screen without a bar (the welcome pages) comes with one: back leads out of it.
+TEST_F(ConsoleTest, EveryListOpenedHasAWayBack)
+{
+    for (const char* command : {"choose-list", "search-list"}) {
+        SCOPED_TRACE(command);
+        run("tab 列表");
+        UINavigationController* navigation = list->navigationController();
+        navigation->setNavigationBarHidden(true);
+        run(command);
+        ASSERT_GT(navigation->viewControllers().size(), 1u);
+        while (navigation->viewControllers().size() > 1)
+            ASSERT_TRUE(console.execute("back").ok) << navigation->viewControllers().size();
+        EXPECT_EQ(navigation->topViewController(), list);
+    }
+}
+
 TEST_F(ConsoleTest, TapTakesWholeTextsThenParts)
 {
     run("tab 计数");
@@ -575,8 +591,12 @@ TEST_F(ConsoleTest, ControlCharactersInTextsAreWrittenVisiblyAndCutNothing)
     };
     const Case cases[] = {
         {"行一\n\t行二", "行一\n\t行二"},         // line breaks and tabs stay
-        {"\xc2\xa0é\xc2", "\xc2\xa0é\xc2"},       // other two-byte letters, and a cut one, stay as they are
+        {"\xc2\xa0é", "\xc2\xa0é"},               // other two-byte letters stay as they are
         {std::string("\0", 1), "\\x00"},
+        // Bytes that are no UTF-8: a cut letter, a stray continuation, an overlong form, a surrogate.
+        {"a\xc2", "a\\xc2"},
+        {"\x80中\xff", "\\x80中\\xff"},
+        {"\xc0\xaf|\xed\xa0\x80", "\\xc0\\xaf|\\xed\\xa0\\x80"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConsoleScreen::visibleText(c.text), c.shown) << c.shown;
