@@ -318,7 +318,8 @@ void Console::add(std::string name, std::string arguments, std::string summary, 
 void Console::addUserCommands()
 {
     add("tap", "TEXT",
-        "tap what shows TEXT: a button, a label, a tab, a link or button of the page, or a picture by its name",
+        "tap what shows TEXT: a button, a label, a tab, a link or button of the page, or a picture by its name "
+        "(what covers the page, the share sheet, an alert or an overlay, takes the touch, and the answer says so)",
         tapText);
     add("row", "S R | TEXT", "tap a row of the list: by section and row (from 0), or the first row with TEXT",
         tapRow);
