@@ -1,36 +1,106 @@
 #include "service/OrderBook.h"
 
+#include "service/TravellerAccounts.h"
+
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
 constexpr const char* kPrepayPrefix = "wx20141027200939";
-// Order ids are the service's own short numbers; anything else names no order.
-constexpr size_t kMostOrderDigits = 12;
+constexpr int64_t kFirstOrder = 30001;
 
-bool isOrderId(const std::string& text)
+struct Order {
+    std::string userId;
+    std::string pid;
+    bool paid = false;
+};
+
+// The user id of the traveller whose ticket the request carries; "" for a guest.
+std::string userOf(const Value& query)
 {
-    return !text.empty() && text.size() <= kMostOrderDigits && text.find_first_not_of("0123456789") == std::string::npos;
+    std::optional<Value> traveller = TravellerAccounts::byTicket(query["app_ticket"].asString());
+    return traveller ? (*traveller)["user_id"].asString() : std::string();
+}
+
+// The order page for no order: what it says in its place.
+Value noOrder(const std::string& notice)
+{
+    return Value::dictionary({{"oid", ""}, {"prepay_id", ""}, {"paid", "0"}, {"notice", notice}});
 }
 
 } // namespace
 
 struct OrderBook::State {
     mutable std::mutex mutex;
-    std::set<std::string> paid;
+    std::map<std::string, Order> orders;  // by id
+    int64_t next = kFirstOrder;
+
+    std::string book(const std::string& userId, const std::string& pid)
+    {
+        std::lock_guard lock(mutex);
+        std::string oid = std::to_string(next++);
+        orders[oid] = {userId, pid, false};
+        return oid;
+    }
+
+    Value page(const std::string& oid) const
+    {
+        std::lock_guard lock(mutex);
+        const Order& order = orders.at(oid);
+        return Value::dictionary({{"oid", oid}, {"prepay_id", prepayIdOf(oid)}, {"paid", order.paid ? "1" : "0"},
+                                  {"notice", ""}});
+    }
+
+    // The page of order `oid` for `userId`: nil (404) for an order of nobody or of someone else.
+    Value orderPage(const std::string& userId, const std::string& oid) const
+    {
+        {
+            std::lock_guard lock(mutex);
+            auto found = orders.find(oid);
+            if (userId.empty() || found == orders.end() || found->second.userId != userId)
+                return Value();
+        }
+        return page(oid);
+    }
+
+    // The traveller's newest order, or that there is none.
+    Value ordersPage(const std::string& userId) const
+    {
+        if (userId.empty())
+            return noOrder("请先登录");
+        std::string newest;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [oid, order] : orders) {
+                if (order.userId == userId && (newest.empty() || std::stoll(oid) > std::stoll(newest)))
+                    newest = oid;
+            }
+        }
+        return newest.empty() ? noOrder("暂无订单") : page(newest);
+    }
 };
 
 OrderBook::OrderBook(AppApiServer& server) : state_(std::make_shared<State>())
 {
     server.fillPage(orderPagePath, [state = state_](const Value& query) {
-        std::string oid = query.contains("oid") ? query["oid"].asString() : defaultOrder;
-        if (!isOrderId(oid))
-            return Value();
-        std::lock_guard lock(state->mutex);
-        bool paid = state->paid.count(oid) > 0;
-        return Value::dictionary({{"oid", oid}, {"prepay_id", prepayIdOf(oid)}, {"paid", paid ? "1" : "0"}});
+        std::string userId = userOf(query);
+        if (query.contains("oid"))
+            return state->orderPage(userId, query["oid"].asString());
+        return state->ordersPage(userId);
     });
+    server.takeForm(orderPagePath, [state = state_](const Value& query, const Value& form) {
+        std::string userId = userOf(query);
+        if (userId.empty())
+            return noOrder("请先登录");
+        return state->page(state->book(userId, form["pid"].asString()));
+    });
+}
+
+std::string OrderBook::book(const std::string& ticket, const std::string& pid)
+{
+    std::string userId = userOf(Value::dictionary({{"app_ticket", ticket}}));
+    return userId.empty() ? std::string() : state_->book(userId, pid);
 }
 
 std::string OrderBook::prepayIdOf(const std::string& oid)
@@ -41,15 +111,19 @@ std::string OrderBook::prepayIdOf(const std::string& oid)
 bool OrderBook::notePaid(const std::string& prepayId)
 {
     std::string prefix = kPrepayPrefix;
-    if (!prepayId.starts_with(prefix) || !isOrderId(prepayId.substr(prefix.size())))
+    if (!prepayId.starts_with(prefix))
         return false;
     std::lock_guard lock(state_->mutex);
-    state_->paid.insert(prepayId.substr(prefix.size()));
+    auto found = state_->orders.find(prepayId.substr(prefix.size()));
+    if (found == state_->orders.end())
+        return false;
+    found->second.paid = true;
     return true;
 }
 
 bool OrderBook::isPaid(const std::string& oid) const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->paid.count(oid) > 0;
+    auto found = state_->orders.find(oid);
+    return found != state_->orders.end() && found->second.paid;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
-// The orders of the local travel service as its order page shows them ("/Order/index?oid=30001";
-// 30001 when no order is named). An order waits for its payment: the page offers 微信支付, which
-// hands WeChat the order's prepay id. When WeChat's side tells the service that a prepay id was paid
-// (notePaid: what WeChat's server does for the merchant once the person has paid), its order is paid
-// from then on and the page says 已支付 instead.
+// The orders of the local travel service, each of one traveller, as a real service keeps them. A
+// booking (the form of "/Order/book.html" posted to the order page) makes a new order for the
+// traveller whose login ticket the request carries ("app_ticket"), numbered from 30001 on, and shows
+// it; a guest is asked to log in first. The order page shows an order it names ("?oid=30001") only
+// to its traveller (to anyone else it is a 404), and without a name the traveller's newest order, or
+// that there is none.
 //
-// Ownership: the server owns the page's filler, which shares the paid orders with this object, so
-// either may be destroyed first. Threads: every operation is safe from any thread.
+// An order waits for its payment: the page offers 微信支付, which hands WeChat the order's prepay id.
+// When WeChat's side tells the service that a prepay id was paid (notePaid: what WeChat's server does
+// for the merchant once the person has paid), its order is paid from then on and the page says 已支付.
+//
+// Ownership: the server owns the page's handlers, which share the orders with this object, so either
+// may be destroyed first. Threads: every operation is safe from any thread.
 
 #include "service/AppApiServer.h"
 
@@ -17,12 +22,14 @@
 class OrderBook {
 public:
     static constexpr const char* orderPagePath = "/Order/index.html";
-    static constexpr const char* defaultOrder = "30001";
 
     explicit OrderBook(AppApiServer& server);
     OrderBook(const OrderBook&) = delete;
     OrderBook& operator=(const OrderBook&) = delete;
 
+    // A new order of product `pid` for the traveller of `ticket`: its id, or "" for a ticket the
+    // service does not know.
+    std::string book(const std::string& ticket, const std::string& pid);
     // The prepay id the order page hands WeChat for order `oid`.
     static std::string prepayIdOf(const std::string& oid);
     // WeChat's side says that `prepayId` was paid; false when it names no order of this service.

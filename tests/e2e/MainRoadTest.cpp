@@ -85,27 +85,41 @@ TEST_F(MainRoadTest, FirstStartThenASecondStartOnTheKeptStore)
     EXPECT_TRUE(shows(screen, kProduct)) << screen;
 }
 
-// An order paid in WeChat: a cancelled payment leaves it waiting; a paid one is known to the
-// service, whose order page the app loads and which then says so, also when opened again.
+// An order paid in WeChat: a booking makes an order of the traveller's own; a cancelled payment
+// leaves it waiting; a paid one is known to the service, whose order page the app loads and which
+// then says so, also under 我的订单. The next booking is an order of its own, waiting.
 TEST_F(MainRoadTest, AnOrderPaidInWeChatShowsAsPaid)
 {
     ProgramRun run = corvel(kLogInScript +
                             "tap 我的订单\n"
+                            "back\n"
+                            "tap 推荐产品\n"
+                            "tap 立即预订\n"
+                            "tap 提交订单\n"
                             "tap 微信支付\n"
                             "wechat pay cancel\n"
                             "wechat pay ok\n"
                             "back\n"
                             "tap 我的订单\n"
+                            "back\n"
+                            "tap 推荐产品\n"
+                            "tap 立即预订\n"
+                            "tap 提交订单\n"
                             "quit\n",
                             {"--fresh"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SCOPED_TRACE(run.out);
     EXPECT_EQ(run.errors(), std::vector<std::string>{});
 
-    EXPECT_TRUE(shows(run.answerTo("tap 我的订单"), "订单 30001 待支付 [button 微信支付]"));
+    EXPECT_TRUE(shows(run.answerTo("tap 我的订单"), "web \"我的订单\": 我的订单 暂无订单\n"));
+    EXPECT_TRUE(shows(run.answerTo("tap 提交订单"), "订单 30001 待支付 [button 微信支付]"));
     EXPECT_TRUE(shows(run.answerTo("tap 微信支付"), "wechat: asked to pay, partner 1900000109, prepay wx"));
     EXPECT_TRUE(shows(run.answerTo("wechat pay cancel"), "订单 30001 待支付 [button 微信支付]"));
     std::string paid = run.answerTo("wechat pay ok");
     EXPECT_TRUE(shows(paid, "web \"我的订单\": 我的订单 订单 30001 已支付\n")) << paid;
-    EXPECT_TRUE(shows(run.answerTo("tap 我的订单", 8), "订单 30001 已支付\n"));
+    size_t afterPayment = 0;
+    while (afterPayment < run.answers().size() && run.answers()[afterPayment].first != "wechat pay ok")
+        ++afterPayment;
+    EXPECT_TRUE(shows(run.answerTo("tap 我的订单", afterPayment), "订单 30001 已支付\n"));
+    EXPECT_TRUE(shows(run.answerTo("tap 提交订单", afterPayment), "订单 30002 待支付 [button 微信支付]"));
 }

@@ -105,28 +105,41 @@ TEST(LocalServiceTest, UserCentreShowsTheTravellerOfItsTicket)
     }
 }
 
-// An order waits for its payment until WeChat's side says its prepay id was paid; only an id of one
-// of the service's orders counts, and an order id that is no number is a 404.
-TEST(LocalServiceTest, AnOrderIsPaidOnceWeChatsSideSaysSo)
+// Each booking makes an order of its own for the traveller who books; the order page shows a
+// traveller their own orders only, and an order waits for its payment until WeChat's side says its
+// prepay id was paid (only an id of one of the service's orders counts).
+TEST(LocalServiceTest, EachBookingIsAnOrderOfItsTravellerPaidOnceWeChatsSideSaysSo)
 {
     LocalService service;
     ASSERT_TRUE(service.start());
     auto order = [&](const std::string& query) { return fetch(service.webHost() + "/Order/index" + query); };
 
-    HttpClient::Response waiting = order("?oid=30007");
+    const std::string first = service.orders().book("tk-1001", "10101");
+    const std::string second = service.orders().book("tk-1001", "20203");
+    const std::string other = service.orders().book("tk-1002", "10101");
+    EXPECT_EQ(first, "30001");
+    EXPECT_EQ(second, "30002");
+    EXPECT_EQ(service.orders().book("tk-none", "10101"), "") << "a guest books nothing";
+
+    HttpClient::Response waiting = order("?oid=" + first + "&app_ticket=tk-1001");
     EXPECT_EQ(waiting.status, 200);
     EXPECT_NE(waiting.body.find("var paid = \"0\""), std::string::npos) << waiting.body;
-    EXPECT_NE(waiting.body.find("prepay_id: \"" + OrderBook::prepayIdOf("30007") + "\""), std::string::npos);
-    EXPECT_NE(order("").body.find("订单 30001"), std::string::npos) << "the order shown when none is named";
-    for (const char* bad : {"?oid=", "?oid=abc", "?oid=1234567890123", "?oid=1%22%3B"})
-        EXPECT_EQ(order(bad).status, 404) << bad;
+    EXPECT_NE(waiting.body.find("prepay_id: \"" + OrderBook::prepayIdOf(first) + "\""), std::string::npos);
+    EXPECT_NE(order("?app_ticket=tk-1001").body.find("订单 " + second), std::string::npos) << "the newest, when none is named";
+    EXPECT_NE(order("").body.find("var oid = \"\""), std::string::npos) << "a guest sees no order";
+    EXPECT_NE(order("").body.find("请先登录"), std::string::npos);
+    // Another traveller's order, an order to a guest, an order never made, an id that is no number.
+    const std::vector<std::string> hidden = {"?oid=" + other + "&app_ticket=tk-1001", "?oid=" + first,
+                                             "?oid=30999&app_ticket=tk-1001", "?oid=abc&app_ticket=tk-1001"};
+    for (const std::string& query : hidden)
+        EXPECT_EQ(order(query).status, 404) << query;
 
-    for (const char* foreign : {"wx201410272009395522657a690389285100", "", "wx2014102720093930007x",
-                                "wx20141027200939"})
+    for (const std::string& foreign : {std::string("wx201410272009395522657a690389285100"), std::string(),
+                                       OrderBook::prepayIdOf("30999"), std::string("wx20141027200939")})
         EXPECT_FALSE(service.orders().notePaid(foreign)) << foreign;
-    EXPECT_TRUE(service.orders().notePaid(OrderBook::prepayIdOf("30007")));
-    EXPECT_TRUE(service.orders().isPaid("30007"));
-    EXPECT_FALSE(service.orders().isPaid("30001"));
-    EXPECT_NE(order("?oid=30007&platform=ios").body.find("var paid = \"1\""), std::string::npos);
-    EXPECT_NE(order("?oid=30001").body.find("var paid = \"0\""), std::string::npos);
+    EXPECT_TRUE(service.orders().notePaid(OrderBook::prepayIdOf(first)));
+    EXPECT_TRUE(service.orders().isPaid(first));
+    EXPECT_FALSE(service.orders().isPaid(second));
+    EXPECT_NE(order("?oid=" + first + "&app_ticket=tk-1001").body.find("var paid = \"1\""), std::string::npos);
+    EXPECT_NE(order("?oid=" + second + "&app_ticket=tk-1001").body.find("var paid = \"0\""), std::string::npos);
 }

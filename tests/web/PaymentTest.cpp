@@ -72,17 +72,19 @@ protected:
 
 TEST_F(PaymentTest, OrderPageStartsAWeChatPaymentAndItsSuccessShowsTheOrder)
 {
-    auto order = openTitled("/Order/index?platform=ios&oid=30007", "我的订单");
+    store.setUserObject("tk-1001", "appTicket");
+    const std::string oid = orders.book("tk-1001", "10101");
+    auto order = openTitled("/Order/index?platform=ios&app_ticket=tk-1001&oid=" + oid, "我的订单");
     ASSERT_TRUE(order->webview()->tapElement("pay"));
     ASSERT_TRUE(spinUntil([] { return WeChatClient::shared().lastPayRequest() != nullptr; }));
     auto request = WeChatClient::shared().lastPayRequest();
     EXPECT_EQ(request->partner, "1900000109");
-    EXPECT_EQ(request->prepay, OrderBook::prepayIdOf("30007"));
+    EXPECT_EQ(request->prepay, OrderBook::prepayIdOf(oid));
     EXPECT_EQ(request->nonce, "5K8264ILTKCH16CQ2502SI8ZNMTM67VS");
     EXPECT_EQ(request->timestamp, 1412000000u);
     EXPECT_EQ(request->packageValue, "Sign=WXPay");
     EXPECT_EQ(request->signature, "C380BEC2BFD727A4B6845133519F3AD6");
-    EXPECT_EQ(store.getUserObjectForKey("lastPayOid"), Value("30007"));
+    EXPECT_EQ(store.getUserObjectForKey("lastPayOid"), Value(oid));
     EXPECT_EQ(overlayText(*order), "正在发起支付...");
 
     size_t ordersBefore = requestsFor("/Order/index").size();
@@ -95,7 +97,7 @@ TEST_F(PaymentTest, OrderPageStartsAWeChatPaymentAndItsSuccessShowsTheOrder)
     EXPECT_TRUE(weChatReturns(0));
     ASSERT_TRUE(spinUntil([&] { return requestsFor("/Order/index").size() == ordersBefore + 1; }));
     auto shown = requestsFor("/Order/index").back();
-    EXPECT_EQ(shown.query["oid"].asString(), "30007");
+    EXPECT_EQ(shown.query["oid"].asString(), oid);
     EXPECT_TRUE(shown.query.contains("sign"));
     EXPECT_EQ(navigation->topViewController(), order);
 }

@@ -333,15 +333,19 @@ TEST_F(ScriptBridgeTest, RightButtonScriptWinsOverALaterLink)
 
 TEST_F(ScriptBridgeTest, RightButtonLinkLoadsSignedInTheSameScreen)
 {
+    // The order is the user's own: the signed link carries their ticket.
+    store.setUserObject("tk-1001", "appTicket");
+    const std::string oid = orders.book("tk-1001", "10101");
     auto article = openTitled("/Article/index.html?platform=ios&id=1", "旅行攻略");
     article->jsContext()->evaluateScript(
-        "cvapi.setNavRightContentActionTypeActionContent('1', '订单', '1', siteUrl('/Order/index?oid=42'))");
+        "cvapi.setNavRightContentActionTypeActionContent('1', '订单', '1', siteUrl('/Order/index?oid=" + oid + "'))");
     drain();
     ASSERT_TRUE(tapRightButton(*article));
     ASSERT_TRUE(titled(*article, "我的订单"));
+    EXPECT_EQ(pageText(*article, "order"), "订单 " + oid);
     auto requests = requestsFor("/Order/index");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].query["oid"].asString(), "42");
+    EXPECT_EQ(requests[0].query["oid"].asString(), oid);
     EXPECT_TRUE(requests[0].query.contains("sign"));
     EXPECT_EQ(navigation->topViewController(), article);
 }
