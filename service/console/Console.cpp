@@ -813,6 +813,8 @@ Console::Answer Console::tapRow(const std::string& arguments)
     UITableViewCell* cell = findRow(arguments, problem);
     if (!cell)
         return error(problem);
+    if (ConsoleScreen::coveredByOverlay(*cell))
+        return tapCovered(*cell, "the row");
     if (!SimulatedUser().tap(cell))
         return error("a touch in the middle of the row reaches something else; tap a text of the row instead");
     return screenAfterwards();
@@ -824,6 +826,10 @@ Console::Answer Console::pressRow(const std::string& arguments)
     UITableViewCell* cell = findRow(arguments, problem);
     if (!cell)
         return error(problem);
+    if (std::string cover = ConsoleScreen::whatCovers(*cell); ConsoleScreen::coveredByOverlay(*cell)) {
+        SimulatedUser().longPress(cell);
+        return screenAfterwards("the row is under " + cover + ", which took the press");
+    }
     if (!SimulatedUser().longPress(cell))
         return error("a press in the middle of the row reaches something else");
     return screenAfterwards();

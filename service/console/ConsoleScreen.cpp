@@ -294,6 +294,12 @@ std::string ConsoleScreen::whatCovers(const UIView& view)
     return hit ? "something else" : "nothing that takes touches";
 }
 
+bool ConsoleScreen::coveredByOverlay(const UIView& view)
+{
+    std::string cover = whatCovers(view);
+    return !cover.empty() && cover != "something else" && cover != "nothing that takes touches";
+}
+
 UIScrollView* ConsoleScreen::frontmostPager()
 {
     UIWindow* window = UIWindow::keyWindow();

@@ -55,8 +55,10 @@ public:
     // The frontmost visible view whose own text (or seen text) contains `text`; null when none does.
     static UIView* frontmostViewShowing(const std::string& text);
     // What a touch in the middle of `view` would reach instead of it, as a person names it ("the share
-    // sheet", "an alert"); empty when the touch reaches it.
+    // sheet", "an alert", "an overlay"); empty when the touch reaches it.
     static std::string whatCovers(const UIView& view);
+    // Whether the share sheet, an alert or an overlay lies over the middle of `view`.
+    static bool coveredByOverlay(const UIView& view);
     // Whether `view` or a visible view in it shows a text that contains `text`.
     static bool showsText(const UIView& view, const std::string& text);
 

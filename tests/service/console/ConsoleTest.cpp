@@ -674,6 +674,18 @@ TEST_F(ConsoleTest, BackUnderTheShareSheetSaysWhatTookTheTouch)
     EXPECT_EQ(screen.find("[bg:wxfriend.png]"), std::string::npos) << "the sheet has gone\n" << screen;
     EXPECT_EQ(list->navigationController()->viewControllers().size(), 2u) << "the screen under it stays";
     EXPECT_NE(run("back").find("bar: \"列表\""), std::string::npos);
+
+    // A row of the list under the sheet is not selected, whether tapped or pressed.
+    for (const char* command : {"row 0 6", "press 0 6"}) {
+        SCOPED_TRACE(command);
+        ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy");
+        run("screen");
+        screen = run(command);
+        EXPECT_TRUE(screen.starts_with("the row is under the share sheet, which took the ")) << screen;
+        EXPECT_EQ(list->navigationController()->viewControllers().size(), 1u) << "no row was selected";
+        ShareView::viewBackGroundClick(nullptr);
+        ASSERT_TRUE(spinUntil([] { return !ShareView::mask() || !ShareView::mask()->superview(); }));
+    }
 }
 
 TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
