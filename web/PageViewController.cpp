@@ -114,7 +114,8 @@ void PageViewController::followUserChange()
         return;
     // The page's signed query names the user of its load: signed again, it names the user of now.
     pageView()->stopLoading();
-    pageView()->loadRequest(URLRequest(CommonFunction::formatUrl(CommonFunction::withoutSignedParameters(current), "", Value())));
+    std::string userCentre = CommonFunction::formatUrl(CommonFunction::withoutSignedParameters(current), "", Value());
+    pageView()->loadRequest(URLRequest(userCentre));
 }
 
 void PageViewController::didReceiveMemoryWarning()

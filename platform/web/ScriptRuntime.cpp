@@ -541,12 +541,13 @@ void ScriptRuntime::addWindowFunctions(JSCValue* native)
     addFunction(native, "url", [=](auto&) { return text(page->url()); });
     addFunction(native, "resolve", [=](auto& a) {
         // A page writes its links as people do (an international host, text beyond ASCII): the
-        // reference goes out as the app writes any address, escaped once.
-        // Spaces around it are no part of it, as in a browser.
+        // reference goes out as the app writes any address, escaped once, without the spaces
+        // around it, as in a browser.
         std::string raw = stringOf(arg(a, 0));
         size_t begin = raw.find_first_not_of(" \t\n\r\f");
         size_t end = raw.find_last_not_of(" \t\n\r\f");
-        std::string reference = begin == std::string::npos ? std::string() : Url::escapedOnce(raw.substr(begin, end + 1 - begin));
+        std::string reference =
+            begin == std::string::npos ? std::string() : Url::escapedOnce(raw.substr(begin, end + 1 - begin));
         std::optional<Url> base = Url::parse(page->url());
         std::optional<Url> resolved = base ? base->resolve(reference) : Url::parse(reference);
         return text(resolved ? resolved->absoluteString() : "");
