@@ -523,6 +523,7 @@ void XmppTransport::checkDeadlines()
     if (!waitingForRooms_.empty())
         sendWaitingRoomMessages();
     failSlots("the file share gave no upload slot in time", true);
+    failWaitingUploads(ImError{ImError::ServerUnreachable, "the messaging server did not come back in time"}, true);
     requests_.expire(now);
 }
 
@@ -683,6 +684,9 @@ void XmppTransport::onResumed()
     post([this, conn = conn_] {
         if (conn_ == conn && syncing_)
             sendSyncPing();
+        // Behind the ping, as everything of ours sent while the resumption is checked.
+        if (conn_ == conn && phase_ == Phase::LoggedIn)
+            startWaitingUploads();
     });
 }
 
@@ -759,6 +763,7 @@ void XmppTransport::onAvailable()
             transmit(unacknowledged_.emplace_back(std::move(next)));
     }
     sendWaitingRoomMessages();
+    startWaitingUploads();
 }
 
 void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool streamError)
@@ -785,6 +790,7 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
         phase_ = Phase::LoggedOut;
         forgetSession();
         failAllOutgoing(ImError{ImError::NotLoggedIn, "the session ended"});
+        failWaitingUploads(ImError{ImError::NotLoggedIn, "the session ended"}, false);
         rooms_.clear(ImError{ImError::NotLoggedIn, "the session ended"});
         if (delegate_)
             delegate_->transportSessionEnded(conflict ? ImTransportDelegate::SessionEnd::LoggedInElsewhere
@@ -825,6 +831,7 @@ void XmppTransport::finishLogin(std::optional<ImError> error)
     if (error) {
         phase_ = Phase::LoggedOut;
         password_.clear();
+        failWaitingUploads(*error, false);
     }
     if (done)
         done(error);
@@ -840,6 +847,7 @@ void XmppTransport::logout(bool, Done done)
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
         rooms_.clear(ImError{ImError::NotLoggedIn, "logged out"});
         failSlots("logged out", false);
+        failWaitingUploads(ImError{ImError::NotLoggedIn, "logged out"}, false);
         closeConnection();
         password_.clear();
         offline_.clear();
@@ -858,6 +866,7 @@ void XmppTransport::reset()
         waitingForRooms_.clear();
         lapsed_.clear();
         slotWaits_.clear();
+        uploadsWaiting_.clear();
         requests_.clear();
         dropConnection();
         forgetSession();
@@ -1475,20 +1484,57 @@ void XmppTransport::upload(const std::string& localFile, Uploaded done)
         post([done, url = std::move(url), error = std::move(error)] { done(url, error); });
     };
     post([this, localFile, onThisThread] {
-        if (phase_ != Phase::LoggedIn) {
+        if (phase_ == Phase::LoggedIn) {
+            requestSlot(localFile, onThisThread);
+            return;
+        }
+        // A file waits for the connection being made as a text does, within the same bound.
+        if (phase_ == Phase::LoggedOut) {
             onThisThread({}, ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
-        std::string id = XmppRequests::newId();
-        xmpp_stanza_t* request = XmppFileShare::slotRequest(ctx_, id, XmppFileShare::serviceFor(domain_), localFile);
-        if (!request) {
-            onThisThread({}, ImError{ImError::AttachmentFailed, "cannot read " + localFile});
+        auto now = Clock::now();
+        if (phase_ == Phase::Reconnecting && outOfReachTooLong(now)) {
+            onThisThread({}, ImError{ImError::ServerUnreachable, "the messaging server is out of reach"});
             return;
         }
-        auto deadline = Clock::now() + kSlotTimeout;
-        slotWaits_[id] = {localFile, onThisThread, deadline};
-        sendRequest(request, deadline, [this](xmpp_stanza_t* iq) { onSlot(iq); });
+        if (uploadsWaiting_.size() >= kMaxUnacknowledged) {
+            onThisThread({}, ImError{ImError::SendRefused, "too many files wait for the server"});
+            return;
+        }
+        uploadsWaiting_.push_back({localFile, onThisThread, now + bounds_.longestUnacknowledged});
     });
+}
+
+void XmppTransport::requestSlot(const std::string& localFile, Uploaded done)
+{
+    std::string id = XmppRequests::newId();
+    xmpp_stanza_t* request = XmppFileShare::slotRequest(ctx_, id, XmppFileShare::serviceFor(domain_), localFile);
+    if (!request) {
+        done({}, ImError{ImError::AttachmentFailed, "cannot read " + localFile});
+        return;
+    }
+    auto deadline = Clock::now() + kSlotTimeout;
+    slotWaits_[id] = {localFile, std::move(done), deadline};
+    sendRequest(request, deadline, [this](xmpp_stanza_t* iq) { onSlot(iq); });
+}
+
+void XmppTransport::startWaitingUploads()
+{
+    std::deque<SlotWait> waiting;
+    waiting.swap(uploadsWaiting_);
+    for (SlotWait& wait : waiting)
+        requestSlot(wait.localFile, std::move(wait.done));
+}
+
+void XmppTransport::failWaitingUploads(const ImError& error, bool expiredOnly)
+{
+    auto now = Clock::now();
+    while (!uploadsWaiting_.empty() && (!expiredOnly || uploadsWaiting_.front().deadline <= now)) {
+        Uploaded done = std::move(uploadsWaiting_.front().done);
+        uploadsWaiting_.pop_front();
+        done({}, error);
+    }
 }
 
 void XmppTransport::onSlot(xmpp_stanza_t* iq)

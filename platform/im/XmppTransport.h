@@ -260,8 +260,13 @@ private:
     void rememberAcknowledged(const std::string& messageId, const std::string& to);
     // Whether an error from `from` may speak for a message that went to `to`.
     static bool answersFor(const std::string& from, const std::string& to);
+    void requestSlot(const std::string& localFile, Uploaded done);
     void onSlot(_xmpp_stanza_t* iq);
     void failSlots(const std::string& why, bool expiredOnly);
+    // Uploads asked for while the connection is being made: they go once it is, or fail at their
+    // deadline (the bound of a message's send) or when the session ends.
+    void startWaitingUploads();
+    void failWaitingUploads(const ImError& error, bool expiredOnly);
     void sendArchiveQuery(_xmpp_stanza_t* query);  // takes the stanza
     void onArchivePage(_xmpp_stanza_t* iq);
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
@@ -364,6 +369,7 @@ private:
     std::set<std::string> recentIdSet_;
     uint64_t nextNumber_ = 1;
     std::map<std::string, SlotWait> slotWaits_;  // by the id of the slot request
+    std::deque<SlotWait> uploadsWaiting_;          // in the order asked, so by deadline
 
     XmppFileShare fileShare_;  // after the queue: its completions post to it
     std::thread thread_;  // last: starts once the state above exists

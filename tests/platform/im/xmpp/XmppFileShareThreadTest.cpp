@@ -7,6 +7,7 @@
 #include "service/im/ProsodyServer.h"
 
 #include "platform/net/LocalServer.h"
+#include "support/HeldLink.h"
 #include "support/MainLoop.h"
 #include "support/Pictures.h"
 #include "support/SmallDisk.h"
@@ -60,6 +61,16 @@ bool finished(const std::shared_ptr<Outcome>& outcome)
         std::lock_guard lock(outcome->mutex);
         return outcome->done;
     });
+}
+
+// Whether the outcome is in once the transport has handled everything asked of it so far, and what
+// that posted on its thread.
+bool answeredAtOnce(XmppTransport& transport, const std::shared_ptr<Outcome>& outcome)
+{
+    transport.requestsUnderWay();
+    transport.requestsUnderWay();
+    std::lock_guard lock(outcome->mutex);
+    return outcome->done;
 }
 
 }  // namespace
@@ -191,6 +202,42 @@ void serveTrickle(LocalServer& local, const std::string& path, Gate& gate)
 // One slow address holds up no other: transfers run side by side, one that stops sending or sends a
 // byte now and then ends once less than a kilobyte came within the stall time, and one that never
 // ends stops at the cap. Only a whole body leaves a file.
+// A file sent while the connection is being made again waits for it, as a text does: it goes up once
+// the session is back, and fails, for a retry, only when the connection does not come back within
+// the bound of a send.
+TEST(XmppFileShareThreadTest, AnUploadDuringAReconnectionWaitsForTheConnection)
+{
+    TempDataFolder folder;
+    ProsodyServer server(folder.path() + "/prosody");
+    ASSERT_EQ(server.createAccount("alice", "secret"), std::nullopt);
+    ASSERT_EQ(server.start(), std::nullopt);
+    HeldLink link(server.port());
+    XmppParty alice(link.host());
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    std::string file = folder.path() + "/photo.jpg";
+    ASSERT_TRUE(ImAttachmentFiles::write(file, jpegPhoto(64, 48, 0, 0.8)));
+
+    // The link goes down and the app's resumption is held on its way: the app is reconnecting.
+    link.holdEach("<resume");
+    link.cut();
+    ASSERT_TRUE(waitForServer([&] { return link.held().find("<resume") != std::string::npos; }));
+    auto sent = upload(*alice.transport, file);
+    EXPECT_FALSE(answeredAtOnce(*alice.transport, sent)) << "waits for the connection";
+    link.release();
+    ASSERT_TRUE(finished(sent));
+    ASSERT_EQ(sent->error, std::nullopt) << sent->error->description;
+    EXPECT_TRUE(sent->url.starts_with("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/")) << sent->url;
+
+    alice.transport->setTimeBounds({.longestUnacknowledged = std::chrono::seconds(5)});
+    link.cut();
+    ASSERT_TRUE(waitForServer([&] { return link.held().find("<resume") != std::string::npos; }));
+    auto late = upload(*alice.transport, file);
+    EXPECT_FALSE(answeredAtOnce(*alice.transport, late)) << "waits for the connection";
+    ASSERT_TRUE(finished(late));
+    ASSERT_NE(late->error, std::nullopt);
+    EXPECT_EQ(late->error->code, ImError::ServerUnreachable) << late->error->description;
+}
+
 TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessOneStopsAtTheCap)
 {
     using namespace std::chrono_literals;
