@@ -95,8 +95,10 @@ ConsoleRooms::Outcome ConsoleRooms::afterAction(const std::string& done, Heard w
 ConsoleRooms::Outcome ConsoleRooms::waitForJoin(ChatViewController& chat)
 {
     listen();
+    // The overlay the chat keeps from its join, also once the join settled and took it down: what
+    // it showed does not hang on whether the room answered before this looks.
     const auto& overlay = chat.HUD();
-    std::string shown = overlay && overlay->isShowing() ? overlay->titleText() : "";
+    std::string shown = overlay ? overlay->titleText() : "";
     bool answered = RunLoop::main().spinUntil([&] { return !overlay || !overlay->isShowing(); }, limit_);
     std::string note = shown.empty() ? "" : "while joining, the screen showed \"" + shown + "\"";
     if (!answered)
