@@ -40,3 +40,13 @@ bool XmppLiveness::lost(Clock::time_point now) const
 {
     return awaitingSince_ && now - *awaitingSince_ >= bounds_.answerWait;
 }
+
+XmppLiveness::Clock::time_point XmppLiveness::nextChange(std::optional<Clock::time_point> waitingSince) const
+{
+    if (awaitingSince_)
+        return *awaitingSince_ + bounds_.answerWait;
+    Clock::time_point next = lastHeard_ + bounds_.quietBeforePing;
+    if (waitingSince)
+        next = std::min(next, std::max(*waitingSince, lastAnswer_) + bounds_.ackWaitBeforeRequest);
+    return next;
+}

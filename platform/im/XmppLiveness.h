@@ -50,6 +50,8 @@ public:
     Check due(Clock::time_point now, std::optional<Clock::time_point> waitingSince) const;
     // Whether an answer the server owes is late: the connection counts as lost.
     bool lost(Clock::time_point now) const;
+    // The first moment at which due() or lost() can change, given the same `waitingSince`.
+    Clock::time_point nextChange(std::optional<Clock::time_point> waitingSince) const;
 
 private:
     XmppTimeBounds bounds_;

@@ -2,6 +2,7 @@
 #include "platform/im/XmppRequests.h"
 #include "platform/im/XmppStanza.h"
 
+#include <algorithm>
 #include <strophe.h>
 
 using XmppStanza::attribute;
@@ -437,6 +438,18 @@ void XmppRooms::finishJoin(const std::string& roomId, std::optional<ImError> err
         rooms_.erase(found);
     if (done)
         done(room, error);
+}
+
+XmppRooms::Clock::time_point XmppRooms::nextExpiry() const
+{
+    auto next = Clock::time_point::max();
+    for (const auto& [roomId, room] : rooms_) {
+        if (room.joinDone || room.leaveDone || room.rejoining)
+            next = std::min(next, room.deadline);
+    }
+    for (const auto& [id, moderation] : moderations_)
+        next = std::min(next, moderation.deadline);
+    return next;
 }
 
 void XmppRooms::expire(Clock::time_point now)

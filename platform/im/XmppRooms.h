@@ -101,6 +101,8 @@ public:
     _xmpp_stanza_t* onPresence(_xmpp_ctx_t* ctx, _xmpp_stanza_t* presence, ImTransportDelegate* delegate);
     // Fails the joins and leaves that waited too long.
     void expire(Clock::time_point now);
+    // When expire() next has something to fail; Clock::time_point::max() when nothing waits.
+    Clock::time_point nextExpiry() const;
     // Fails everything under way and forgets every room: the account logged out.
     void clear(const ImError& error);
 

@@ -18,8 +18,11 @@
 #include <string_view>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <strophe.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using XmppStanza::attribute;
 using XmppStanza::addText;
@@ -48,6 +51,13 @@ constexpr size_t kRememberedAcknowledged = 1024;
 // The longest id (origin-id or stanza id) taken as it is; a longer one is a hostile peer's.
 constexpr size_t kMaxIdBytes = 256;
 constexpr std::chrono::seconds kLongestReconnectPause{5};
+// The longest the transport's thread waits for libstrophe's own timers, which it cannot see: they
+// count seconds (a connection attempt, a handshake step, a close), so a tenth is nothing.
+constexpr std::chrono::milliseconds kLibraryTimerStep{100};
+// The longest single sleep: keeps the wait's arithmetic far from overflow.
+constexpr std::chrono::milliseconds kLongestSleep{std::chrono::hours(1)};
+// libstrophe takes 4 KiB a turn and a TLS record holds up to 16 KiB: the turns that take the rest.
+constexpr int kDrainTurns = 3;
 // How far ahead of the server's clock a sender's may be before its time counts as made up.
 constexpr int64_t kClockSkewMs = 60 * 1000;
 
@@ -92,6 +102,14 @@ std::string fallbackText(const ImMessage& message)
 }
 
 std::once_flag initialized;
+
+// Whether a write to `socket` would go at once; a socket whose buffer is full has made libstrophe
+// keep the rest of what it had to send.
+bool writable(int socket)
+{
+    pollfd check{socket, POLLOUT, 0};
+    return ::poll(&check, 1, 0) == 1 && (check.revents & POLLOUT);
+}
 
 // libstrophe writes to its socket with a plain send(): a server that hangs up while a stanza is on
 // its way would end the whole program with SIGPIPE instead of failing that write, which the
@@ -179,6 +197,10 @@ struct XmppCallbacks {
         if (level != XMPP_LEVEL_DEBUG)
             return;
         auto* self = static_cast<XmppTransport*>(userdata);
+        // libstrophe writes its queue at the start of a turn: what it queues later in the turn
+        // (verbose log level 1 names each) needs another.
+        if (std::strncmp(message, "Q_ADD: ", 7) == 0)
+            self->queued_ = true;
         // The acknowledgements libstrophe asks for while a resumption is checked.
         if (self->syncing_ && std::strncmp(message, "SENT: <r ", 9) == 0)
             ++self->syncRequests_;
@@ -210,8 +232,10 @@ struct XmppCallbacks {
     // second waits for the server's delayed TCP acknowledgement of the first (tens of milliseconds).
     static int socketOptions(xmpp_conn_t* conn, void* socket)
     {
-        if (threadsTransport)
+        if (threadsTransport) {
             threadsTransport->socket_ = *static_cast<int*>(socket);
+            threadsTransport->sockets_[conn] = *static_cast<int*>(socket);
+        }
         int on = 1;
         setsockopt(*static_cast<int*>(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         return xmpp_sockopt_cb_keepalive(conn, socket);
@@ -228,6 +252,7 @@ XmppTransport::XmppTransport(std::string host, std::string domain)
     : host_(host.substr(0, host.rfind(':'))),
       port_(host.rfind(':') == std::string::npos ? 5222 : (unsigned short)std::atoi(host.c_str() + host.rfind(':') + 1)),
       domain_(std::move(domain)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       rooms_(domain_)
 {
     std::call_once(initialized, [] {
@@ -243,7 +268,16 @@ XmppTransport::~XmppTransport()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    wake();
     thread_.join();
+    ::close(wakeFd_);
+}
+
+void XmppTransport::wake()
+{
+    uint64_t one = 1;
+    // A full counter (never reached) or an interrupted write still leaves the descriptor readable.
+    [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
 void XmppTransport::post(std::function<void()> task)
@@ -252,7 +286,7 @@ void XmppTransport::post(std::function<void()> task)
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
     }
-    wake_.notify_one();
+    wake();
 }
 
 void XmppTransport::runOnThread(const std::function<void()>& task)
@@ -274,6 +308,7 @@ void XmppTransport::run()
     threadsTransport = this;
     xmpp_log_t log{XmppCallbacks::log, this};
     ctx_ = xmpp_ctx_new(nullptr, &log);
+    xmpp_ctx_set_verbosity(ctx_, 1);
     while (true) {
         std::deque<std::function<void()>> tasks;
         bool stopping;
@@ -286,19 +321,17 @@ void XmppTransport::run()
             task();
         if (stopping && tasks.empty())
             break;
-        checkDeadlines();
-        // Only what is ready is done under the lock; the wait for the socket (at most this long, and
-        // posted work waits as long too) is not, so that other transports are not held up by it.
+        // What the tasks queued goes out in this turn; what libstrophe's own handlers queue in it
+        // (answers, acknowledgements, the log-in's next step) waits for the next, which is asked
+        // for at once through the socket's readiness to write.
+        queued_ = false;
         {
             std::lock_guard work(libstropheWork());
             xmpp_run_once(ctx_, 0);
         }
         releaseRetired();
-        if (tasks.empty()) {
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, conn_ ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20),
-                           [this] { return stopping_ || !tasks_.empty(); });
-        }
+        checkDeadlines();
+        waitForWork();
     }
     phase_ = Phase::LoggedOut;
     dropConnection();
@@ -308,6 +341,79 @@ void XmppTransport::run()
     releaseRetired();
     xmpp_ctx_free(ctx_);
     ctx_ = nullptr;
+}
+
+void XmppTransport::waitForWork()
+{
+    std::vector<pollfd> ready{{wakeFd_, POLLIN, 0}};
+    std::vector<xmpp_conn_t*> watched;
+    bool libraryTimers = false;
+    for (xmpp_conn_t* conn : {conn_, probe_, closing_}) {
+        auto socket = sockets_.find(conn);
+        if (!conn || socket == sockets_.end() || xmpp_conn_is_disconnected(conn))
+            continue;
+        short events = POLLIN;
+        if (xmpp_conn_is_connecting(conn) || queued_ || xmpp_conn_send_queue_len(conn) > 0 || !writable(socket->second))
+            events |= POLLOUT;
+        ready.push_back({socket->second, events, 0});
+        watched.push_back(conn);
+        // libstrophe keeps timers of its own (a connection attempt, the handshake's steps, a
+        // close) from its connect until the session; none while a session runs.
+        libraryTimers |= conn != conn_ || !sessionUp_;
+    }
+    auto now = Clock::now();
+    auto until = nextDeadline();
+    if (libraryTimers)
+        until = std::min(until, now + kLibraryTimerStep);
+    int timeout = -1;
+    if (drainTurns_ > 0) {
+        --drainTurns_;
+        timeout = 0;
+    } else if (until != Clock::time_point::max()) {
+        // Rounded up: a deadline a fraction of a millisecond away is slept to, not spun to.
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration::zero()));
+        timeout = int(std::min<std::chrono::milliseconds::rep>(wait.count(), kLongestSleep.count()));
+    }
+    if (::poll(ready.data(), ready.size(), timeout) <= 0)
+        return;
+    if (ready[0].revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] ssize_t drained = ::read(wakeFd_, &count, sizeof count);
+    }
+    // libstrophe reads a few kilobytes a turn: the rest of a TLS record it has decrypted shows on no
+    // socket, so a secured connection that had something to read gets the turns to take it all.
+    for (size_t i = 0; i < watched.size(); ++i) {
+        if ((ready[i + 1].revents & POLLIN) && xmpp_conn_is_secured(watched[i]))
+            drainTurns_ = kDrainTurns;
+    }
+}
+
+XmppTransport::Clock::time_point XmppTransport::nextDeadline() const
+{
+    auto next = Clock::time_point::max();
+    auto take = [&next](Clock::time_point at) { next = std::min(next, at); };
+    if (probe_)
+        take(probeDeadline_);
+    if (phase_ == Phase::LoggingIn)
+        take(loginDeadline_);
+    if (phase_ == Phase::Reconnecting && !conn_ && !probe_)
+        take(reconnectAt_);
+    if (!unacknowledged_.empty())
+        take(unacknowledged_.front().sentAt + bounds_.longestUnacknowledged);
+    if (!waitingForRooms_.empty())
+        take(waitingForRooms_.front().sentAt + bounds_.longestUnacknowledged);
+    if (conn_ && (phase_ == Phase::LoggedIn || phase_ == Phase::Reconnecting)) {
+        std::optional<Clock::time_point> waitingSince;
+        if (!unacknowledged_.empty() && unacknowledged_.front().sequence != 0)
+            waitingSince = unacknowledged_.front().transmittedAt;
+        take(liveness_.nextChange(waitingSince));
+    }
+    take(rooms_.nextExpiry());
+    for (const auto& [id, wait] : slotWaits_)
+        take(wait.deadline);
+    if (!uploadsWaiting_.empty())
+        take(uploadsWaiting_.front().deadline);
+    return next;
 }
 
 void XmppTransport::setDelegate(ImTransportDelegate* delegate)
@@ -490,8 +596,10 @@ void XmppTransport::closeConnection()
 void XmppTransport::releaseRetired()
 {
     // Never inside one of the connection's own callbacks: libstrophe still uses it on the way out.
-    for (xmpp_conn_t* conn : retired_)
+    for (xmpp_conn_t* conn : retired_) {
+        sockets_.erase(conn);
         xmpp_conn_release(conn);
+    }
     retired_.clear();
 }
 

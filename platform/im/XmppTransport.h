@@ -105,7 +105,9 @@
 //
 // Ownership: shared by the client (std::shared_ptr). Threads: one thread of its own runs
 // libstrophe's event loop and owns every libstrophe object; calls from any thread post work to it,
-// and every completion and delegate call runs on it, in order.
+// and every completion and delegate call runs on it, in order. The thread sleeps until a socket of
+// its connections has something, work is posted (a wake-up descriptor) or the next deadline comes:
+// an idle connection costs nothing.
 
 #include "platform/im/ImTransport.h"
 #include "platform/im/XmppArchive.h"
@@ -115,7 +117,6 @@
 #include "platform/im/XmppRooms.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -201,9 +202,14 @@ private:
     friend struct XmppCallbacks;  // libstrophe's C callbacks, which land in the members below
 
     void post(std::function<void()> task);
+    void wake();
     // Runs `task` on the transport's thread and waits for it (at once when called there).
     void runOnThread(const std::function<void()>& task);
     void run();
+    // Sleeps until a connection's socket is ready, work is posted or the next deadline comes.
+    void waitForWork();
+    // The first of the transport's deadlines; Clock::time_point::max() when none is set.
+    Clock::time_point nextDeadline() const;
     // On the transport's thread:
     void connect();
     void startProbe();
@@ -216,6 +222,7 @@ private:
     // Drops the connection and waits, at most kLogoutTimeout, for the server to end the session.
     void closeConnection();
     void releaseRetired();
+    // Every deadline this acts on is one nextDeadline() gives: the thread sleeps until the first.
     void checkDeadlines();
     void onProgress();  // something came from the server
     void onConnected();
@@ -308,9 +315,9 @@ private:
     const std::string domain_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
+    const int wakeFd_;  // an eventfd: posting work writes to it, the thread sleeps on it too
 
     // The transport's thread only
     _xmpp_ctx_t* ctx_ = nullptr;
@@ -333,6 +340,9 @@ private:
     // Stream management across connections: libstrophe's state of the last session, to resume it.
     _xmpp_sm_t* smState_ = nullptr;
     int socket_ = -1;
+    std::map<_xmpp_conn_t*, int> sockets_;  // each connection's socket, as libstrophe made it
+    bool queued_ = false;  // libstrophe queued something to send since its last turn began
+    int drainTurns_ = 0;   // turns to run at once for what a TLS layer holds decrypted
     _xmpp_conn_t* probe_ = nullptr;  // a bare stream that shows the server answers, before a resumption
     Clock::time_point probeDeadline_;  // the current connection's, once libstrophe made it
     bool sessionUp_ = false;  // the current connection has its session (new or resumed)
