@@ -481,9 +481,9 @@ std::shared_ptr<ImMessage> ImHistoryStore::readMessage(sqlite3_stmt* statement)
         state.readLocally = sqlite3_column_int64(statement, 9) != 0;
         state.readAcknowledged = sqlite3_column_int64(statement, 10) != 0;
         state.deliverAcknowledged = sqlite3_column_int64(statement, 11) != 0;
-        if (sqlite3_column_type(statement, 12) != SQLITE_NULL)
-            state.extension = Value::fromJson(columnText(statement, 12));
     });
+    if (sqlite3_column_type(statement, 12) != SQLITE_NULL)
+        message->setStoredExtension(columnText(statement, 12));
     message->setArrival(sqlite3_column_int64(statement, 15));
     if (sqlite3_column_type(statement, 16) != SQLITE_NULL)
         message->setWireId(columnText(statement, 16));
@@ -619,7 +619,7 @@ std::string ImHistoryStore::pageQueryPlan()
 
 void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& message)
 {
-    ImMessage::State state = message.state();
+    auto [state, extension] = message.stateForStoring();
     bindText(statement, 1, message.id());
     bindText(statement, 2, message.conversationId());
     sqlite3_bind_int64(statement, 3, message.chatType());
@@ -632,10 +632,10 @@ void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& messa
     sqlite3_bind_int(statement, 10, state.readLocally ? 1 : 0);
     sqlite3_bind_int(statement, 11, state.readAcknowledged ? 1 : 0);
     sqlite3_bind_int(statement, 12, state.deliverAcknowledged ? 1 : 0);
-    if (state.extension.isNil())
+    if (!extension)
         sqlite3_bind_null(statement, 13);
     else
-        bindText(statement, 13, state.extension.toJson());
+        bindText(statement, 13, *extension);
     bindBodies(statement, 14, message.bodies());
     if (message.wireId() == message.id())
         sqlite3_bind_null(statement, 16);

@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The kind of conversation: 0 a single chat, 1 a group, 2 a chat room.
@@ -103,16 +105,22 @@ public:
     State state() const;  // a snapshot
     void updateState(const std::function<void(State&)>& change);
 
-    ImDeliveryState delivery() const { return state().delivery; }
+    ImDeliveryState delivery() const { return field(&State::delivery); }
     void setDelivery(ImDeliveryState delivery) { updateState([&](State& s) { s.delivery = delivery; }); }
-    bool readLocally() const { return state().readLocally; }
+    bool readLocally() const { return field(&State::readLocally); }
     void setReadLocally(bool read) { updateState([&](State& s) { s.readLocally = read; }); }
-    bool readAcknowledged() const { return state().readAcknowledged; }
+    bool readAcknowledged() const { return field(&State::readAcknowledged); }
     void setReadAcknowledged(bool value) { updateState([&](State& s) { s.readAcknowledged = value; }); }
-    bool deliverAcknowledged() const { return state().deliverAcknowledged; }
+    bool deliverAcknowledged() const { return field(&State::deliverAcknowledged); }
     void setDeliverAcknowledged(bool value) { updateState([&](State& s) { s.deliverAcknowledged = value; }); }
     Value extension() const { return state().extension; }
-    void setExtension(Value extension) { updateState([&](State& s) { s.extension = std::move(extension); }); }
+    void setExtension(Value extension);
+    // The extension as a store keeps it, JSON text (none: nil), read into a dictionary only when
+    // something asks for it: a page of history shows most of its messages without asking.
+    void setStoredExtension(std::optional<std::string> json);
+    // The state to store: a snapshot without the extension, and the extension as JSON text (none
+    // for nil), unread when nothing read it.
+    std::pair<State, std::optional<std::string>> stateForStoring() const;
     // Stores the current extension with the stored message; false when the message is not stored
     // (never sent, received or stored through the client) or the store could not write it.
     bool saveExtension() const;
@@ -133,7 +141,16 @@ private:
     bool markable_ = false;
     std::vector<std::shared_ptr<ImMessageBody>> bodies_;
 
+    template <typename T> T field(T State::*member) const
+    {
+        std::lock_guard lock(mutex_);
+        return state_.*member;
+    }
+    // Under mutex_: reads the stored extension into state_ once something asks for it.
+    void readStoredExtension() const;
+
     mutable std::mutex mutex_;
-    State state_;
+    mutable State state_;
+    mutable std::optional<std::string> storedExtension_;  // not read yet
     ExtensionSaver extensionSaver_;
 };

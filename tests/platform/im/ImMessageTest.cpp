@@ -114,6 +114,35 @@ TEST(ImMessageTest, SaveExtensionWritesThroughTheSaverOnlyWhenStored)
     EXPECT_EQ(saved[0], (std::pair<std::string, Value>{"m1", Value::dictionary({{"isPlayed", true}})}));
 }
 
+// A stored extension is read when something asks: every road that reads it sees it, a change of
+// the state leaves it as stored, and one replaced goes to the store as replaced.
+TEST(ImMessageTest, AStoredExtensionIsReadWhenAskedAndStoredBackAsItWas)
+{
+    const std::string stored = R"({"weichat":{"agent":{"userNickname":"小王"}}})";
+    const Value read = Value::fromJson(stored);
+    ImMessage message("peer", {std::make_shared<ImTextBody>("x")});
+    message.setStoredExtension(stored);
+    message.setDelivery(ImDeliveryState::Delivered);
+    EXPECT_EQ(message.stateForStoring().second, stored) << "unread, it goes back as the store had it";
+
+    bool sawIt = false;
+    message.updateState([&](ImMessage::State& state) { sawIt = state.extension == read; });
+    EXPECT_TRUE(sawIt) << "a change of the state sees the stored extension (a voice must not take it for none)";
+    EXPECT_EQ(message.extension(), read);
+    EXPECT_EQ(message.state().extension, read);
+    EXPECT_EQ(message.clone()->extension(), read);
+    EXPECT_EQ(message.delivery(), ImDeliveryState::Delivered);
+
+    ImMessage unread("peer", {std::make_shared<ImTextBody>("x")});
+    unread.setStoredExtension(stored);
+    EXPECT_EQ(unread.clone()->extension(), read) << "a copy made before any read reads it too";
+    unread.setExtension(Value::dictionary({{"isPlayed", true}}));
+    EXPECT_EQ(unread.stateForStoring().second, R"({"isPlayed":true})");
+    unread.setStoredExtension(std::nullopt);
+    EXPECT_EQ(unread.stateForStoring().second, std::nullopt) << "none stored, none read";
+    EXPECT_TRUE(unread.extension().isNil());
+}
+
 TEST(ImMessageTest, StateChangesFromAnotherThreadAreSafe)
 {
     auto message = std::make_shared<ImMessage>("peer", std::vector<std::shared_ptr<ImMessageBody>>{
