@@ -5,6 +5,7 @@
 #include "app/home/HomePageViewController.h"
 #include "core/store/StorageCenter.h"
 #include "core/store/UserInfoModel.h"
+#include "chat/cells/ChatImageBubbleView.h"
 #include "chat/cells/ChatTextBubbleView.h"
 #include "chat/cells/ChatViewCell.h"
 #include "chat/screen/ChatViewController.h"
@@ -463,12 +464,12 @@ void Console::addOutsideCommands()
     add("bubble", "S R | TEXT",
         "tap a chat message's picture, movie, place or voice (row S R, or the newest row showing TEXT, "
         "e.g. [video])",
-        media(ConsoleMedia::tapBubble));
+        [](const std::string& arguments) { return touchBubble(arguments, false); });
     add("press-picture", "S R | TEXT",
         "hold a chat message's picture for 0.2 s (row S R, or the newest row showing TEXT): the app makes "
         "this press but puts it on no view (holding a row shows the chat's menu), so only this command "
         "reaches it; the alert offers 保存图片到手机相册 (into the photo album, see `album`) or 取消",
-        media(ConsoleMedia::pressPicture));
+        [](const std::string& arguments) { return touchBubble(arguments, true); });
     add("record", "SECONDS [FILE | cancel]",
         "hold to talk in the open chat for SECONDS (0.1 to 60) and let go: the recording is sent (under "
         "a second it is too short); the microphone hears the WAV FILE, else silence; cancel drags off the "
@@ -723,6 +724,16 @@ Console::Answer Console::tapCovered(UIView& view, const std::string& what)
     return screenAfterwards(what + " is under " + (cover.empty() ? "something else" : cover) + ", which took the touch");
 }
 
+std::optional<Console::Answer> Console::takenByCover(UIView& view, const std::string& what, Gesture gesture)
+{
+    if (!ConsoleScreen::coveredByOverlay(view))
+        return std::nullopt;
+    std::string cover = ConsoleScreen::whatCovers(view);
+    if (gesture.seconds > 0)
+        SimulatedUser().longPress(&view, gesture.seconds);
+    return screenAfterwards(what + " is under " + cover + ", which took the " + gesture.name);
+}
+
 Console::Answer Console::tapLink(const std::string& text)
 {
     SimulatedUser user;
@@ -732,6 +743,15 @@ Console::Answer Console::tapLink(const std::string& text)
     window->layoutIfNeeded();
     LinkInBubble link;
     findLink(*window, text, link);
+    // Under the share sheet, an alert or an overlay the finger lands on that, and the list it would
+    // drag stays where it is.
+    if (link.bubble) {
+        if (std::optional<Answer> taken = takenByCover(*link.bubble, "the link with \"" + text + "\"", kTouch))
+            return *taken;
+    } else if (UIScrollView* list = ConsoleScreen::frontmostList(); list && ConsoleScreen::coveredByOverlay(*list)) {
+        return error("no chat message in sight shows a link with \"" + text + "\", and the list is under " +
+                     ConsoleScreen::whatCovers(*list) + ", which would take the drag");
+    }
     if (!link.bubble && scrollMessageWithLinkIntoView(user, text)) {
         ConsoleScreen::settle();
         window->layoutIfNeeded();
@@ -789,20 +809,28 @@ UITableViewCell* Console::findRow(const std::string& arguments, std::string& pro
         problem = "there is no list on the screen";
         return nullptr;
     }
+    // A finger cannot drag a list that something lies over: only the rows in sight are at hand.
+    bool covered = ConsoleScreen::coveredByOverlay(*table);
     UITableViewCell* cell = nullptr;
-    if (auto path = indexPath(arguments)) {
+    std::optional<NSIndexPath> path = indexPath(arguments);
+    if (path) {
         if (path->section < 0 || path->section >= table->numberOfSections() || path->row < 0 ||
             path->row >= table->numberOfRowsInSection(path->section)) {
             problem = "no row " + arguments + ": " + rowCounts(*table);
             return nullptr;
         }
-        table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::Middle, false);
-        table->layoutIfNeeded();
+        if (!covered) {
+            table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::Middle, false);
+            table->layoutIfNeeded();
+        }
         cell = table->cellForRowAtIndexPath(*path).get();
     } else {
-        cell = ConsoleScreen::rowShowing(*table, arguments);
+        cell = covered ? ConsoleScreen::shownRowShowing(*table, arguments) : ConsoleScreen::rowShowing(*table, arguments);
     }
-    if (!cell)
+    if (!cell && covered)
+        problem = (path ? "row " + arguments + " is out of sight" : "no row in sight shows \"" + arguments + "\"") +
+                  ", and the list is under " + ConsoleScreen::whatCovers(*table) + ", which would take the drag";
+    else if (!cell)
         problem = "no row of the list shows \"" + arguments + "\" (`end` loads more)";
     return cell;
 }
@@ -813,8 +841,8 @@ Console::Answer Console::tapRow(const std::string& arguments)
     UITableViewCell* cell = findRow(arguments, problem);
     if (!cell)
         return error(problem);
-    if (ConsoleScreen::coveredByOverlay(*cell))
-        return tapCovered(*cell, "the row");
+    if (std::optional<Answer> taken = takenByCover(*cell, "the row", kTouch))
+        return *taken;
     if (!SimulatedUser().tap(cell))
         return error("a touch in the middle of the row reaches something else; tap a text of the row instead");
     return screenAfterwards();
@@ -826,19 +854,34 @@ Console::Answer Console::pressRow(const std::string& arguments)
     UITableViewCell* cell = findRow(arguments, problem);
     if (!cell)
         return error(problem);
-    if (std::string cover = ConsoleScreen::whatCovers(*cell); ConsoleScreen::coveredByOverlay(*cell)) {
-        SimulatedUser().longPress(cell);
-        return screenAfterwards("the row is under " + cover + ", which took the press");
-    }
+    if (std::optional<Answer> taken = takenByCover(*cell, "the row", kPress))
+        return *taken;
     if (!SimulatedUser().longPress(cell))
         return error("a press in the middle of the row reaches something else");
+    return screenAfterwards();
+}
+
+Console::Answer Console::touchBubble(const std::string& arguments, bool pressPicture)
+{
+    std::string problem;
+    ChatBaseBubbleView* bubble = ConsoleMedia::chatBubble(arguments, problem);
+    if (!bubble)
+        return error(problem);
+    if (!pressPicture)
+        return tapCovered(*bubble, "the message's bubble");
+    auto* picture = dynamic_cast<ChatImageBubbleView*>(bubble);
+    if (!picture)
+        return error("the message of row " + arguments + " shows no picture");
+    if (std::optional<Answer> taken = takenByCover(*picture, "the picture", {"press", 0.2}))
+        return *taken;
+    ConsoleMedia::holdPicture(*picture);
     return screenAfterwards();
 }
 
 Console::Answer Console::selectTab(const std::string& arguments)
 {
     SimulatedUser user;
-    UITabBarController* tabs = user.visibleTabBarController();
+    UITabBarController* tabs = ConsoleScreen::shownTabs();
     if (!tabs)
         return error("there are no tabs on the screen");
     const auto& items = tabs->tabBar().items();
@@ -853,6 +896,9 @@ Console::Answer Console::selectTab(const std::string& arguments)
         return error("there are " + std::to_string(items.size()) + " tabs, numbered from 0");
     if (tabs->tabBar().isHidden() || !tabs->tabBar().isVisibleOnScreen())
         return error("this screen hides the tabs: go `back` until they show, then select the tab");
+    std::string what = "the tab \"" + items[size_t(*index)]->title() + "\"";
+    if (std::optional<Answer> taken = takenByCover(tabs->tabBar(), what, kTouch))
+        return *taken;
     if (!user.selectTab(*index))
         return error("the tab did not take the touch");
     return screenAfterwards();
@@ -900,11 +946,10 @@ Console::Answer Console::tapBarButton(const std::string& arguments)
     std::optional<long> index = number.empty() ? std::optional<long>(0) : wholeNumber(number);
     if ((side != "left" && side != "right") || !index || !extra.empty())
         return error("`bar` takes left or right, and the button's number from 0");
-    SimulatedUser user;
-    bool tapped = side == "left" ? user.tapLeftBarItem(*index) : user.tapRightBarItem(*index);
-    if (!tapped)
+    UIView* button = ConsoleScreen::barButton(side == "right", *index);
+    if (!button)
         return error("the bar has no " + side + " button " + std::to_string(*index));
-    return screenAfterwards();
+    return tapCovered(*button, "the bar's " + side + " button " + std::to_string(*index));
 }
 
 Console::Answer Console::pullToRefresh()
@@ -912,6 +957,8 @@ Console::Answer Console::pullToRefresh()
     UIScrollView* list = ConsoleScreen::frontmostList();
     if (!list)
         return error("there is no list on the screen");
+    if (std::optional<Answer> taken = takenByCover(*list, "the list", kDrag))
+        return *taken;
     SimulatedUser().pullDown(list, PullRefreshHeader::kHeight + 20);
     return screenAfterwards();
 }
@@ -923,6 +970,8 @@ Console::Answer Console::swipe(const std::string& direction)
     UIScrollView* pager = ConsoleScreen::frontmostPager();
     if (!pager)
         return error("nothing on the screen pages sideways");
+    if (std::optional<Answer> taken = takenByCover(*pager, "the pages", kDrag))
+        return *taken;
     double width = pager->bounds().width();
     CGPoint offset = pager->contentOffset();
     SimulatedUser().scroll(pager, {offset.x + (direction == "left" ? width : -width), offset.y});
@@ -934,6 +983,8 @@ Console::Answer Console::scrollToEnd()
     UIScrollView* list = ConsoleScreen::frontmostList();
     if (!list)
         return error("there is no list on the screen");
+    if (std::optional<Answer> taken = takenByCover(*list, "the list", kDrag))
+        return *taken;
     SimulatedUser().scrollToEnd(list, LoadMoreFooter::kHeight);
     return screenAfterwards();
 }

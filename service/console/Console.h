@@ -109,6 +109,19 @@ private:
     // Taps `view`, named `what` to the person; when something covers it, that takes the touch, as on
     // the phone, and the answer says so above the screen.
     static Answer tapCovered(UIView& view, const std::string& what);
+    // A finger's gesture on the screen, as the answer names it; a drag (held 0 s) moves nothing under
+    // a cover.
+    struct Gesture {
+        const char* name;
+        double seconds;
+    };
+    static constexpr Gesture kTouch{"touch", 0.1};
+    static constexpr Gesture kPress{"press", 1.0};
+    static constexpr Gesture kDrag{"drag", 0};
+    // When the share sheet, an alert or an overlay lies over `view`, the finger meant for it lands on
+    // that: the gesture goes there, and the answer says so above the screen. None when nothing of the
+    // kind covers `view`.
+    static std::optional<Answer> takenByCover(UIView& view, const std::string& what, Gesture gesture);
     // Whether the page shows an element of one of these kinds with this id or text.
     static bool pageOffers(WebContentView& page, const std::string& idOrLabel, std::initializer_list<WebVisibleItem::Kind> kinds);
     static Answer tapLink(const std::string& text);
@@ -116,6 +129,8 @@ private:
     static UITableViewCell* findRow(const std::string& arguments, std::string& problem);
     static Answer tapRow(const std::string& arguments);
     static Answer pressRow(const std::string& arguments);
+    // Taps or holds (the picture's save offer) the bubble of a chat message.
+    static Answer touchBubble(const std::string& arguments, bool pressPicture);
     static Answer selectTab(const std::string& arguments);
     // Taps the retry mark of the newest failed message shown (showing `text`, when given).
     static Answer retryMessage(const std::string& text);

@@ -81,47 +81,30 @@ std::optional<NSIndexPath> rowNumbers(const std::string& text)
     return NSIndexPath::indexPathForRow(row, section);
 }
 
-ChatViewBaseCell* chatRowAt(UITableView& table, NSIndexPath path)
+ChatViewBaseCell* chatRowAt(UITableView& table, NSIndexPath path, bool mayScroll)
 {
     if (path.section < 0 || path.section >= table.numberOfSections() || path.row < 0 ||
         path.row >= table.numberOfRowsInSection(path.section))
         return nullptr;
-    table.scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
-    table.layoutIfNeeded();
+    if (mayScroll) {
+        table.scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
+        table.layoutIfNeeded();
+    }
     return dynamic_cast<ChatViewBaseCell*>(table.cellForRowAtIndexPath(path).get());
 }
 
-// The newest message row whose line shows `text`, scrolled into sight; null when none does.
-ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& text)
+// The newest message row whose line shows `text`, scrolled into sight when `mayScroll`; null when
+// none does.
+ChatViewBaseCell* newestChatRowShowing(UITableView& table, const std::string& text, bool mayScroll)
 {
     for (long section = table.numberOfSections() - 1; section >= 0; --section) {
         for (long row = table.numberOfRowsInSection(section) - 1; row >= 0; --row) {
-            ChatViewBaseCell* cell = chatRowAt(table, NSIndexPath::indexPathForRow(row, section));
+            ChatViewBaseCell* cell = chatRowAt(table, NSIndexPath::indexPathForRow(row, section), mayScroll);
             if (cell && cell->messageModel() && cell->seenText().find(text) != std::string::npos)
                 return cell;
         }
     }
     return nullptr;
-}
-
-// The bubble of the chat message that `arguments` names ("S R", or a text its row shows), scrolled
-// into sight; null with the problem for the person.
-ChatBaseBubbleView* chatBubbleFor(const std::string& arguments, std::string& problem)
-{
-    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
-    if (!table) {
-        problem = "there is no list on the screen";
-        return nullptr;
-    }
-    std::optional<NSIndexPath> path = rowNumbers(arguments);
-    ChatViewBaseCell* cell = path ? chatRowAt(*table, *path) : newestChatRowShowing(*table, arguments);
-    if (!cell || !cell->messageModel()) {
-        problem = "no chat message " + std::string(path ? "is row " : "shows ") + arguments;
-        return nullptr;
-    }
-    if (!cell->bubbleView())
-        problem = "the message of row " + arguments + " has no bubble";
-    return cell->bubbleView().get();
 }
 
 // The chat screen on top of the tab shown; null with the problem for the person.
@@ -187,31 +170,34 @@ std::string ConsoleMedia::pick(const std::string& arguments)
 }
 
 
-std::string ConsoleMedia::tapBubble(const std::string& arguments)
+ChatBaseBubbleView* ConsoleMedia::chatBubble(const std::string& arguments, std::string& problem)
 {
-    std::string problem;
-    ChatBaseBubbleView* bubble = chatBubbleFor(arguments, problem);
-    if (!bubble)
-        return problem;
-    if (!SimulatedUser().tap(bubble))
-        return "the message's bubble is covered by something else";
-    return {};
+    auto* table = dynamic_cast<UITableView*>(ConsoleScreen::frontmostList());
+    if (!table) {
+        problem = "there is no list on the screen";
+        return nullptr;
+    }
+    // A finger cannot drag a list that something lies over.
+    bool covered = ConsoleScreen::coveredByOverlay(*table);
+    std::optional<NSIndexPath> path = rowNumbers(arguments);
+    ChatViewBaseCell* cell = path ? chatRowAt(*table, *path, !covered) : newestChatRowShowing(*table, arguments, !covered);
+    if (!cell || !cell->messageModel()) {
+        problem = "no chat message " + std::string(covered ? "in sight " : "") + (path ? "is row " : "shows ") + arguments;
+        if (covered)
+            problem += ": the list is under " + ConsoleScreen::whatCovers(*table) + ", which would take the drag";
+        return nullptr;
+    }
+    if (!cell->bubbleView())
+        problem = "the message of row " + arguments + " has no bubble";
+    return cell->bubbleView().get();
 }
 
-std::string ConsoleMedia::pressPicture(const std::string& arguments)
+void ConsoleMedia::holdPicture(ChatImageBubbleView& picture)
 {
-    std::string problem;
-    ChatBaseBubbleView* bubble = chatBubbleFor(arguments, problem);
-    if (!bubble)
-        return problem;
-    auto* picture = dynamic_cast<ChatImageBubbleView*>(bubble);
-    if (!picture)
-        return "the message of row " + arguments + " shows no picture";
     // The app puts this press on no view: it is fired where a finger would hold the picture.
-    CGPoint middle = picture->convertPointToView(picture->bounds().center(), nullptr);
-    picture->saveImagePress()->recognize(UIGestureRecognizerState::Began, middle);
-    picture->saveImagePress()->recognize(UIGestureRecognizerState::Ended, middle);
-    return {};
+    CGPoint middle = picture.convertPointToView(picture.bounds().center(), nullptr);
+    picture.saveImagePress()->recognize(UIGestureRecognizerState::Began, middle);
+    picture.saveImagePress()->recognize(UIGestureRecognizerState::Ended, middle);
 }
 
 std::string ConsoleMedia::album()

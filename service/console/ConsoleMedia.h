@@ -12,6 +12,9 @@
 
 #include <string>
 
+class ChatBaseBubbleView;
+class ChatImageBubbleView;
+
 class ConsoleMedia {
 public:
     // Each returns what went wrong for the person to read; empty when it was done. Left empty, the
@@ -23,13 +26,15 @@ public:
                                        const std::string& arguments);
     // "photo FILE" or "camera FILE": the file chosen in the picker on the screen; "cancel" closes it.
     static std::string pick(const std::string& arguments);
-    // Taps the content of a chat message, in the middle of its bubble (a movie's play button): the
-    // row "S R" of the chat's list, or the newest row whose line shows the text ("[video]", an
-    // address, "7'").
-    static std::string tapBubble(const std::string& arguments);
-    // Holds the picture of a chat message (named as for tapBubble) for its save offer: the press the
-    // picture's bubble makes but the app puts on no view.
-    static std::string pressPicture(const std::string& arguments);
+    // The bubble of a chat message, whose middle a tap on its content touches (a movie's play
+    // button): the row "S R" of the chat's list, or the newest row whose line shows the text
+    // ("[video]", an address, "7'"), scrolled into sight; under the share sheet, an alert or an
+    // overlay, which take the drag, only a row in sight. Null, with the problem for the person, when
+    // there is none.
+    static ChatBaseBubbleView* chatBubble(const std::string& arguments, std::string& problem);
+    // Holds the picture for its save offer: the press the picture's bubble makes but the app puts on
+    // no view.
+    static void holdPicture(ChatImageBubbleView& picture);
     // The pictures saved in the photo album, for the person to read.
     static std::string album();
 

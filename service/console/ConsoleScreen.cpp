@@ -15,6 +15,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPasteboard.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWindow.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -340,9 +342,41 @@ UITableViewCell* ConsoleScreen::rowShowing(UITableView& table, const std::string
     return nullptr;
 }
 
+namespace {
+
+// The screen shown: the one under the alerts presented over it.
+UIViewController* screenUnderAlerts()
+{
+    UIViewController* visible = SimulatedUser().visibleViewController();
+    while (auto* alert = dynamic_cast<UIAlertController*>(visible)) {
+        visible = alert->presentingViewController();
+        while (visible && visible->shownChildViewController())
+            visible = visible->shownChildViewController();
+    }
+    return visible;
+}
+
+} // namespace
+
+UINavigationController* ConsoleScreen::shownNavigation()
+{
+    UIViewController* screen = screenUnderAlerts();
+    if (auto* navigation = dynamic_cast<UINavigationController*>(screen))
+        return navigation;
+    return screen ? screen->navigationController() : nullptr;
+}
+
+UITabBarController* ConsoleScreen::shownTabs()
+{
+    UIViewController* screen = screenUnderAlerts();
+    if (auto* tabs = dynamic_cast<UITabBarController*>(screen))
+        return tabs;
+    return screen ? screen->tabBarController() : nullptr;
+}
+
 UIView* ConsoleScreen::backButton()
 {
-    UINavigationController* navigation = SimulatedUser().visibleNavigationController();
+    UINavigationController* navigation = shownNavigation();
     if (!navigation || navigation->isNavigationBarHidden())
         return nullptr;
     UINavigationBar& bar = navigation->navigationBar();
@@ -354,6 +388,19 @@ UIView* ConsoleScreen::backButton()
             return arrow;
     }
     return nullptr;
+}
+
+UIView* ConsoleScreen::barButton(bool right, long index)
+{
+    UINavigationController* navigation = shownNavigation();
+    if (!navigation || navigation->isNavigationBarHidden())
+        return nullptr;
+    UINavigationBar& bar = navigation->navigationBar();
+    bar.layoutIfNeeded();
+    std::vector<UIView*> buttons = right ? bar.rightItemViews() : bar.leftItemViews();
+    if (index < 0 || index >= long(buttons.size()))
+        return nullptr;
+    return buttons[size_t(index)];
 }
 
 WebContentView* ConsoleScreen::frontmostWebView()

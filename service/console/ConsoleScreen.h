@@ -9,10 +9,13 @@
 #include <string_view>
 #include <utility>
 
+class UINavigationController;
 class UIScrollView;
+class UITabBarController;
 class UITableView;
 class UITableViewCell;
 class UIView;
+class UIViewController;
 class WebContentView;
 
 class ConsoleScreen {
@@ -44,10 +47,16 @@ public:
     // Scrolls `table` row by row until a row whose texts contain `text` is shown, and returns its
     // cell; null, with the table where it was, when no row has it.
     static UITableViewCell* rowShowing(UITableView& table, const std::string& text);
+    // The navigation and the tabs of the screen shown, also under an alert, which lies over the
+    // screen and leaves its bar and tabs in sight; null when it has none.
+    static UINavigationController* shownNavigation();
+    static UITabBarController* shownTabs();
     // The back button of the bar shown: the bar's own, or the app's back arrow among its left items
     // (the page screens show it beside their close button); null when the bar shows none (the
     // booking tab's destination item is no back button).
     static UIView* backButton();
+    // Button `index` (from 0) of the bar's left or right items; null when the bar shows no such button.
+    static UIView* barButton(bool right, long index);
     // The frontmost web view on the screen; null when there is none.
     static WebContentView* frontmostWebView();
     // A shown row of `table` whose texts contain `text`; null when none does.

@@ -6,7 +6,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/WeChatClient.h"
 #include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/PullRefreshHeader.h"
+#include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -30,6 +32,7 @@
 #include "core/base/AppConfig.h"
 #include "service/LocalService.h"
 
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -686,6 +689,68 @@ TEST_F(ConsoleTest, BackUnderTheShareSheetSaysWhatTookTheTouch)
         ShareView::viewBackGroundClick(nullptr);
         ASSERT_TRUE(spinUntil([] { return !ShareView::mask() || !ShareView::mask()->superview(); }));
     }
+}
+
+// Whatever lies over the screen takes the finger of every command that touches it: the bar's
+// buttons, the tabs and the drags of a list reach nothing beneath, a row out of sight is not scrolled
+// to, and the answer names the cover, as for a tap and the back button.
+TEST_F(ConsoleTest, EveryTouchUnderACoverGoesToTheCover)
+{
+    auto tabs = std::static_pointer_cast<UITabBarController>(window->rootViewController());
+    std::shared_ptr<ProgressOverlay> overlay;
+    struct Cover {
+        const char* name;
+        std::function<void()> show;
+        std::function<void()> hide;
+    };
+    const Cover covers[] = {
+        {"the share sheet", [] { ShareView::showShareFrame("t", "d", "http://s/1", "", "http://s/copy"); },
+         [] {
+             ShareView::viewBackGroundClick(nullptr);
+             EXPECT_TRUE(spinUntil([] { return !ShareView::mask() || !ShareView::mask()->superview(); }));
+         }},
+        {"an alert",
+         [&] {
+             auto alert = UIAlertController::alertControllerWithTitle("稍等", "", UIAlertControllerStyle::Alert);
+             alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel));
+             tabs->presentViewController(alert, false);
+         },
+         [&] { EXPECT_TRUE(SimulatedUser().chooseAlertAction("取消")); }},
+        {"an overlay", [&] { overlay = ProgressOverlay::showOn(window.get(), false); }, [&] { overlay->dismiss(false); }},
+    };
+    struct Case {
+        const char* line;
+        std::string said;  // before the cover's name
+        const char* after;
+    };
+    const Case cases[] = {
+        {"bar right", "the bar's right button 0 is under ", ", which took the touch\n"},
+        {"tab 计数", "the tab \"计数\" is under ", ", which took the touch\n"},
+        {"refresh", "the list is under ", ", which took the drag\n"},
+        {"end", "the list is under ", ", which took the drag\n"},
+        {"row 1 15", "error: row 1 15 is out of sight, and the list is under ", ", which would take the drag\n"},
+        {"row 行 1.15", "error: no row in sight shows \"行 1.15\", and the list is under ", ", which would take the drag\n"},
+    };
+    for (const Cover& cover : covers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(cover.name) + ": " + c.line);
+            cover.show();
+            run("screen");
+            Console::Answer answer = console.execute(c.line);
+            EXPECT_TRUE(answer.text.starts_with(c.said + cover.name + c.after)) << answer.text;
+            EXPECT_EQ(list->edits, 0);
+            EXPECT_EQ(tabs->selectedIndex(), 0);
+            EXPECT_EQ(list->refreshes + list->loadMores, 0);
+            EXPECT_EQ(list->table->contentOffset().y, 0) << "the list under the cover has not moved";
+            cover.hide();
+            run("screen");
+        }
+    }
+    // With the cover gone, the same touches reach the screen.
+    run("bar right");
+    EXPECT_EQ(list->edits, 1);
+    run("tab 计数");
+    EXPECT_EQ(tabs->selectedIndex(), 1);
 }
 
 TEST_F(ConsoleTest, MediaCommandsRefuseWhatTheyCannotDo)
