@@ -15,13 +15,10 @@ LocalMessaging::~LocalMessaging()
 
 std::optional<std::string> LocalMessaging::start()
 {
-    if (auto error = server_.createAccount(ProsodyServer::kConciergeAccount, kConciergePassword))
-        return error;
-    for (const auto& [account, password] : travellerAccounts()) {
-        if (auto error = server_.createAccount(account, password))
-            return error;
-    }
-    if (auto error = server_.start())
+    std::vector<ProsodyServer::Account> accounts{{ProsodyServer::kConciergeAccount, kConciergePassword}};
+    for (const auto& account : travellerAccounts())
+        accounts.push_back(account);
+    if (auto error = server_.startWithAccounts(accounts))
         return error;
     auto concierge = std::make_shared<XmppConcierge>(server_);
     if (auto error = concierge->login(ProsodyServer::kConciergeAccount, kConciergePassword))

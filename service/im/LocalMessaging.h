@@ -30,8 +30,8 @@ public:
     LocalMessaging(const LocalMessaging&) = delete;
     LocalMessaging& operator=(const LocalMessaging&) = delete;
 
-    // Creates the accounts, starts prosody and logs the concierge in, each wait bounded; what went
-    // wrong, or nothing.
+    // Starts prosody with the accounts (created only when missing, beside the start) and logs the
+    // concierge in, each wait bounded; what went wrong, or nothing.
     std::optional<std::string> start();
 
     // "127.0.0.1:<port>" of the server (its port is chosen by start(), even one that failed).

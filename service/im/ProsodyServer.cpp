@@ -1,10 +1,12 @@
 #include "service/im/ProsodyServer.h"
 
+#include "core/net/sha1.h"
 #include "platform/foundation/SystemError.h"
 #include "service/im/ChildProcess.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -101,7 +103,9 @@ std::optional<std::string> ProsodyServer::writeConfig() const
         return "cannot create " + folder_ + ": " + error.message();
     if (auto archiveError = prepareArchive())
         return archiveError;
-    std::ofstream config(configFile(), std::ios::trunc);
+    // Put in place whole: a registration running beside prosody's start reads it meanwhile.
+    const std::string written = configFile() + ".new";
+    std::ofstream config(written, std::ios::trunc);
     std::string words;
     for (const std::string& word : forbiddenWords_)
         words += luaString(word) + ", ";
@@ -158,7 +162,10 @@ std::optional<std::string> ProsodyServer::writeConfig() const
            << "    http_file_share_size_limit = " << kFileShareLimit << "\n"
            << "    http_file_share_daily_quota = " << kFileShareLimit * 64 << "\n";
     config.close();
-    if (!config)
+    std::error_code renameError;
+    if (config)
+        std::filesystem::rename(written, configFile(), renameError);
+    if (!config || renameError)
         return "cannot write " + configFile();
     return std::nullopt;
 }
@@ -299,6 +306,40 @@ void ProsodyServer::resume()
 
 std::optional<std::string> ProsodyServer::createAccount(const std::string& user, const std::string& password)
 {
+    pid_t pid = 0;
+    if (auto error = startRegistration(user, password, pid))
+        return error;
+    return finishRegistration(pid, {user, password});
+}
+
+std::optional<std::string> ProsodyServer::startWithAccounts(const std::vector<Account>& accounts,
+                                                            std::chrono::milliseconds timeout)
+{
+    std::vector<std::pair<pid_t, Account>> registering;
+    std::optional<std::string> error;
+    for (const Account& account : accounts) {
+        if (isRegistered(account))
+            continue;
+        pid_t pid = 0;
+        error = startRegistration(account.first, account.second, pid);
+        if (error)
+            break;
+        registering.emplace_back(pid, account);
+    }
+    if (!error)
+        error = start(timeout);
+    // Every registration under way is waited for, also after a failure: none is left running.
+    for (const auto& [pid, account] : registering) {
+        auto failure = finishRegistration(pid, account);
+        if (!error)
+            error = failure;
+    }
+    return error;
+}
+
+std::optional<std::string> ProsodyServer::startRegistration(const std::string& user, const std::string& password,
+                                                            pid_t& pid)
+{
     std::optional<std::string> prosodyctl = ChildProcess::findProgram("prosodyctl");
     if (!prosodyctl)
         return "prosodyctl is not installed (tools/install-deps.sh installs the Debian package prosody)";
@@ -308,19 +349,94 @@ std::optional<std::string> ProsodyServer::createAccount(const std::string& user,
         return error;
     if (auto error = writeConfig())
         return error;
-    pid_t pid = ChildProcess::spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},
-                      folder_ + "/prosodyctl.out");
+    pid = ChildProcess::spawn({*prosodyctl, "--config", configFile(), "register", user, kDomain, password},
+                              folder_ + "/prosodyctl.out");
     if (pid == 0)
         return "cannot start " + *prosodyctl;
+    return std::nullopt;
+}
+
+std::optional<std::string> ProsodyServer::finishRegistration(pid_t pid, const Account& account)
+{
     int status = 0;
     if (!ChildProcess::waitForExit(pid, std::chrono::seconds(15), &status)) {
         ::kill(pid, SIGKILL);
         ChildProcess::waitForExit(pid, std::chrono::seconds(5));
-        return "prosodyctl did not finish creating " + user;
+        return "prosodyctl did not finish creating " + account.first;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "prosodyctl could not create " + user;
+        return "prosodyctl could not create " + account.first;
+    noteRegistered(account);
     return std::nullopt;
+}
+
+namespace {
+
+// The digest a note of a registration keeps of the account's password.
+std::string passwordDigest(const ProsodyServer::Account& account)
+{
+    std::string both = account.first + "\n" + account.second;
+    uint8_t digest[kSha1DigestSize];
+    Sha1_digest(both.data(), both.size(), digest);
+    char hex[kSha1HexSize];
+    return Sha1Digest_toStr(digest, hex);
+}
+
+// Prosody's file name for a node: every character but letters and digits as %xx.
+std::string prosodyFileName(const std::string& node)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string name;
+    for (unsigned char c : node) {
+        if (std::isalnum(c)) {
+            name += char(c);
+            continue;
+        }
+        name += '%';
+        name += digits[c >> 4];
+        name += digits[c & 15];
+    }
+    return name;
+}
+
+}  // namespace
+
+bool ProsodyServer::isRegistered(const Account& account) const
+{
+    std::error_code error;
+    std::string held = folder_ + "/data/" + kDomain + "/accounts/" + prosodyFileName(account.first) + ".dat";
+    if (!std::filesystem::is_regular_file(held, error))
+        return false;
+    std::ifstream notes(registeredFile());
+    std::string line;
+    std::string wanted = account.first + " " + passwordDigest(account);
+    while (std::getline(notes, line)) {
+        if (line == wanted)
+            return true;
+    }
+    return false;
+}
+
+void ProsodyServer::noteRegistered(const Account& account) const
+{
+    // Rewritten whole and put in place at once: a note cut short would only cost a registration,
+    // but a torn line must never match another password.
+    std::ifstream notes(registeredFile());
+    std::string kept;
+    std::string line;
+    while (std::getline(notes, line)) {
+        if (line.substr(0, line.find(' ')) != account.first)
+            kept += line + "\n";
+    }
+    notes.close();
+    kept += account.first + " " + passwordDigest(account) + "\n";
+    std::string written = registeredFile() + ".new";
+    std::ofstream out(written, std::ios::trunc);
+    out << kept;
+    out.close();
+    std::error_code error;
+    if (out)
+        std::filesystem::rename(written, registeredFile(), error);
 }
 
 std::string ProsodyServer::logSinceStart() const

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -54,6 +55,14 @@ public:
     // Creates the account `user`@kDomain, or sets its password when it exists. Returns an error text,
     // or nothing on success. Works whether prosody runs or not.
     std::optional<std::string> createAccount(const std::string& user, const std::string& password);
+    // An account's name and password.
+    using Account = std::pair<std::string, std::string>;
+    // Starts prosody as start() does, with `accounts` there: those an earlier call (or createAccount)
+    // made in this folder with the same password, and that the server still holds, are left as they
+    // are; the others are created at once, side by side with each other and with prosody's start.
+    // Returns the first error text, or nothing on success.
+    std::optional<std::string> startWithAccounts(const std::vector<Account>& accounts,
+                                                 std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     // The account's next message (one with a text or attachment) is refused with `code`: 1015
     // (ImError::ForbiddenWords) as a policy violation, any other as an error that carries the code.
@@ -87,6 +96,14 @@ private:
     std::string archiveFile() const { return folder_ + "/data/archive.sqlite"; }
     std::optional<std::string> prepareArchive() const;
     std::optional<std::string> writeConfig() const;
+    // prosodyctl setting `user`'s password, started in `pid`; finishRegistration waits for it.
+    std::optional<std::string> startRegistration(const std::string& user, const std::string& password, pid_t& pid);
+    std::optional<std::string> finishRegistration(pid_t pid, const Account& account);
+    // What this folder's registrations left: one line for each account, its name and a digest of
+    // its password. An account counts as there only when prosody's own file of it is there too.
+    std::string registeredFile() const { return folder_ + "/accounts.registered"; }
+    bool isRegistered(const Account& account) const;
+    void noteRegistered(const Account& account) const;
     bool childExited();
     // Waits until prosody itself listens on both ports; `portTaken` tells that another program
     // listens on one of them.

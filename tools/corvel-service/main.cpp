@@ -44,16 +44,12 @@ bool parsePort(int argc, char** argv, int& port)
 // else why not.
 std::optional<std::string> startMessaging(ProsodyServer& prosody)
 {
-    for (const char* account : {ProsodyServer::kConciergeAccount, kTraveller}) {
-        if (auto error = prosody.createAccount(account, kMessagingPassword))
-            return error;
-    }
+    std::vector<ProsodyServer::Account> accounts{{ProsodyServer::kConciergeAccount, kMessagingPassword},
+                                                 {kTraveller, kMessagingPassword}};
     // The accounts the login page hands over, for an app pointed here with --im-host.
-    for (const auto& [account, password] : LocalMessaging::travellerAccounts()) {
-        if (auto error = prosody.createAccount(account, password))
-            return error;
-    }
-    return prosody.start();
+    for (const auto& account : LocalMessaging::travellerAccounts())
+        accounts.push_back(account);
+    return prosody.startWithAccounts(accounts);
 }
 
 } // namespace

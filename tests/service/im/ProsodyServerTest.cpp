@@ -2,6 +2,7 @@
 
 #include "support/LoopbackListener.h"
 #include "support/TempDataFolder.h"
+#include "support/XmppParty.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,38 @@ TEST(ProsodyServerTest, StartsOnLoopbackRestartsOnTheSamePortAndStops)
         EXPECT_TRUE(ProsodyServer::isListening(port));
     }
     EXPECT_FALSE(ProsodyServer::isListening(port));  // destroying the server stopped prosody
+}
+
+// A start creates only the accounts the server is missing: one made before with the same password is
+// left as it is (its file untouched), one whose password changed or that the server lost is made
+// again, and after each start every account logs in with its password.
+TEST(ProsodyServerTest, AStartCreatesOnlyTheAccountsThatAreMissing)
+{
+    TempDataFolder folder;
+    const std::string accounts = folder.path() + "/prosody/data/localhost/accounts/";
+    const std::string aliceFile = accounts + "alice.dat";
+    const std::string bobFile = accounts + "bob%5fb.dat";
+    auto startAndLogIn = [&](const std::vector<ProsodyServer::Account>& wanted) {
+        ProsodyServer server(folder.path() + "/prosody");
+        ASSERT_EQ(server.startWithAccounts(wanted), std::nullopt);
+        for (const auto& [name, password] : wanted) {
+            XmppParty party(server.host());
+            EXPECT_EQ(party.login(name, password), std::nullopt) << name;
+            party.logout();
+        }
+    };
+    startAndLogIn({{"alice", "one"}, {"bob_b", "two"}});
+    auto alice = std::filesystem::last_write_time(aliceFile);
+    auto bob = std::filesystem::last_write_time(bobFile);
+
+    startAndLogIn({{"alice", "one"}, {"bob_b", "two"}});
+    EXPECT_EQ(std::filesystem::last_write_time(aliceFile), alice) << "made before: left as it is";
+    EXPECT_EQ(std::filesystem::last_write_time(bobFile), bob);
+
+    std::filesystem::remove(bobFile);
+    startAndLogIn({{"alice", "changed"}, {"bob_b", "two"}});
+    EXPECT_NE(std::filesystem::last_write_time(aliceFile), alice) << "a new password is set";
+    EXPECT_TRUE(std::filesystem::exists(bobFile)) << "an account the server lost is made again";
 }
 
 TEST(ProsodyServerTest, MissingProsodyOrBadAccountNamesGiveAnError)
