@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <cstdlib>
 #include <limits>
 
@@ -529,8 +530,10 @@ void PageViewController::setUserInfo(const Value& user)
             return;
         }
         NotificationCenter::defaultCenter().post(userChangedNotification);
-        if (self.loginSuccessBlock_)
-            self.closeAndRun(self.loginSuccessBlock_);
+        // The road that opened the page goes on once: a second hand-over (a double tap, a script
+        // that calls twice) only stores its user, which the road reads when it comes to need it.
+        if (Block continuation = std::exchange(self.loginSuccessBlock_, nullptr))
+            self.closeAndRun(continuation);
     });
 }
 

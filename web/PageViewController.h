@@ -75,7 +75,8 @@ public:
     void setViewTitleType(int64_t type) { viewTitleType_ = type; }
     int32_t newPageTargetType() const { return newPageTargetType_; }
     void setNewPageTargetType(int32_t type) { newPageTargetType_ = type; }
-    // Run after a page hands over a user with a messaging account (the screen closes first).
+    // Run once, after the first hand-over of a user with a messaging account (the screen closes
+    // first); later hand-overs store their user only.
     const Block& loginSuccessBlock() const { return loginSuccessBlock_; }
     void setLoginSuccessBlock(Block block) { loginSuccessBlock_ = std::move(block); }
 

@@ -4,6 +4,8 @@
 #include "core/base/CommonFunction.h"
 #include "core/store/StorageCenter.h"
 
+#include <utility>
+
 WebViewController::~WebViewController()
 {
     // The web view stops its script thread as it goes, which must not wait for us.
@@ -34,8 +36,9 @@ std::shared_ptr<PageViewController> WebViewController::makePageScreen() const
 
 void WebViewController::didLogout()
 {
-    if (logoutBlock_)
-        closeAndRun(logoutBlock_);
+    // As a log-in's, the road goes on once, however many times the page logs out.
+    if (Block continuation = std::exchange(logoutBlock_, nullptr))
+        closeAndRun(continuation);
 }
 
 void WebViewController::doJavaScriptFunction(const std::string& script)

@@ -26,7 +26,7 @@ public:
 
     void viewDidLoad() override;
 
-    // Run after a page logs out (the screen closes first).
+    // Run once, after the page's first log-out (the screen closes first).
     const Block& logoutBlock() const { return logoutBlock_; }
     void setLogoutBlock(Block block) { logoutBlock_ = std::move(block); }
 

@@ -5,6 +5,7 @@
 #include "PageTestFixture.h"
 
 #include "core/store/StorageCenter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "web/PageScriptState.h"
@@ -182,8 +183,8 @@ TEST_F(HostilePageTest, BridgeCallsInALoopDoNotGrowTheMainQueue)
     EXPECT_LE(longest, 16u) << "one task takes whatever the page called meanwhile";
 }
 
-// A page that floods the bar and then hands over users: every hand-over runs, in order, and the
-// bar ends with the newest title.
+// A page that floods the bar and then hands over users: every hand-over runs, in order, the road
+// that opened the page goes on once, and the bar ends with the newest title.
 TEST_F(HostilePageTest, HandOversAfterAFloodOfTitlesAllRunInOrder)
 {
     page("/flood-login.html", R"(<title>Flood</title><script>
@@ -201,17 +202,22 @@ TEST_F(HostilePageTest, HandOversAfterAFloodOfTitlesAllRunInOrder)
         }, 10);</script>)");
     auto screen = std::make_shared<WebViewController>();
     screen->setPageUrl(own("/flood-login.html"));
-    std::vector<std::string> handedOver;
-    screen->setLoginSuccessBlock([&handedOver] {
-        handedOver.push_back(StorageCenter::sharedInstance().getObjectForKey("userid").asString());
-    });
-    // A screen over it: each hand-over runs the continuation, and none closes another screen.
-    navigation->setViewControllers({root, screen, std::make_shared<UIViewController>()});
+    auto storedUser = [] { return StorageCenter::sharedInstance().getObjectForKey("userid").asString(); };
+    std::vector<std::string> handedOver, continued;
+    auto observer = std::make_shared<int>();
+    NotificationCenter::defaultCenter().addObserver(observer, PageViewController::userChangedNotification,
+                                                    [&](const Notification&) { handedOver.push_back(storedUser()); });
+    screen->setLoginSuccessBlock([&] { continued.push_back(storedUser()); });
+    // A screen over it: the hand-over runs the continuation, and closes no other screen.
+    auto above = std::make_shared<UIViewController>();
+    navigation->setViewControllers({root, screen, above});
     screen->view();
     ASSERT_TRUE(spinUntil([&] { return screen->title() == "done"; }));
     ASSERT_EQ(handedOver.size(), 200u);
     for (size_t user = 0; user < handedOver.size(); ++user)
         ASSERT_EQ(handedOver[user], std::to_string(user));
+    EXPECT_EQ(continued, std::vector<std::string>{"0"});
+    EXPECT_EQ(navigation->topViewController(), above);
     EXPECT_EQ(StorageCenter::sharedInstance().getObjectForKey("appTicket"), Value("tk-199"));
     EXPECT_EQ(screen->rightNavigationButtonLink(), "http://x/199");
     auto item = screen->navigationItem().rightBarButtonItem();

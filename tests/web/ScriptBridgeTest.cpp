@@ -201,7 +201,7 @@ TEST_F(ScriptBridgeTest, HandedOverUserIsStoredInOneWriteOrNotAtAll)
     EXPECT_EQ(storedUser(), firstStored);
 
     page->setUserInfo(second);
-    EXPECT_EQ(continued, 2);
+    EXPECT_EQ(continued, 1) << "the road went on at the first hand-over";
     dataFolder.restart();
     EXPECT_EQ(storedUser()["userid"], Value("1002"));
     EXPECT_EQ(storedUser()["appTicket"], Value("tk-1002"));
@@ -218,6 +218,32 @@ TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)
     EXPECT_TRUE(store.getUserObjectForKey("imAccount").isNil());
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(continued, 0);
+}
+
+// Hand-overs in a row (a double tap, a script that calls twice) go on with the road once, and the
+// last user is the one stored.
+TEST_F(ScriptBridgeTest, HandOversInARowContinueOnceAndKeepTheLastUser)
+{
+    int continued = 0;
+    auto page = openLogin([&] { ++continued; });
+    page->jsContext()->postScript(
+        "cvapi.setUserInfo({user_id: '1001', ticket: 'tk-1001', im_account: 'im-a', im_password: 'pa'});"
+        "cvapi.setUserInfo({user_id: '1002', ticket: 'tk-1002', im_account: 'im-b', im_password: 'pb'});");
+    ASSERT_TRUE(spinUntil([&] { return store.getUserObjectForKey("userid") == Value("1002"); }));
+    drain();
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(store.getUserObjectForKey("appTicket"), Value("tk-1002"));
+    EXPECT_EQ(store.getUserObjectForKey("imAccount"), Value("im-b"));
+
+    // So do log-outs in a row.
+    int loggedOut = 0;
+    auto account = openTitled("/User/index.html?platform=ios", "账户设置");
+    account->setLogoutBlock([&] { ++loggedOut; });
+    account->jsContext()->postScript("cvapi.logout(); cvapi.logout();");
+    ASSERT_TRUE(spinUntil([&] { return store.getUserObjectForKey("userid").isNil(); }));
+    drain();
+    EXPECT_EQ(loggedOut, 1);
 }
 
 // The page closes itself only when it is the screen on top, so that another screen is never closed
@@ -240,7 +266,7 @@ TEST_F(ScriptBridgeTest, LoginContinuationRunsWhenThePageIsNotOnTopAndNothingEls
     navigation->setViewControllers({root});  // the user has left the page already
     page->setUserInfo(user);
     drain();
-    EXPECT_EQ(continued, 2);
+    EXPECT_EQ(continued, 1) << "the road went on at the first hand-over";
     EXPECT_EQ(navigation->topViewController(), root);
 }
 

@@ -621,6 +621,39 @@ TEST_F(ConciergeRoadThreadTest, WithoutAStoredAccountOrPasswordTheLoginPageOpens
     EXPECT_EQ(clicks, 4u);
 }
 
+// Two hand-overs in a row on the concierge's login page (a double tap of 立即登录): the road goes on
+// once, and the chat opens once, logged in as the second user.
+TEST_F(ConciergeRoadThreadTest, HandOversInARowOpenOneChatAsTheLastUser)
+{
+    start();
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(user.tap(home->chatView().get()));
+    auto page = std::dynamic_pointer_cast<WebViewController>(homeNavigation->topViewController());
+    ASSERT_TRUE(page);
+    auto record = [](const std::string& id) {
+        return Value::dictionary({{"user_id", id}, {"ticket", "tk-" + id}, {"im_account", "u" + id}, {"im_password", "p" + id}});
+    };
+    page->setUserInfo(record("1001"));
+    page->setUserInfo(record("1002"));
+    size_t clicks = 0;
+    for (const auto& id : eventIds())
+        clicks += id == "Corvel_Homepage_Keeper_Click";
+    EXPECT_EQ(clicks, 2u) << "the tap, and the road once more after the log-in";
+
+    ASSERT_TRUE(spinUntil([&] { return chatOnTop() != nullptr; }));
+    EXPECT_EQ(chatOnTop()->sendUserInfo()->imAccount(), "u1002");
+    size_t chats = 0;
+    for (const auto& screen : homeNavigation->viewControllers())
+        chats += std::dynamic_pointer_cast<ChatViewController>(screen) != nullptr;
+    EXPECT_EQ(chats, 1u);
+    std::vector<Value> accounts;
+    for (const auto& call : ScriptedImTransport::shared()->calls()) {
+        if (call.name == "login" && !call.arguments[0].asString().empty())
+            accounts.push_back(call.arguments[0]);
+    }
+    EXPECT_EQ(accounts, std::vector<Value>{Value("u1002")});
+}
+
 // Two taps while the lookup is slow: both lookups answer, one after the other, and one chat opens.
 TEST_F(ConciergeRoadThreadTest, TwoLookupsAnsweredOpenOneChat)
 {
