@@ -15,7 +15,7 @@ const std::string kPicture(
 LocalService::LocalService()
     : travel_(server_)
     , concierge_(server_)
-    , orders_(server_)
+    , orders_(server_, travel_.productLookup())
 {
     server_.servePages(AppApiServer::defaultPagesFolder());
     server_.serveEverythingUnder("/images/", "image/png", kPicture);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -26,18 +27,25 @@ std::string userOf(const Value& query)
 // The order page for no order: what it says in its place.
 Value noOrder(const std::string& notice)
 {
-    return Value::dictionary({{"oid", ""}, {"prepay_id", ""}, {"paid", "0"}, {"notice", notice}});
+    return Value::dictionary(
+        {{"oid", ""}, {"prepay_id", ""}, {"paid", "0"}, {"notice", notice}, {"title", ""}, {"price", ""}});
 }
 
 } // namespace
 
 struct OrderBook::State {
+    explicit State(TravelService::ProductLookup lookup) : products(std::move(lookup)) {}
+
+    const TravelService::ProductLookup products;
     mutable std::mutex mutex;
     std::map<std::string, Order> orders;  // by id
     int64_t next = kFirstOrder;
 
+    // A new order of `userId` for product `pid`; "" when the catalogue has no such product.
     std::string book(const std::string& userId, const std::string& pid)
     {
+        if (!products(pid).isDictionary())
+            return {};
         std::lock_guard lock(mutex);
         std::string oid = std::to_string(next++);
         orders[oid] = {userId, pid, false};
@@ -46,10 +54,15 @@ struct OrderBook::State {
 
     Value page(const std::string& oid) const
     {
-        std::lock_guard lock(mutex);
-        const Order& order = orders.at(oid);
+        Order order;
+        {
+            std::lock_guard lock(mutex);
+            order = orders.at(oid);
+        }
+        Value product = products(order.pid);
         return Value::dictionary({{"oid", oid}, {"prepay_id", prepayIdOf(oid)}, {"paid", order.paid ? "1" : "0"},
-                                  {"notice", ""}});
+                                  {"notice", ""}, {"title", product["title"].asString()},
+                                  {"price", product["lowest_price"].asString()}});
     }
 
     // The page of order `oid` for `userId`: nil (404) for an order of nobody or of someone else.
@@ -81,8 +94,16 @@ struct OrderBook::State {
     }
 };
 
-OrderBook::OrderBook(AppApiServer& server) : state_(std::make_shared<State>())
+OrderBook::OrderBook(AppApiServer& server, TravelService::ProductLookup products)
+    : state_(std::make_shared<State>(std::move(products)))
 {
+    server.fillPage(bookingPagePath, [state = state_](const Value& query) {
+        Value product = state->products(query["pid"].asString());
+        if (!product.isDictionary())
+            return Value();
+        return Value::dictionary({{"pid", product["id"].description()}, {"title", product["title"].asString()},
+                                  {"price", product["lowest_price"].asString()}});
+    });
     server.fillPage(orderPagePath, [state = state_](const Value& query) {
         std::string userId = userOf(query);
         if (query.contains("oid"))
@@ -93,7 +114,8 @@ OrderBook::OrderBook(AppApiServer& server) : state_(std::make_shared<State>())
         std::string userId = userOf(query);
         if (userId.empty())
             return noOrder("请先登录");
-        return state->page(state->book(userId, form["pid"].asString()));
+        std::string oid = state->book(userId, form["pid"].asString());
+        return oid.empty() ? Value() : state->page(oid);
     });
 }
 

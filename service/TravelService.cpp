@@ -205,6 +205,11 @@ TravelCatalogue& TravelService::catalogue()
     return state_->catalogue;
 }
 
+TravelService::ProductLookup TravelService::productLookup() const
+{
+    return [state = state_](const std::string& id) { return state->catalogue.product(id, ""); };
+}
+
 void TravelService::failPath(const std::string& path, const std::string& desc, int code)
 {
     Reply reply;

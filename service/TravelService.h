@@ -14,6 +14,7 @@
 #include "service/AppApiServer.h"
 #include "service/TravelCatalogue.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     TravelService& operator=(const TravelService&) = delete;
 
     TravelCatalogue& catalogue();
+    // The catalogue's product of the text `id` ("10101") as the lists write it (its addresses
+    // without a host), or nil: a lookup that shares the catalogue, so that it outlives this object.
+    using ProductLookup = std::function<Value(const std::string& id)>;
+    ProductLookup productLookup() const;
 
     // Until restorePath, `path` answers {"e": {"code": code, "desc": desc}, "data": null}.
     void failPath(const std::string& path, const std::string& desc,

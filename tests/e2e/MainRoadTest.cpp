@@ -111,15 +111,18 @@ TEST_F(MainRoadTest, AnOrderPaidInWeChatShowsAsPaid)
     SCOPED_TRACE(run.out);
     EXPECT_EQ(run.errors(), std::vector<std::string>{});
 
+    // The order names the product booked: the one 推荐产品 opens.
+    const std::string product = "【东京】经典全景·4日跟团游 ￥2999起";
     EXPECT_TRUE(shows(run.answerTo("tap 我的订单"), "web \"我的订单\": 我的订单 暂无订单\n"));
-    EXPECT_TRUE(shows(run.answerTo("tap 提交订单"), "订单 30001 待支付 [button 微信支付]"));
+    EXPECT_TRUE(shows(run.answerTo("tap 立即预订"), "web \"填写订单\": 填写订单 " + product + " [input travellers"));
+    EXPECT_TRUE(shows(run.answerTo("tap 提交订单"), "订单 30001 " + product + " 待支付 [button 微信支付]"));
     EXPECT_TRUE(shows(run.answerTo("tap 微信支付"), "wechat: asked to pay, partner 1900000109, prepay wx"));
-    EXPECT_TRUE(shows(run.answerTo("wechat pay cancel"), "订单 30001 待支付 [button 微信支付]"));
+    EXPECT_TRUE(shows(run.answerTo("wechat pay cancel"), "订单 30001 " + product + " 待支付 [button 微信支付]"));
     std::string paid = run.answerTo("wechat pay ok");
-    EXPECT_TRUE(shows(paid, "web \"我的订单\": 我的订单 订单 30001 已支付\n")) << paid;
+    EXPECT_TRUE(shows(paid, "web \"我的订单\": 我的订单 订单 30001 " + product + " 已支付\n")) << paid;
     size_t afterPayment = 0;
     while (afterPayment < run.answers().size() && run.answers()[afterPayment].first != "wechat pay ok")
         ++afterPayment;
-    EXPECT_TRUE(shows(run.answerTo("tap 我的订单", afterPayment), "订单 30001 已支付\n"));
-    EXPECT_TRUE(shows(run.answerTo("tap 提交订单", afterPayment), "订单 30002 待支付 [button 微信支付]"));
+    EXPECT_TRUE(shows(run.answerTo("tap 我的订单", afterPayment), "订单 30001 " + product + " 已支付\n"));
+    EXPECT_TRUE(shows(run.answerTo("tap 提交订单", afterPayment), "订单 30002 " + product + " 待支付 [button 微信支付]"));
 }

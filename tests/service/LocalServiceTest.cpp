@@ -8,13 +8,19 @@
 
 namespace {
 
-HttpClient::Response fetch(const std::string& url)
+// A GET of `url`, or a form posted to it when `form` is given.
+HttpClient::Response fetch(const std::string& url, const std::string& form = {})
 {
     HttpClient::Response got;
     bool done = false;
     auto client = HttpClient::create();
     HttpClient::Request request;
     request.url = url;
+    if (!form.empty()) {
+        request.method = "POST";
+        request.body = form;
+        request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    }
     client->send(request, [&](const HttpClient::Response* response, const HttpError* error) {
         EXPECT_EQ(error, nullptr);
         if (response)
@@ -142,4 +148,34 @@ TEST(LocalServiceTest, EachBookingIsAnOrderOfItsTravellerPaidOnceWeChatsSideSays
     EXPECT_FALSE(service.orders().isPaid(second));
     EXPECT_NE(order("?oid=" + first + "&app_ticket=tk-1001").body.find("var paid = \"1\""), std::string::npos);
     EXPECT_NE(order("?oid=" + second + "&app_ticket=tk-1001").body.find("var paid = \"0\""), std::string::npos);
+}
+
+// The booking form shows the product a product page links it to and books that product: the order
+// names it, with its title and price. A product the catalogue lacks is neither shown nor booked.
+TEST(LocalServiceTest, EachOrderNamesTheProductBooked)
+{
+    LocalService service;
+    ASSERT_TRUE(service.start());
+    HttpClient::Response form = fetch(service.webHost() + "/Order/book.html?pid=20203");
+    EXPECT_EQ(form.status, 200);
+    for (const char* shown : {"【巴厘岛】亲子乐园·6日半自助游", "value=\"20203\""})
+        EXPECT_NE(form.body.find(shown), std::string::npos) << shown << "\n" << form.body;
+    for (const char* path : {"/Order/book.html?pid=1001", "/Order/book.html", "/Order/book.html?pid=20203x"})
+        EXPECT_EQ(fetch(service.webHost() + path).status, 404) << path;
+
+    const std::string booking = service.webHost() + "/Order/index?app_ticket=tk-1001";
+    HttpClient::Response bali = fetch(booking, "travellers=2&pid=20203");
+    HttpClient::Response tokyo = fetch(booking, "travellers=2&pid=10101");
+    EXPECT_NE(bali.body.find("订单 30001"), std::string::npos) << bali.body;
+    EXPECT_NE(bali.body.find("【巴厘岛】亲子乐园·6日半自助游"), std::string::npos) << bali.body;
+    EXPECT_NE(tokyo.body.find("订单 30002"), std::string::npos) << tokyo.body;
+    EXPECT_NE(tokyo.body.find("【东京】经典全景·4日跟团游"), std::string::npos) << tokyo.body;
+    EXPECT_NE(tokyo.body.find("￥2999起"), std::string::npos) << tokyo.body;
+    HttpClient::Response shownAgain = fetch(service.webHost() + "/Order/index?oid=30001&app_ticket=tk-1001");
+    EXPECT_NE(shownAgain.body.find("【巴厘岛】亲子乐园·6日半自助游"), std::string::npos) << shownAgain.body;
+
+    EXPECT_EQ(fetch(booking, "travellers=2&pid=1001").status, 404) << "no such product";
+    EXPECT_EQ(fetch(booking, "travellers=2").status, 404) << "no product named";
+    EXPECT_EQ(service.orders().book("tk-1001", "1001"), "");
+    EXPECT_EQ(service.orders().book("tk-1001", "10101"), "30003") << "nothing was booked in vain";
 }

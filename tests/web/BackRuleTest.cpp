@@ -134,7 +134,7 @@ TEST_F(BackRuleTest, PagesSetTheirOwnRules)
     EXPECT_EQ(navigation->topViewController(), root);
 
     // The booking page asks first.
-    auto booking = openTitled("/Order/book.html?platform=ios", "填写订单");
+    auto booking = openTitled("/Order/book.html?pid=10101&platform=ios", "填写订单");
     ASSERT_TRUE(spinUntil([&] { return booking->backActionDictionary().count() == 1; }));
     ASSERT_TRUE(tapBack(*booking));
     ASSERT_NE(alert(), nullptr);

@@ -98,14 +98,14 @@ TEST_F(NavigationPolicyTest, FirstPageWithoutParametersIsLoadedSigned)
 
 TEST_F(NavigationPolicyTest, RewriteKeepsMethodAndBodyOfAForm)
 {
-    auto page = openTitled("/Order/book.html?platform=ios", "填写订单");
+    auto page = openTitled("/Order/book.html?pid=10101&platform=ios", "填写订单");
     ASSERT_TRUE(page->webview()->tapElement("submit"));
     ASSERT_TRUE(titled(*page, "我的订单"));
 
     auto requests = requestsFor("/Order/index");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body, "travellers=2&pid=1001");
+    EXPECT_EQ(requests[0].body, "travellers=2&pid=10101");
     EXPECT_TRUE(requests[0].query.contains("platform"));
     EXPECT_TRUE(requests[0].query.contains("sign"));
     EXPECT_EQ(navigation->topViewController(), page) << "an in-place screen loads the form's answer itself";

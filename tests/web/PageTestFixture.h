@@ -130,7 +130,7 @@ protected:
     TempDataFolder dataFolder;
     LocalAppApi api;
     TravelService travel{api.server()};  // the product and article pages of the catalogue
-    OrderBook orders{api.server()};      // the order page
+    OrderBook orders{api.server(), travel.productLookup()};  // the booking form and the order page
     std::string host;
     std::shared_ptr<UIViewController> root;
     std::shared_ptr<UINavigationController> navigation;
