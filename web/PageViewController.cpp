@@ -37,6 +37,8 @@ constexpr double kSpinnerCapSeconds = 20.0;
 constexpr double kBarAreaWidth = 35;
 constexpr double kBarHeight = 44;
 constexpr const char* kStartingPaymentText = "正在发起支付...";
+// The page may already say that the log-in succeeded: the person learns that the app did not take it.
+constexpr const char* kLoginNotTakenText = "登录失败";
 
 // A rule's "type" as an integer: a text's leading decimal number (0 when there is none), a
 // number's whole part.
@@ -511,7 +513,7 @@ void PageViewController::setUserInfo(const Value& user)
     onMainQueue("", [user](PageViewController& self) {
         auto model = UserInfoModel::initWithCustomData(user);
         if (model->imAccount().empty()) {
-            CommonFunction::printLog("set userinfo fail");
+            self.refuseUser();
             return;
         }
         // One write: a kill half-way through must not leave one user's id beside another's ticket.
@@ -524,9 +526,9 @@ void PageViewController::setUserInfo(const Value& user)
             {"appTicket", model->ticket().value_or("")},
             {"token", model->token().value_or("")},
         }));
-        // Not stored, nobody is logged in: the page stays, as for a record without an account.
+        // Not stored, nobody new is logged in: the page stays, as for a record without an account.
         if (!stored) {
-            CommonFunction::printLog("set userinfo fail");
+            self.refuseUser();
             return;
         }
         NotificationCenter::defaultCenter().post(userChangedNotification);
@@ -535,6 +537,12 @@ void PageViewController::setUserInfo(const Value& user)
         if (Block continuation = std::exchange(self.loginSuccessBlock_, nullptr))
             self.closeAndRun(continuation);
     });
+}
+
+void PageViewController::refuseUser()
+{
+    CommonFunction::printLog("set userinfo fail");
+    createAutoDimissTipsPanel(kLoginNotTakenText, 1.5);
 }
 
 void PageViewController::logout()

@@ -202,6 +202,9 @@ private:
     // Hides the overlay that says a payment is starting once WeChat answers ("WxPayEndNotification").
     void observePaymentEnd();
     void observeUserChanges();
+    // A hand-over the app cannot take (no messaging account, or the store failed): whoever was
+    // logged in stays so, the page stays, and the person is told, whatever the page says.
+    void refuseUser();
     void replaceWithPage(const std::string& address);
 
     // Fields creators set

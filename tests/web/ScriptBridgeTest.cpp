@@ -3,6 +3,8 @@
 #include "core/share/ShareInfoModel.h"
 #include "core/share/ShareView.h"
 #include "core/store/StorageCenter.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/SimulatedUser.h"
 #include "platform/ui/UIButton.h"
@@ -216,6 +218,36 @@ TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)
                                       "cvapi.setUserInfo([{im_account: 'x'}]);");
     drain();
     EXPECT_TRUE(store.getUserObjectForKey("imAccount").isNil());
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(continued, 0);
+}
+
+// A hand-over the app cannot take (a traveller the service knows but who has no messaging account,
+// a user that is no record) leaves whoever was logged in so and keeps the page, whatever it says of
+// the log-in; the person is told on the screen.
+TEST_F(ScriptBridgeTest, AHandOverTheAppCannotTakeIsToldOnTheScreen)
+{
+    struct ManualClock {
+        ManualClock() { Clock::setManual(Clock::now()); }
+        ~ManualClock() { Clock::setSystem(); }
+    } clock;  // the tip stays until the test moves the clock on
+    store.setUserObjects(Value::dictionary({{"userid", "1001"}, {"imAccount", "corvel_u1001"}, {"appTicket", "tk-1001"}}));
+    int continued = 0;
+    auto page = openLogin([&] { ++continued; });
+    auto tip = [&] { return page->hud() && page->hud()->superview() ? page->hud()->detailText() : std::string(); };
+
+    logIn(*page, "13800000002");
+    EXPECT_EQ(pageText(*page, "message"), "登录成功");
+    EXPECT_EQ(tip(), "登录失败");
+    for (const char* user : {"'13800000001'", "{user_id: '1003', ticket: 'tk-1003', im_account: ''}"}) {
+        SCOPED_TRACE(user);
+        Clock::advance(5);
+        ASSERT_TRUE(spinUntil([&] { return tip().empty(); }));
+        page->jsContext()->postScript(std::string("cvapi.setUserInfo(") + user + ");");
+        EXPECT_TRUE(spinUntil([&] { return tip() == "登录失败"; })) << tip();
+    }
+    EXPECT_EQ(store.getUserObjectForKey("userid"), Value("1001"));
+    EXPECT_EQ(store.getUserObjectForKey("appTicket"), Value("tk-1001"));
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(continued, 0);
 }
