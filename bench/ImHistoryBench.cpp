@@ -3,6 +3,8 @@
 // ImConversation::loadEarlier, against a bare prepared SQLite query on the same table in the same
 // run; and storing an incoming message durably, one transaction per message.
 
+#include "BenchFolder.h"
+
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImHistoryStore.h"
 #include "platform/im/ImTextBody.h"
@@ -21,14 +23,11 @@ const std::string kPeer = "corvel_customerservice";
 constexpr int64_t kFirstTime = 1700000000000;
 constexpr int64_t kNewest = std::numeric_limits<int64_t>::max();
 
-std::string folder()
+// The benchmark's histories (the 1M-row one is hundreds of megabytes), gone at the program's end.
+const std::string& folder()
 {
-    static std::string path = [] {
-        std::string p = std::filesystem::temp_directory_path() / ("im-history-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    return path;
+    static const BenchFolder made("im-history-bench");
+    return made.path();
 }
 
 // A history of `count` messages, one every 3 seconds, with another conversation's messages between

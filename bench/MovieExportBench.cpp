@@ -3,6 +3,8 @@
 // preset, the road the chat takes, against `ffmpeg -i in.mov -c copy out.mp4` run as a whole process
 // in the same run. Both copy the streams; the ratio of the two times is the figure to watch.
 
+#include "BenchFolder.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AVAssetExportSession.h"
 
@@ -31,32 +33,28 @@ bool runFfmpeg(std::vector<std::string> args)
            ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The movies live in a folder of their own, gone with the movie.
 struct Movie {
-    std::string folder;
+    Movie();
+
+    BenchFolder folder{"corvel-movie-bench"};
     std::string input;
     std::string output;
     bool made = false;
-    ~Movie()
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
 };
+
+Movie::Movie()
+{
+    input = folder.path() + "/in.mov";
+    output = folder.path() + "/out.mp4";
+    made = runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=10", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                      "yuv420p", "-c:a", "aac", "-shortest", input});
+}
 
 const Movie& movie()
 {
-    static Movie made = [] {
-        Movie m;
-        m.folder = (std::filesystem::temp_directory_path() / ("corvel-movie-bench-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(m.folder);
-        m.input = m.folder + "/in.mov";
-        m.output = m.folder + "/out.mp4";
-        m.made = runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=10", "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                            "yuv420p", "-c:a", "aac", "-shortest", m.input});
-        return m;
-    }();
+    static const Movie made;
     return made;
 }
 

@@ -5,6 +5,8 @@
 // - AMR to WAV against `ffmpeg -i x.amr x.wav` run as a whole process.
 // The conversions' goal is at most 1.05 times their bare loop.
 
+#include "BenchFolder.h"
+
 #include "chat/voice/AmrWavConversion.h"
 #include "service/voice/ConciergeVoice.h"
 
@@ -29,8 +31,11 @@ namespace {
 constexpr int kFrames = 3000;  // 60 s
 constexpr size_t kFrameSize = 32;
 
+// The message's files live in a folder of their own, gone with the message.
 struct Message {
-    std::string folder;
+    Message();
+
+    BenchFolder folder{"voice-bench"};
     std::string amrPath;
     std::string wavPath;
     std::string amr;               // the magic and the frames
@@ -43,33 +48,30 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+Message::Message()
+{
+    amrPath = folder.path() + "/message.amr";
+    wavPath = folder.path() + "/message.wav";
+    const std::string clip = readFile(ConciergeVoice::clipPath());
+    const std::string frames = clip.substr(6);
+    if (frames.empty() || frames.size() % kFrameSize != 0)
+        std::abort();
+    amr = "#!AMR\n";
+    while (amr.size() < 6 + kFrames * kFrameSize)
+        amr += frames;
+    amr.resize(6 + kFrames * kFrameSize);
+    std::ofstream(amrPath, std::ios::binary) << amr;
+    if (convertAmrFileToWavFile(amrPath, wavPath) != kFrames)
+        std::abort();
+    const std::string wav = readFile(wavPath);
+    samples.resize((wav.size() - kWavHeaderSize) / 2);
+    std::memcpy(samples.data(), wav.data() + kWavHeaderSize, samples.size() * 2);
+}
+
+// Made at first use and destroyed, with its folder, at the program's end.
 const Message& message()
 {
-    static const Message made = [] {
-        Message m;
-        char pattern[] = "/tmp/voice-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            std::abort();
-        m.folder = pattern;
-        m.amrPath = m.folder + "/message.amr";
-        m.wavPath = m.folder + "/message.wav";
-        const std::string clip = readFile(ConciergeVoice::clipPath());
-        const std::string frames = clip.substr(6);
-        if (frames.empty() || frames.size() % kFrameSize != 0)
-            std::abort();
-        m.amr = "#!AMR\n";
-        while (m.amr.size() < 6 + kFrames * kFrameSize)
-            m.amr += frames;
-        m.amr.resize(6 + kFrames * kFrameSize);
-        std::ofstream(m.amrPath, std::ios::binary) << m.amr;
-        if (convertAmrFileToWavFile(m.amrPath, m.wavPath) != kFrames)
-            std::abort();
-        const std::string wav = readFile(m.wavPath);
-        m.samples.resize((wav.size() - kWavHeaderSize) / 2);
-        std::memcpy(m.samples.data(), wav.data() + kWavHeaderSize, m.samples.size() * 2);
-        std::atexit([] { std::filesystem::remove_all(message().folder); });
-        return m;
-    }();
+    static const Message made;
     return made;
 }
 
@@ -82,7 +84,7 @@ void perFrame(benchmark::State& state)
 void BM_AmrToWavFile(benchmark::State& state)
 {
     const Message& m = message();
-    const std::string out = m.folder + "/decoded.wav";
+    const std::string out = m.folder.path() + "/decoded.wav";
     for (auto _ : state) {
         // A conversion writes a new file, as a first play or a finished recording does.
         state.PauseTiming();
@@ -114,7 +116,7 @@ BENCHMARK(BM_BareDecodeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WavToAmrFile(benchmark::State& state)
 {
     const Message& m = message();
-    const std::string out = m.folder + "/encoded.amr";
+    const std::string out = m.folder.path() + "/encoded.amr";
     for (auto _ : state) {
         // A conversion writes a new file, as a first play or a finished recording does.
         state.PauseTiming();
@@ -149,7 +151,7 @@ BENCHMARK(BM_BareEncodeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FfmpegProcess(benchmark::State& state)
 {
     const Message& m = message();
-    const std::string out = m.folder + "/ffmpeg.wav";
+    const std::string out = m.folder.path() + "/ffmpeg.wav";
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", m.amrPath, out};
     std::vector<char*> argv;
     for (auto& arg : args)
