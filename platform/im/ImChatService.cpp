@@ -252,6 +252,10 @@ void ImChatService::loginAsync(const std::string& account, const std::string& pa
         });
         return;
     }
+    // The chat opened meanwhile shows the history on disk, and what is sent then is kept there and
+    // waits for the log-in (the transport holds it under the bound of every send).
+    if (!account.empty())
+        openSession(account, false);
     transport_->login(account, password, [this, account, generation, completion](std::optional<ImError> error) {
         CountedScope handingOver(handingOver_);
         {
@@ -351,6 +355,12 @@ std::string ImChatService::account() const
 bool ImChatService::isLoggedIn() const
 {
     return session().has_value();
+}
+
+bool ImChatService::isLoggingIn() const
+{
+    std::lock_guard lock(mutex_);
+    return loggingIn_;
 }
 
 Value ImChatService::currentLogin() const
@@ -512,7 +522,7 @@ void ImChatService::startSend(const std::shared_ptr<ImMessage>& message, const S
         problem = ImError{ImError::InvalidMessage, "a message needs a receiver and a body"};
     if (!problem)
         problem = prepareAttachments(*message, session);
-    if (!problem && !isLoggedIn())
+    if (!problem && !isLoggedIn() && !isLoggingIn())
         problem = ImError{ImError::NotLoggedIn, "not logged in"};
     if (problem)
         message->setDelivery(ImDeliveryState::Failed);

@@ -70,13 +70,15 @@ public:
     bool isFromContact(const ImMessage& message) const;
 
     // Log-in
-    // Logs `account` in and opens its history; a log-in while one is logged in (or under way) fails
-    // with ImError::AlreadyLoggedIn. The completion (may be empty) runs on the main queue.
+    // Opens the history of `account` at once and logs it in; a log-in while one is logged in (or under
+    // way) fails with ImError::AlreadyLoggedIn. The completion (may be empty) runs on the main queue.
     void loginAsync(const std::string& account, const std::string& password, ImLoginCompletion completion);
     // Logs the current account off; with `unbindPushToken` the server forgets this device's push
     // token. The completion (may be empty) runs on the main queue.
     void logoutAsync(bool unbindPushToken, ImCompletion completion);
     bool isLoggedIn() const;
+    // A log-in has been asked for and has not answered yet.
+    bool isLoggingIn() const;
     // The login information of the logged-in account ({"username": account}), nil when logged out.
     Value currentLogin() const;
     // The account whose history is open: the logged-in one, or else the last one that logged in or
@@ -103,8 +105,9 @@ public:
     // Messages
     // Prepares `message` (id, sender and in a room or group its member sender, time, delivering
     // state), stores it and sends it; returns it at once. Its outcome comes through
-    // ImChatListener::onMessageSent (and onSendFailure on a failure). Without a session it is stored
-    // all the same, failed, in the history of account(), for a retry.
+    // ImChatListener::onMessageSent (and onSendFailure on a failure). During a log-in it is stored and
+    // waits for the log-in's outcome; without a session it is stored all the same, failed, in the
+    // history of account(), for a retry.
     std::shared_ptr<ImMessage> sendAsync(std::shared_ptr<ImMessage> message);
     // Sends a pending or failed message again; the outcome comes as for sendAsync. A message that is
     // still on its way is left alone.

@@ -188,8 +188,8 @@ struct XmppCallbacks {
         }
     }
 
-    // libstrophe tells nobody whether a failed log-in reached the server; its log does. Anything
-    // received means the server answered, so a close before the session is the server's refusal.
+    // libstrophe tells nobody why a log-in failed; its log does: the server's refusal, or a
+    // connection that closed on the way (a slow or cut link is not a wrong password).
     // libstrophe hands the stream-management answers of a resumption (and the features that offer
     // it) to no handler either; they are read from the log the same way.
     static void log(void* userdata, xmpp_log_level_t level, const char*, const char* message)
@@ -211,7 +211,9 @@ struct XmppCallbacks {
         std::string_view received(message + 6);
         if (self->sessionUp_)
             return;
-        if (received.starts_with("<features"))
+        if (received.starts_with("<failure"))
+            self->logInRefused_ = true;  // SASL's answer to a wrong password
+        else if (received.starts_with("<features"))
             self->streamManagementOffered_ = received.find(XMPP_NS_SM) != std::string_view::npos;
         else if (received.starts_with("<resumed"))
             self->resumed_ = true;
@@ -525,11 +527,13 @@ void XmppTransport::openConnection()
     conn_ = newConnection(jidOf(account_) + "/" + kResource);
     xmpp_conn_set_pass(conn_, password_.c_str());
     xmpp_handler_add(conn_, XmppCallbacks::stanza, nullptr, nullptr, nullptr, this);
-    if (smState_ && xmpp_conn_set_sm_state(conn_, smState_) != XMPP_EOK)
+    resumeTried_ = smState_ && xmpp_conn_set_sm_state(conn_, smState_) == XMPP_EOK;
+    if (smState_ && !resumeTried_)
         xmpp_free_sm_state(smState_);
     smState_ = nullptr;  // the connection's now
     socket_ = -1;
     heardFromServer_ = false;
+    logInRefused_ = false;
     sessionUp_ = false;
     resumed_ = false;
     streamManagementOffered_ = false;
@@ -557,6 +561,11 @@ void XmppTransport::keepSession(xmpp_conn_t* conn)
 {
     // Only a session that is to go on is resumed: after a log-out the next log-in starts anew.
     forgetSession();
+    // libstrophe spends the state on a connection that does not resume with it (cut before the
+    // server answered, or refused): handed on, it would bind a session of its own that keeps the old
+    // session's queue and sends it all again at the next resumption, acknowledged or not.
+    if (resumeTried_ && !resumed_)
+        return;
     if (phase_ == Phase::LoggedIn || phase_ == Phase::Reconnecting)
         smState_ = xmpp_conn_get_sm_state(conn);
 }
@@ -734,6 +743,10 @@ void XmppTransport::onConnected()
         onResumed();
         return;
     }
+    if (resumeTried_) {
+        startAfresh();
+        return;
+    }
     startSession();
     // Nothing counted goes out before the server counts: libstrophe asked for stream management
     // before telling us of the connection, and its answer comes first.
@@ -748,10 +761,18 @@ void XmppTransport::startSession()
     // A session of its own: the server counts from zero, knows none of our requests, has no
     // presence of ours. What the last session's server said it handled before it refused to resume
     // has reached it; everything else waiting goes again once the server has our presence.
+    // With no count (a server that restarted forgets the session), what went out may or may not
+    // have reached it: the archive is asked before any of it goes again.
     std::optional<uint32_t> handled = handledBeforeFailure_;
+    handledBeforeFailure_.reset();
     presenceSequence_ = 0;
+    bool wentOut = !lapsed_.empty() ||
+                   std::any_of(unacknowledged_.begin(), unacknowledged_.end(),
+                               [](const Outgoing& outgoing) { return outgoing.sequence != 0; });
     if (handled)
         onAcknowledged(*handled);
+    else if (wentOut)
+        checkingArchive_ = true;
     lapsed_.clear();
     streamManaged_ = false;
     requests_.clear();
@@ -759,6 +780,19 @@ void XmppTransport::startSession()
     outbound_ = 0;
     for (Outgoing& outgoing : unacknowledged_)
         outgoing.sequence = 0;
+}
+
+void XmppTransport::startAfresh()
+{
+    startSession();
+    // Not inside libstrophe's callback: it still uses the connection on the way out. The state it
+    // holds is not kept (keepSession), so the next connection binds with an empty queue.
+    post([this, conn = conn_] {
+        if (conn_ != conn || phase_ != Phase::Reconnecting)
+            return;
+        dropConnection();
+        openConnection();
+    });
 }
 
 void XmppTransport::sendPresence()
@@ -833,7 +867,7 @@ void XmppTransport::finishSync(uint32_t handled)
         sendPresence();
     for (Outgoing& outgoing : unacknowledged_) {
         outgoing.sequence = 0;
-        if (phase_ == Phase::LoggedIn)
+        if (phase_ == Phase::LoggedIn && !checkingArchive_)
             transmit(outgoing);
     }
     std::vector<xmpp_stanza_t*> held;
@@ -861,6 +895,12 @@ void XmppTransport::onAvailable()
     std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
     archiveFloors_.clear();
     sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
+    if (!checkingArchive_)
+        sendOutgoing();
+}
+
+void XmppTransport::sendOutgoing()
+{
     std::deque<Outgoing> outgoing;
     outgoing.swap(unacknowledged_);
     for (Outgoing& next : outgoing) {
@@ -883,10 +923,10 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
     conn_ = nullptr;
     socket_ = -1;
     if (phase_ == Phase::LoggingIn) {
-        if (presenceSequence_ != 0)
-            finishLogin(ImError{ImError::ServerUnreachable, "the connection closed during the log-in"});
-        else if (heardFromServer_)
+        if (logInRefused_ || notAuthorized)
             finishLogin(ImError{ImError::InvalidCredentials, "wrong account or password"});
+        else if (heardFromServer_)
+            finishLogin(ImError{ImError::ServerUnreachable, "the connection closed during the log-in"});
         else
             finishLogin(ImError{ImError::ServerUnreachable, "cannot reach the messaging server at " + host_ + ":" +
                                                                 std::to_string(port_)});
@@ -897,6 +937,7 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
     if (conflict || notAuthorized) {
         phase_ = Phase::LoggedOut;
         forgetSession();
+        checkingArchive_ = false;
         failAllOutgoing(ImError{ImError::NotLoggedIn, "the session ended"});
         failWaitingUploads(ImError{ImError::NotLoggedIn, "the session ended"}, false);
         rooms_.clear(ImError{ImError::NotLoggedIn, "the session ended"});
@@ -943,6 +984,8 @@ void XmppTransport::finishLogin(std::optional<ImError> error)
     }
     if (done)
         done(error);
+    if (error)
+        failAllOutgoing(*error);  // what was sent while it was under way
 }
 
 void XmppTransport::logout(bool, Done done)
@@ -953,6 +996,7 @@ void XmppTransport::logout(bool, Done done)
         phase_ = Phase::LoggedOut;
         forgetSession();
         failAllOutgoing(ImError{ImError::NotLoggedIn, "logged out"});
+        checkingArchive_ = false;
         rooms_.clear(ImError{ImError::NotLoggedIn, "logged out"});
         failSlots("logged out", false);
         failWaitingUploads(ImError{ImError::NotLoggedIn, "logged out"}, false);
@@ -973,6 +1017,7 @@ void XmppTransport::reset()
         unacknowledged_.clear();
         waitingForRooms_.clear();
         lapsed_.clear();
+        checkingArchive_ = false;
         slotWaits_.clear();
         uploadsWaiting_.clear();
         requests_.clear();
@@ -993,7 +1038,8 @@ void XmppTransport::reset()
 void XmppTransport::send(std::shared_ptr<const ImMessage> message)
 {
     post([this, message] {
-        if (phase_ == Phase::LoggedOut || phase_ == Phase::LoggingIn) {
+        // During the log-in it waits, as during a reconnection, under the same bound.
+        if (phase_ == Phase::LoggedOut) {
             finishSend(message->id(), ImError{ImError::NotLoggedIn, "not logged in"});
             return;
         }
@@ -1019,7 +1065,7 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
             return;
         }
         unacknowledged_.push_back({.message = message, .to = to, .sentAt = Clock::now()});
-        if (phase_ == Phase::LoggedIn && !syncing_)
+        if (phase_ == Phase::LoggedIn && !syncing_ && !checkingArchive_)
             transmit(unacknowledged_.back());
     });
 }
@@ -1345,6 +1391,7 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         // catch-up (a log-in or reconnection) reads it again, the history dropping what it holds.
         for (const auto& [sender, id] : handedOver)
             forget(sender, id);
+        finishArchiveCheck();
         return;
     }
     // Only now that the round's messages are stored does the next catch-up begin after them.
@@ -1352,6 +1399,19 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         delegate_->transportArchivePositionReached(*round.position);
     if (round.more)
         sendArchiveQuery(archive_.resume(ctx_));
+    else
+        finishArchiveCheck();
+}
+
+void XmppTransport::finishArchiveCheck()
+{
+    // The user's own messages the archive holds are settled (placeInArchiveOrder); the rest never
+    // reached the server. An archive that cannot be read tells nothing: they go rather than wait for good.
+    if (!checkingArchive_)
+        return;
+    checkingArchive_ = false;
+    if (phase_ == Phase::LoggedIn && !syncing_)
+        sendOutgoing();
 }
 
 void XmppTransport::settleArchived(const std::string& messageId)

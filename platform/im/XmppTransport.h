@@ -69,10 +69,14 @@
 //                                    server's count says what it took, and only the rest goes again
 //                                    (libstrophe resends what it had written; a ping after the
 //                                    resumption shows what it dropped unwritten, which we send);
-//                                    the server sends again what we had not acknowledged. Only when
-//                                    the server refuses to resume does a session of its own start:
-//                                    what the refusal's count covers is taken, the rest goes again,
-//                                    and the receiving side drops an id it has already seen; a send
+//                                    the server sends again what we had not acknowledged. When the
+//                                    server refuses to resume, or the attempt is cut (libstrophe's
+//                                    state lasts one attempt), a session of its own starts on a
+//                                    connection with nothing of the old one queued: what the
+//                                    refusal's count covers is taken, and without a count the
+//                                    archive's catch-up first shows which of our messages the server
+//                                    holds; only the rest goes again, and the receiving side drops an
+//                                    id it has already seen; a send
 //                                    while the server has been out of reach longer than
 //                                    TimeBounds::longestUnacknowledged fails at once (ServerUnreachable)
 //   requests to the account          every iq get or set is answered (XmppIqAnswers): a ping with a
@@ -230,6 +234,11 @@ private:
     void startSession();
     void sendPresence();
     void onResumed();
+    // A connection that was to resume but binds a session of its own: it goes, and the next one
+    // starts with nothing of the refused session in libstrophe's queue.
+    void startAfresh();
+    // Sends what waits, in order, once the server is known not to hold it (rooms wait for their answer).
+    void sendOutgoing();
     void sendSyncPing();
     // Ends the check of a resumption once the ping is answered and every acknowledgement asked for
     // has come; `handled` counts the ping.
@@ -276,6 +285,8 @@ private:
     void failWaitingUploads(const ImError& error, bool expiredOnly);
     void sendArchiveQuery(_xmpp_stanza_t* query);  // takes the stanza
     void onArchivePage(_xmpp_stanza_t* iq);
+    // Ends the wait of what went out before a session of its own: the catch-up has read the archive.
+    void finishArchiveCheck();
     void onArchivedMessage(_xmpp_stanza_t* stanza, const std::string& archiveStamp);
     // The catch-up's batch: the round's messages (in the archive's order) the history does not hold
     // yet, with what offline storage sent (the rest of it at the last round), oldest first.
@@ -337,6 +348,7 @@ private:
     std::chrono::milliseconds reconnectPause_{200};
     bool streamManaged_ = false;
     bool heardFromServer_ = false;  // on the current connection
+    bool logInRefused_ = false;     // the server refused its authentication
     // Stream management across connections: libstrophe's state of the last session, to resume it.
     _xmpp_sm_t* smState_ = nullptr;
     int socket_ = -1;
@@ -347,6 +359,10 @@ private:
     Clock::time_point probeDeadline_;  // the current connection's, once libstrophe made it
     bool sessionUp_ = false;  // the current connection has its session (new or resumed)
     bool resumed_ = false;    // it resumed the last one
+    bool resumeTried_ = false;  // it was handed the last session's state to resume it
+    // A session of its own began while messages had gone out on the last one with no count of what
+    // the server took: they wait until the archive has shown which of them the server holds.
+    bool checkingArchive_ = false;
     bool streamManagementOffered_ = false;
     std::optional<uint32_t> handledBeforeFailure_;  // what the server took of a session it refused to resume
     bool syncing_ = false;         // resumed, and our stanzas wait behind the ping until its acknowledgement

@@ -1207,14 +1207,14 @@ Console::Answer Console::chat(const std::string& arguments)
     return screenAfterwards("the service refuses your next message with " + std::to_string(*number));
 }
 
-// Logs the messaging service in as `account`, waiting (bounded) for the answer; why it failed, or
+// Logs the messaging service in as `account`, waiting a moment for the answer; why it failed, or
 // empty. A log-in the app started itself (after the login page) may be under way: its outcome counts,
-// and a failed one is tried again here to learn why.
+// and a failed one is tried again here to learn why. A server that answers, slowly, is not waited
+// for: the transport keeps at it, and ImChatService::isLoggingIn() tells it is under way.
 std::string Console::logIn(const std::string& account, const std::string& password)
 {
     ImChatService& service = ImClient::shared().chatService();
-    // The transport gives up on a server that does not answer by itself; this bound is only a backstop.
-    const auto deadline = std::chrono::steady_clock::now() + XmppTransport::kLoginTimeout * 2;
+    const auto deadline = std::chrono::steady_clock::now() + kLoginMoment;
     auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     };
@@ -1233,8 +1233,9 @@ std::string Console::logIn(const std::string& account, const std::string& passwo
     return {};
 }
 
-std::string Console::logInHandedOver(std::string& account, std::string& password) const
+std::string Console::logInHandedOver(std::string& account, std::string& password, bool& underWay) const
 {
+    underWay = false;
     StorageCenter& store = StorageCenter::sharedInstance();
     account = store.getUserObjectForKey("imAccount").asString();
     password = store.getUserObjectForKey("imPassword").asString();
@@ -1246,6 +1247,10 @@ std::string Console::logInHandedOver(std::string& account, std::string& password
     if (std::string problem = serverUnreachable(); !problem.empty())
         return problem;
     std::string refusal = logIn(account, password);
+    underWay = !service.isLoggedIn() && service.isLoggingIn();
+    if (underWay)
+        return "the log-in of " + account + " to the messaging service is under way (the server answers slowly): "
+               "the chat shows what this device holds, and what is sent waits for the log-in";
     if (!service.isLoggedIn())
         return "the messaging service refused the log-in of " + account + (refusal.empty() ? "" : ": " + refusal);
     return {};
@@ -1259,7 +1264,8 @@ Console::Answer Console::openRoom(const std::string& room)
     if (dynamic_cast<ChatViewController*>(navigation->topViewController().get()))
         return error("a chat is open: go back first");
     std::string account, password;
-    if (std::string problem = logInHandedOver(account, password); !problem.empty())
+    bool underWay = false;
+    if (std::string problem = logInHandedOver(account, password, underWay); !problem.empty())
         return error(problem);
     // The server is asked while the screen settles: one that does not answer costs a moment once.
     auto unreachable = std::async(std::launch::async, [this] { return serverUnreachable(); });
@@ -1297,7 +1303,8 @@ Console::Answer Console::inRoom(const RoomAction& action)
 Console::Answer Console::openChat()
 {
     std::string account, password;
-    std::string problem = logInHandedOver(account, password);
+    bool underWay = false;
+    std::string problem = logInHandedOver(account, password, underWay);
     if (account.empty())
         return error(problem);
     UINavigationController* navigation = SimulatedUser().visibleNavigationController();
@@ -1305,7 +1312,7 @@ Console::Answer Console::openChat()
         return error("no tab is shown to open the chat on");
     if (dynamic_cast<ChatViewController*>(navigation->topViewController().get()))
         return error("the chat is open");
-    if (!problem.empty())
+    if (!problem.empty() && !underWay)
         return error(problem);
     UITabBarController* tabs = SimulatedUser().visibleTabBarController();
     std::shared_ptr<HomePageViewController> home;
@@ -1329,7 +1336,7 @@ Console::Answer Console::openChat()
     // An agent greets a traveller who has not talked to the concierge yet.
     if (!chat->conversation()->lastMessage() && concierge_ && serverUnreachable().empty()) {
         concierge_->say(account, ConciergeAgents::greetingText);
-        concierge_->deliver(kDeliveryLimit);
+        concierge_->deliver(underWay ? std::chrono::milliseconds(0) : kDeliveryLimit);
     }
-    return screenAfterwards();
+    return screenAfterwards(problem);
 }

@@ -69,6 +69,8 @@ public:
     // Longest wait for the home page to open the chat once its road has begun (a skill group lookup
     // and a messaging log-in).
     static constexpr std::chrono::seconds kChatOpenTimeout{30};
+    // How long a command waits for the messaging log-in before it tells it is under way.
+    static constexpr std::chrono::seconds kLoginMoment{5};
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -161,8 +163,9 @@ private:
     using RoomAction = std::function<ConsoleRooms::Outcome(ConsoleRooms& rooms, const std::string& traveller)>;
     // A concierge's room command: what went wrong, or its note above the screen.
     Answer inRoom(const RoomAction& action);
-    // Logs the messaging service in with the account the login page handed over; what went wrong, or empty.
-    std::string logInHandedOver(std::string& account, std::string& password) const;
+    // Logs the messaging service in with the account the login page handed over; what went wrong, or
+    // empty. A log-in still under way after a moment is told as such, with `underWay` set.
+    std::string logInHandedOver(std::string& account, std::string& password, bool& underWay) const;
     // Why the messaging server cannot be reached now (it does not answer within a moment); empty when
     // it answers or when there is no concierge end to ask through.
     std::string serverUnreachable() const;

@@ -88,12 +88,13 @@ public:
     // The error entries of `log` (prosody's log format: "DATE SOURCE<tab>LEVEL<tab>TEXT"), each a
     // line, at most `most` of them, the first first.
     static std::vector<std::string> errorEntries(std::string_view log, size_t most);
+    // The message archive's SQLite file (Prosody's table prosodyarchive), which tests count copies in.
+    std::string archiveFile() const { return folder_ + "/data/archive.sqlite"; }
 
 private:
     std::string configFile() const { return folder_ + "/prosody.cfg.lua"; }
     std::string refusalsFolder() const { return folder_ + "/refusals"; }
     std::optional<std::string> choosePorts();
-    std::string archiveFile() const { return folder_ + "/data/archive.sqlite"; }
     std::optional<std::string> prepareArchive() const;
     std::optional<std::string> writeConfig() const;
     // prosodyctl setting `user`'s password, started in `pid`; finishRegistration waits for it.

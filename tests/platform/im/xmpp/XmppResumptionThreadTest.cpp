@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -25,6 +28,14 @@ std::shared_ptr<ImMessage> textMessage(const std::string& id, const std::string&
     message->setId(id);
     message->setSender("alice");
     return message;
+}
+
+// The user's message with `text` to bob, sent through the app's chat service; its id.
+std::string say(XmppApp& app, const std::string& text)
+{
+    auto message = std::make_shared<ImMessage>(
+        "bob", std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+    return app.client.chatService().sendAsync(message)->id();
 }
 
 // The last outcome of each send, by message id: 0 for sent, else the error's code.
@@ -47,6 +58,18 @@ protected:
         ASSERT_TRUE(concierge->waitForConnection());
         concierge->send("<presence/>");
         ASSERT_TRUE(concierge->runUntil([&] { return concierge->received("<presence"); }));
+    }
+
+    // The app sends `texts`, which reach the concierge while what the server sends back is lost on
+    // the link (it stays lost until the test says otherwise); their ids.
+    std::vector<std::string> takenUnacknowledged(HeldLink& link, XmppApp& app, const std::vector<std::string>& texts)
+    {
+        link.loseFromServer(true);
+        std::vector<std::string> ids;
+        for (const std::string& text : texts)
+            ids.push_back(say(app, text));
+        EXPECT_TRUE(concierge->runUntil([&] { return concierge->received(">" + texts.back() + "<"); }));
+        return ids;
     }
 
     // Runs the concierge's client while the main loop waits for `condition`.
@@ -151,6 +174,154 @@ TEST_F(XmppResumptionThreadTest, AMessageTheServerTookBeforeTheAppWasKilledIsSen
     }));
     EXPECT_EQ(app.historyWith("bob"), std::vector<std::string>{id});
     EXPECT_EQ(concierge->count(">到了吗<"), 1u);
+}
+
+namespace {
+
+// How many copies of the message with `text` the server's archive keeps for `account`.
+int archivedCopies(const ProsodyServer& server, const std::string& account, const std::string& text)
+{
+    sqlite3* db = nullptr;
+    int copies = -1;
+    if (sqlite3_open_v2(server.archiveFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM prosodyarchive WHERE user = ? AND value LIKE ?", -1, &read, nullptr);
+        std::string pattern = "%>" + text + "<%";
+        sqlite3_bind_text(read, 1, account.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(read, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        if (read && sqlite3_step(read) == SQLITE_ROW)
+            copies = sqlite3_column_int(read, 0);
+        sqlite3_finalize(read);
+    }
+    sqlite3_close(db);
+    return copies;
+}
+
+// Whether the history shows each of `ids` sent.
+bool allSent(XmppApp& app, const std::vector<std::string>& ids)
+{
+    auto messages = app.client.chatService().openConversation("bob", ImChat::Single)->loadEarlier(
+        1000, std::numeric_limits<int64_t>::max());
+    size_t sent = 0;
+    for (const auto& message : messages)
+        sent += std::count(ids.begin(), ids.end(), message->id()) && message->delivery() == ImDeliveryState::Delivered;
+    return sent == ids.size();
+}
+
+}  // namespace
+
+// The server takes three messages, their acknowledgements are lost, and it is killed and started
+// again: it no longer knows the session, the app finds the three in the archive and sends none again.
+// The session of its own that follows resumes after a cut without sending again what it took.
+TEST_F(XmppResumptionThreadTest, ASessionAfterARestartedServerSendsNothingTwice)
+{
+    HeldLink link(server.port());
+    XmppApp app(link.host(), "alice");
+    std::vector<std::string> taken = takenUnacknowledged(link, app, {"甲", "乙", "丙"});
+    server.kill();
+    link.loseFromServer(false);
+    ASSERT_EQ(server.start(), std::nullopt);
+    std::map<std::string, size_t> seenBefore;
+    for (const char* text : {"甲", "乙", "丙"})
+        seenBefore[text] = concierge->count(std::string(">") + text + "<");
+    concierge.emplace(server.port(), "bob@localhost/plain", "secret");
+    ASSERT_TRUE(concierge->waitForConnection());
+    concierge->send("<presence/>");
+    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, taken); }));
+
+    std::vector<std::string> fresh{say(app, "丁"), say(app, "戊"), say(app, "己")};
+    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, fresh); }));
+    link.cut();
+    std::string last = say(app, "最后");
+    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, {last}) && concierge->received(">最后<"); }));
+
+    for (const char* text : {"甲", "乙", "丙"}) {
+        EXPECT_EQ(seenBefore[text] + concierge->count(std::string(">") + text + "<"), 1u) << text;
+        EXPECT_EQ(archivedCopies(server, "bob", text), 1) << text;
+    }
+    for (const char* text : {"丁", "戊", "己", "最后"}) {
+        EXPECT_EQ(concierge->count(std::string(">") + text + "<"), 1u) << text;
+        EXPECT_EQ(archivedCopies(server, "bob", text), 1) << text;
+    }
+}
+
+// The connection goes while the app asks to resume: libstrophe's state is spent on that attempt, so
+// the next connection has a session of its own; what the server took before is not sent again.
+TEST_F(XmppResumptionThreadTest, ACutWhileResumingSendsNothingTwice)
+{
+    HeldLink link(server.port());
+    XmppApp app(link.host(), "alice");
+    std::vector<std::string> taken = takenUnacknowledged(link, app, {"一", "二", "三"});
+    link.holdEach("<resume ");
+    link.cut();
+    link.loseFromServer(false);
+    ASSERT_TRUE(waitWithConcierge([&] { return link.held().find("<resume ") != std::string::npos; }));
+    link.holdEach("");
+    link.cut();
+    link.release();
+    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, taken); }));
+    std::string last = say(app, "完");
+    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, {last}) && concierge->received(">完<"); }));
+
+    for (const char* text : {"一", "二", "三", "完"}) {
+        EXPECT_EQ(concierge->count(std::string(">") + text + "<"), 1u) << text;
+        EXPECT_EQ(archivedCopies(server, "bob", text), 1) << text;
+    }
+}
+
+// The app is started again and its log-in is held up on the way (its authentication waits on the
+// link): the chat opened meanwhile shows the history on disk, and a message sent then is kept at once
+// and waits. It goes once the log-in completes; when the log-in fails instead, it is kept failed, for
+// a retry.
+TEST_F(XmppResumptionThreadTest, AMessageSentDuringALogInIsKeptAndWaitsForIt)
+{
+    std::string earlier;
+    {
+        XmppApp app(server.host(), "alice");
+        earlier = say(app, "早先");
+        ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, {earlier}); }));
+    }
+    for (bool completes : {true, false}) {
+        SCOPED_TRACE(completes);
+        std::string text = completes ? "登录中" : "登录失败";
+        HeldLink link(server.port());
+        ImClient client(std::make_shared<XmppTransport>(link.host(), ProsodyServer::kDomain));
+        link.holdEach("<auth ");
+        std::optional<bool> loggedIn;
+        client.chatService().loginAsync("alice", "secret", [&](const Value&, const ImError* error) { loggedIn = !error; });
+        ASSERT_TRUE(waitForServer([&] { return link.held().find("<auth ") != std::string::npos; }));
+
+        auto conversation = client.chatService().openConversation("bob", ImChat::Single);
+        auto shown = conversation->loadEarlier(10, std::numeric_limits<int64_t>::max());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front()->id(), earlier);
+        auto message = std::make_shared<ImMessage>(
+            "bob", std::vector<std::shared_ptr<ImMessageBody>>{std::make_shared<ImTextBody>(text)});
+        std::string id = client.chatService().sendAsync(message)->id();
+        EXPECT_EQ(message->sender(), "alice");
+        ASSERT_TRUE(conversation->lastMessage());
+        EXPECT_EQ(conversation->lastMessage()->id(), id);
+        EXPECT_EQ(conversation->lastMessage()->delivery(), ImDeliveryState::Delivering);
+
+        if (!completes)
+            link.cut();
+        link.holdEach("");
+        link.release();
+        ASSERT_TRUE(waitWithConcierge([&] { return loggedIn.has_value(); }));
+        EXPECT_EQ(*loggedIn, completes);
+        auto outcome = completes ? ImDeliveryState::Delivered : ImDeliveryState::Failed;
+        ASSERT_TRUE(waitWithConcierge([&] {
+            auto last = conversation->lastMessage();
+            return last && last->id() == id && last->delivery() == outcome &&
+                   (!completes || concierge->received(">" + text + "<"));
+        }));
+        EXPECT_EQ(concierge->count(">" + text + "<"), completes ? 1u : 0u);
+        if (completes) {
+            bool done = false;
+            client.chatService().logoutAsync(false, [&](const ImError*) { done = true; });
+            EXPECT_TRUE(waitForServer([&] { return done; }));
+        }
+    }
 }
 
 namespace {
