@@ -70,7 +70,7 @@ public:
     // and a messaging log-in).
     static constexpr std::chrono::seconds kChatOpenTimeout{30};
     // How long a command waits for the messaging log-in before it tells it is under way.
-    static constexpr std::chrono::seconds kLoginMoment{5};
+    static constexpr std::chrono::seconds kLoginMoment{8};
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
