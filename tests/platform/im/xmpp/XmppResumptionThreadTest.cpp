@@ -221,13 +221,15 @@ TEST_F(XmppResumptionThreadTest, ASessionAfterARestartedServerSendsNothingTwice)
     server.kill();
     link.loseFromServer(false);
     ASSERT_EQ(server.start(), std::nullopt);
+    ASSERT_TRUE(waitForServer([&] { return allSent(app, taken); }));
+    // Back once the app is: libstrophe's log-ins must not overlap (see the transport). Whatever the
+    // app sent meanwhile waits for it in offline storage.
     std::map<std::string, size_t> seenBefore;
     for (const char* text : {"甲", "乙", "丙"})
         seenBefore[text] = concierge->count(std::string(">") + text + "<");
     concierge.emplace(server.port(), "bob@localhost/plain", "secret");
     ASSERT_TRUE(concierge->waitForConnection());
     concierge->send("<presence/>");
-    ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, taken); }));
 
     std::vector<std::string> fresh{say(app, "丁"), say(app, "戊"), say(app, "己")};
     ASSERT_TRUE(waitWithConcierge([&] { return allSent(app, fresh); }));
