@@ -897,6 +897,7 @@ void XmppTransport::onAvailable()
     sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
     if (!checkingArchive_)
         sendOutgoing();
+    startWaitingUploads();
 }
 
 void XmppTransport::sendOutgoing()
@@ -911,7 +912,6 @@ void XmppTransport::sendOutgoing()
             transmit(unacknowledged_.emplace_back(std::move(next)));
     }
     sendWaitingRoomMessages();
-    startWaitingUploads();
 }
 
 void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool streamError)
