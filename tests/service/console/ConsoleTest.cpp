@@ -26,6 +26,8 @@
 #include "platform/net/LocalServer.h"
 #include "service/console/ConsoleScreen.h"
 #include "core/share/ShareView.h"
+#include "chat/base/MessageModel.h"
+#include "chat/cells/ChatTextBubbleView.h"
 #include "support/MainLoop.h"
 
 #include "support/TempDataFolder.h"
@@ -697,6 +699,15 @@ TEST_F(ConsoleTest, BackUnderTheShareSheetSaysWhatTookTheTouch)
 TEST_F(ConsoleTest, EveryTouchUnderACoverGoesToTheCover)
 {
     auto tabs = std::static_pointer_cast<UITabBarController>(window->rootViewController());
+    // A chat message with a link over the list.
+    auto message = std::make_shared<MessageModel>();
+    message->setType(ImMessageBodyType::Text);
+    message->setMessage(std::make_shared<ImMessage>());
+    message->setContent("看 https://q.cn/x");
+    auto bubble = std::make_shared<ChatTextBubbleView>(CGRectMake(50, 300, 0, 0));
+    list->view()->addSubview(bubble);
+    bubble->setModel(message);
+    bubble->sizeToFit();
     std::shared_ptr<ProgressOverlay> overlay;
     struct Cover {
         const char* name;
@@ -730,6 +741,7 @@ TEST_F(ConsoleTest, EveryTouchUnderACoverGoesToTheCover)
         {"end", "the list is under ", ", which took the drag\n"},
         {"row 1 15", "error: row 1 15 is out of sight, and the list is under ", ", which would take the drag\n"},
         {"row 行 1.15", "error: no row in sight shows \"行 1.15\", and the list is under ", ", which would take the drag\n"},
+        {"link q.cn", "the link with \"q.cn\" is under ", ", which took the touch\n"},
     };
     for (const Cover& cover : covers) {
         for (const Case& c : cases) {
@@ -747,6 +759,7 @@ TEST_F(ConsoleTest, EveryTouchUnderACoverGoesToTheCover)
         }
     }
     // With the cover gone, the same touches reach the screen.
+    EXPECT_EQ(run("link q.cn").find("took the touch"), std::string::npos);
     run("bar right");
     EXPECT_EQ(list->edits, 1);
     run("tab 计数");
