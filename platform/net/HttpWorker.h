@@ -28,11 +28,11 @@ public:
     // Stops the transfer if it is in flight; the caller has already cancelled it.
     void cancel(std::shared_ptr<HttpTransfer> transfer);
 
-    // How long the worker waits without socket activity before it looks at its queues again.
-    // start() and cancel() wake it at once, so the wait only bounds a missed wake-up: tests
-    // lengthen it to make such a miss hang instead of costing a second.
+    // How long the worker waits without socket activity (nor a timer of libcurl's) before it looks
+    // at its queues again. start() and cancel() wake it at once, so the wait only bounds a missed
+    // wake-up: an idle app does not wake the thread for it.
     void setIdleWait(std::chrono::milliseconds wait);
-    static constexpr std::chrono::milliseconds defaultIdleWait{1000};
+    static constexpr std::chrono::milliseconds defaultIdleWait = std::chrono::hours(1);
 
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
