@@ -953,8 +953,14 @@ void XmppTransport::onDisconnected(bool conflict, bool notAuthorized, bool strea
 
 void XmppTransport::scheduleReconnection()
 {
-    if (phase_ == Phase::LoggedIn)
+    if (phase_ == Phase::LoggedIn) {
         disconnectedAt_ = Clock::now();
+        // A slot asked for on the lost connection is asked for again on the next one, which may be
+        // a session of its own that knows none of our requests; a late answer to the first is let be.
+        for (auto& [id, wait] : slotWaits_)
+            uploadsWaiting_.push_back({wait.localFile, std::move(wait.done), disconnectedAt_ + bounds_.longestUnacknowledged});
+        slotWaits_.clear();
+    }
     phase_ = Phase::Reconnecting;
     reconnectAt_ = Clock::now() + reconnectPause_;
     reconnectPause_ = std::min<std::chrono::milliseconds>(reconnectPause_ * 2, kLongestReconnectPause);

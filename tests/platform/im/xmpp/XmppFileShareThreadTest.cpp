@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -197,47 +198,87 @@ void serveTrickle(LocalServer& local, const std::string& path, Gate& gate)
     });
 }
 
+// alice logged in to a real Prosody through a link that the test can cut and hold, with a picture to
+// send.
+class XmppUploadThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(server.createAccount("alice", "secret"), std::nullopt);
+        ASSERT_EQ(server.start(), std::nullopt);
+        link.emplace(server.port());
+        alice.emplace(link->host());
+        ASSERT_EQ(alice->login("alice", "secret"), std::nullopt);
+        ASSERT_TRUE(ImAttachmentFiles::write(file, jpegPhoto(64, 48, 0, 0.8)));
+    }
+
+    // The outcome is the file's address on the server's file share.
+    void expectUp(const std::shared_ptr<Outcome>& outcome)
+    {
+        ASSERT_EQ(outcome->error, std::nullopt) << outcome->error->description;
+        EXPECT_TRUE(outcome->url.starts_with("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/"))
+            << outcome->url;
+    }
+
+    TempDataFolder folder;
+    ProsodyServer server{folder.path() + "/prosody"};
+    std::optional<HeldLink> link;
+    std::optional<XmppParty> alice;
+    std::string file = folder.path() + "/photo.jpg";
+};
+
 }  // namespace
 
-// One slow address holds up no other: transfers run side by side, one that stops sending or sends a
-// byte now and then ends once less than a kilobyte came within the stall time, and one that never
-// ends stops at the cap. Only a whole body leaves a file.
 // A file sent while the connection is being made again waits for it, as a text does: it goes up once
 // the session is back, and fails, for a retry, only when the connection does not come back within
 // the bound of a send.
-TEST(XmppFileShareThreadTest, AnUploadDuringAReconnectionWaitsForTheConnection)
+TEST_F(XmppUploadThreadTest, AnUploadDuringAReconnectionWaitsForTheConnection)
 {
-    TempDataFolder folder;
-    ProsodyServer server(folder.path() + "/prosody");
-    ASSERT_EQ(server.createAccount("alice", "secret"), std::nullopt);
-    ASSERT_EQ(server.start(), std::nullopt);
-    HeldLink link(server.port());
-    XmppParty alice(link.host());
-    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
-    std::string file = folder.path() + "/photo.jpg";
-    ASSERT_TRUE(ImAttachmentFiles::write(file, jpegPhoto(64, 48, 0, 0.8)));
-
     // The link goes down and the app's resumption is held on its way: the app is reconnecting.
-    link.holdEach("<resume");
-    link.cut();
-    ASSERT_TRUE(waitForServer([&] { return link.held().find("<resume") != std::string::npos; }));
-    auto sent = upload(*alice.transport, file);
-    EXPECT_FALSE(answeredAtOnce(*alice.transport, sent)) << "waits for the connection";
-    link.release();
+    link->holdEach("<resume");
+    link->cut();
+    ASSERT_TRUE(waitForServer([&] { return link->held().find("<resume") != std::string::npos; }));
+    auto sent = upload(*alice->transport, file);
+    EXPECT_FALSE(answeredAtOnce(*alice->transport, sent)) << "waits for the connection";
+    link->release();
     ASSERT_TRUE(finished(sent));
-    ASSERT_EQ(sent->error, std::nullopt) << sent->error->description;
-    EXPECT_TRUE(sent->url.starts_with("http://127.0.0.1:" + std::to_string(server.httpPort()) + "/")) << sent->url;
+    expectUp(sent);
 
-    alice.transport->setTimeBounds({.longestUnacknowledged = std::chrono::seconds(5)});
-    link.cut();
-    ASSERT_TRUE(waitForServer([&] { return link.held().find("<resume") != std::string::npos; }));
-    auto late = upload(*alice.transport, file);
-    EXPECT_FALSE(answeredAtOnce(*alice.transport, late)) << "waits for the connection";
+    alice->transport->setTimeBounds({.longestUnacknowledged = std::chrono::seconds(5)});
+    link->cut();
+    ASSERT_TRUE(waitForServer([&] { return link->held().find("<resume") != std::string::npos; }));
+    auto late = upload(*alice->transport, file);
+    EXPECT_FALSE(answeredAtOnce(*alice->transport, late)) << "waits for the connection";
     ASSERT_TRUE(finished(late));
     ASSERT_NE(late->error, std::nullopt);
     EXPECT_EQ(late->error->code, ImError::ServerUnreachable) << late->error->description;
 }
 
+// A slot asked for when the server went down unanswered is asked for again on the session of its own
+// that the restarted server gives, however long the restart takes within the bound of a send.
+TEST_F(XmppUploadThreadTest, AnUploadCutOffByARestartedServerGoesUpOnTheNewSession)
+{
+    link->holdEach("urn:xmpp:http:upload");
+    auto sent = upload(*alice->transport, file);
+    ASSERT_TRUE(waitForServer([&] { return link->held().find("urn:xmpp:http:upload") != std::string::npos; }));
+    link->holdEach("");
+    server.kill();
+    ASSERT_EQ(server.start(), std::nullopt);
+    link->cut();      // the connection whose request was held learns of the restart
+    link->release();  // and the next ones pass
+    // The restarted server refuses to resume; the app reconnects with a back-off, which on a loaded
+    // machine takes close to the slot's own 30 s.
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard lock(sent->mutex);
+        return sent->done;
+    }, std::chrono::seconds(110)));
+    EXPECT_EQ(alice->delegate.sessions(), 2) << "a session of its own after the restart";
+    expectUp(sent);
+}
+
+// One slow address holds up no other: transfers run side by side, one that stops sending or sends a
+// byte now and then ends once less than a kilobyte came within the stall time, and one that never
+// ends stops at the cap. Only a whole body leaves a file.
 TEST(XmppFileShareThreadTest, AStalledDownloadEndsAndHoldsUpNoOtherAndAnEndlessOneStopsAtTheCap)
 {
     using namespace std::chrono_literals;
