@@ -3,7 +3,9 @@
 // a message in the app's own shape from a bare sender into the transport, against the same hop into
 // a bare libstrophe receiver on a thread of its own; and a burst of 1,000 texts from one account to
 // another, which must all arrive, in order and none twice, against a bare libstrophe pair sending
-// the same stanzas on the same server in the same run. Every run's messages carry ids of their own,
+// the same stanzas on the same server in the same run; and what a logged-in transport with nothing
+// to do costs the process (its threads' wake-ups and its processor time a second), against a bare
+// libstrophe connection idling in libstrophe's own loop. Every run's messages carry ids of their own,
 // so that what a log-in's catch-up hands back from an earlier run (a repetition) counts for nothing.
 
 #include "platform/im/ImTextBody.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <netinet/in.h>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -467,5 +471,77 @@ void BM_OneHopIntoBareLibstrophe(benchmark::State& state)
     loop.join();
 }
 BENCHMARK(BM_OneHopIntoBareLibstrophe)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// What the whole process has done so far: its threads' context switches (each a wake-up) and its
+// processor time.
+struct ProcessActivity {
+    long long switches = 0;
+    double cpuSeconds = 0;
+};
+
+ProcessActivity processActivity()
+{
+    ProcessActivity activity;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+                activity.switches += std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    activity.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return activity;
+}
+
+// Each iteration watches the process for a second in which nothing happens (the benchmark's own
+// thread sleeps through it, one wake-up).
+void measureIdle(benchmark::State& state)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the log-in's catch-up settles
+    double wakeups = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        ProcessActivity before = processActivity();
+        auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ProcessActivity after = processActivity();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wakeups += double(after.switches - before.switches) / seconds;
+        cpu += (after.cpuSeconds - before.cpuSeconds) / seconds * 100;
+    }
+    state.counters["wakeups_per_s"] = wakeups / double(state.iterations());
+    state.counters["cpu_percent"] = cpu / double(state.iterations());
+}
+
+void BM_IdleLoggedInTransport(benchmark::State& state)
+{
+    Client bob("bob");
+    if (!bob.loggedIn)
+        return state.SkipWithError("cannot log in");
+    measureIdle(state);
+}
+BENCHMARK(BM_IdleLoggedInTransport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The reference: libstrophe's own loop waits at most a second at a time, as xmpp_run does.
+void BM_IdleBareLibstrophe(benchmark::State& state)
+{
+    BareConnections idle;
+    if (!idle.openAll({}, {"bare_receiver"}))
+        return state.SkipWithError("cannot log in");
+    std::atomic<bool> done = false;
+    std::thread loop([&] {
+        while (!done)
+            xmpp_run_once(idle.ctx, 1000);
+    });
+    measureIdle(state);
+    done = true;
+    loop.join();
+}
+BENCHMARK(BM_IdleBareLibstrophe)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
