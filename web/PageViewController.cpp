@@ -517,7 +517,8 @@ void PageViewController::setUserInfo(const Value& user)
             return;
         }
         // One write: a kill half-way through must not leave one user's id beside another's ticket.
-        bool stored = StorageCenter::sharedInstance().setUserObjects(Value::dictionary({
+        StorageCenter& store = StorageCenter::sharedInstance();
+        bool flushed = store.setUserObjects(Value::dictionary({
             {"userid", model->userId()},
             {"username", model->userName()},
             {"phone", model->phone()},
@@ -526,9 +527,11 @@ void PageViewController::setUserInfo(const Value& user)
             {"appTicket", model->ticket().value_or("")},
             {"token", model->token().value_or("")},
         }));
-        // Not stored, nobody new is logged in: the page stays, as for a record without an account.
-        if (!stored) {
-            self.refuseUser();
+        // A flush that failed (a full disk) keeps the user for a later write: logged in. A store that
+        // takes no change leaves nobody new logged in: the page stays, and says why.
+        std::string refused = flushed ? std::string() : store.refusalReason();
+        if (!refused.empty()) {
+            self.refuseUser(refused);
             return;
         }
         NotificationCenter::defaultCenter().post(userChangedNotification);
@@ -539,10 +542,11 @@ void PageViewController::setUserInfo(const Value& user)
     });
 }
 
-void PageViewController::refuseUser()
+void PageViewController::refuseUser(const std::string& reason)
 {
     CommonFunction::printLog("set userinfo fail");
-    createAutoDimissTipsPanel(kLoginNotTakenText, 1.5);
+    std::string text = kLoginNotTakenText;
+    createAutoDimissTipsPanel(reason.empty() ? text : text + "（" + reason + "）", 1.5);
 }
 
 void PageViewController::logout()

@@ -202,9 +202,9 @@ private:
     // Hides the overlay that says a payment is starting once WeChat answers ("WxPayEndNotification").
     void observePaymentEnd();
     void observeUserChanges();
-    // A hand-over the app cannot take (no messaging account, or the store failed): whoever was
+    // A hand-over the app cannot take (no messaging account, or a store that takes no change): whoever was
     // logged in stays so, the page stays, and the person is told, whatever the page says.
-    void refuseUser();
+    void refuseUser(const std::string& reason = {});  // "登录失败", with why the store took nothing
     void replaceWithPage(const std::string& address);
 
     // Fields creators set

@@ -287,7 +287,12 @@ void CommonFunction::printLog(std::string_view)
 
 void CommonFunction::logout()
 {
-    StorageCenter::sharedInstance().removeUserInfo();
+    // A flush that failed keeps the log-out for a later write; a store that takes no change reads
+    // as nobody logged in for now, but would bring the user back at a later start: said on the screen.
+    StorageCenter& store = StorageCenter::sharedInstance();
+    std::string refused = store.removeUserInfo() ? std::string() : store.refusalReason();
+    if (!refused.empty())
+        createAutoDimissTipsPanel("退出登录无法保存（" + refused + "）", 3, false);
     clearCookie();
     MainQueue::post([] {});
     ImClient::shared().chatService().logoutAsync(true, [](const ImError*) {});

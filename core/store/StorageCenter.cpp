@@ -26,16 +26,13 @@ Value userScope()
     return scope.isDictionary() ? scope : Value(Value::Dictionary{});
 }
 
-// Sets (nil removes) one user-defaults entry and flushes. When the flush fails the entry goes back
-// to what it held: a failed operation leaves the store as it was, and no later flush stores it.
+// Sets (nil removes) one user-defaults entry and flushes. A failed flush keeps the change: the app
+// acts on it in this run (a log-in or log-out holds everywhere at once), and a later flush writes it.
 bool commit(const std::string& key, const Value& value)
 {
-    Value previous = defaults().objectForKey(key);
-    defaults().setObject(value, key);
-    if (defaults().synchronize())
-        return true;
-    defaults().setObject(previous, key);
-    return false;
+    if (!defaults().setObject(value, key))
+        return false;
+    return defaults().synchronize();
 }
 
 } // namespace
@@ -124,4 +121,10 @@ bool StorageCenter::removeUserObjectForKey(const std::string& key)
 bool StorageCenter::removeUserInfo()
 {
     return removeAppObjectForKey(kUserInfoKey);
+}
+
+std::string StorageCenter::refusalReason() const
+{
+    defaults().objectForKey(kUserInfoKey);  // tries to read the file again
+    return defaults().readError();
 }

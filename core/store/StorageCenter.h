@@ -5,8 +5,11 @@
 //           delete the logged-in user's data at once;
 //   type 2, app keys: each under its own user-defaults key, kept across log-outs.
 // Values are archived (KeyedArchiver) when written and unarchived when read; every write and removal
-// is flushed to disk at once, and the result of the flush is the result of the operation. A failed
-// operation leaves the store as it was, in memory too; one that changes nothing writes nothing.
+// is flushed to disk at once, and the result of the flush is the result of the operation. A change
+// whose flush fails (a full disk) is still made: every reader sees it in this run, and the next
+// flush that works writes it (the next change, the app going to the background or ending). Only a
+// store whose file cannot be read refuses changes, and refusalReason() says why; one that changes
+// nothing writes nothing.
 //
 // Lookup and removal try the app scope first and the user scope only when the app scope has nothing.
 //
@@ -46,6 +49,9 @@ public:
     bool removeUserObjectForKey(const std::string& key);
     // Deletes the whole user scope; app keys stay.
     bool removeUserInfo();
+
+    // Why the store takes no change at all (its file cannot be read); empty while it takes them.
+    std::string refusalReason() const;
 
 private:
     StorageCenter() = default;

@@ -140,7 +140,7 @@ ReadResult readFile(const std::string& path, std::vector<uint8_t>& bytes, std::s
 
 // Moves a damaged store file to "<path>.corrupt-<UTC time>" (with "-2", "-3", ... when that name is
 // taken), so that no earlier copy is overwritten.
-bool moveAside(const std::string& path, std::string& error)
+bool moveAside(const std::string& path, std::string& aside, std::string& error)
 {
     std::time_t now = std::time_t(Clock::now());
     std::tm utc {};
@@ -153,8 +153,10 @@ bool moveAside(const std::string& path, std::string& error)
         std::error_code status;
         if (std::filesystem::exists(std::filesystem::symlink_status(name, status)))
             continue;
-        if (::rename(path.c_str(), name.c_str()) == 0)
+        if (::rename(path.c_str(), name.c_str()) == 0) {
+            aside = name;
             return true;
+        }
         error = std::string("cannot move the damaged file aside: ") + std::strerror(errno);
         return false;
     }
@@ -201,12 +203,16 @@ bool UserDefaults::Impl::ensureLoaded()
     ReadResult result = readFile(filePath, bytes, error);
     if (result == ReadResult::Read) {
         auto value = KeyedUnarchiver::unarchive(bytes);
-        if (value && value->isDictionary())
+        std::string aside;
+        if (value && value->isDictionary()) {
             values = std::move(value->mutableDictionary());
-        else if (moveAside(filePath, error))
+        } else if (moveAside(filePath, aside, error)) {
+            std::fprintf(stderr, "UserDefaults: %s is damaged; it was kept as %s and the store begins empty\n",
+                         filePath.c_str(), aside.c_str());
             result = ReadResult::Missing;
-        else
+        } else {
             result = ReadResult::Failed;
+        }
     }
     if (result == ReadResult::Failed) {
         // Said once per new reason: a store in constant use would otherwise repeat it at every call.
@@ -235,6 +241,12 @@ void UserDefaults::resetStandard()
     standardStore().reset();
 }
 
+void UserDefaults::synchronizeStandard()
+{
+    if (auto& store = standardStore())
+        store->synchronize();
+}
+
 UserDefaults::UserDefaults(std::string filePath)
     : impl_(std::make_unique<Impl>())
 {
@@ -256,30 +268,32 @@ Value UserDefaults::objectForKey(const std::string& key) const
     return it == impl_->values.end() ? Value() : it->second;
 }
 
-void UserDefaults::setObject(const Value& value, const std::string& key)
+bool UserDefaults::setObject(const Value& value, const std::string& key)
 {
-    if (value.isNil()) {
-        removeObjectForKey(key);
-        return;
-    }
+    if (value.isNil())
+        return removeObjectForKey(key);
     if (!impl_->ensureLoaded())
-        return;
+        return false;
     // Checked one level down, where the value will sit inside the store's dictionary.
     auto archive = KeyedArchiver::archive(Value::array({ value }));
     if (!archive)
-        return;
+        return false;
     // Compared by archive, which tells 1 from 1.0 and true, where Value's equality would not.
     auto stored = impl_->values.find(key);
     if (stored != impl_->values.end() && KeyedArchiver::archive(Value::array({ stored->second })) == archive)
-        return;
+        return true;
     impl_->values[key] = value;
     impl_->dirty = true;
+    return true;
 }
 
-void UserDefaults::removeObjectForKey(const std::string& key)
+bool UserDefaults::removeObjectForKey(const std::string& key)
 {
-    if (impl_->ensureLoaded() && impl_->values.erase(key))
+    if (!impl_->ensureLoaded())
+        return false;
+    if (impl_->values.erase(key))
         impl_->dirty = true;
+    return true;
 }
 
 const Value::Dictionary& UserDefaults::dictionaryRepresentation() const

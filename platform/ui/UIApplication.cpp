@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
@@ -182,6 +183,7 @@ void UIApplication::enterBackground()
     if (delegate)
         delegate->applicationDidEnterBackground(this);
     post(UIApplicationDidEnterBackgroundNotification);
+    UserDefaults::synchronizeStandard();
 }
 
 void UIApplication::enterForeground()
@@ -200,6 +202,7 @@ void UIApplication::terminate()
     if (auto delegate = delegate_)
         delegate->applicationWillTerminate(this);
     post(UIApplicationWillTerminateNotification);
+    UserDefaults::synchronizeStandard();
 }
 
 void UIApplication::deliverDeviceToken(const ::Data& token)

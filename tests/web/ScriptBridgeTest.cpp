@@ -189,25 +189,33 @@ TEST_F(ScriptBridgeTest, HandedOverUserIsStoredInOneWriteOrNotAtAll)
     EXPECT_EQ(firstStored["userid"], Value("1001"));
     EXPECT_EQ(firstStored["imPassword"], Value("pa"));
 
-    // Every flush fails (a file where the store's folder should be): nothing of the second user is
-    // kept, and the hand-over is not taken for a log-in.
+    // Every flush fails (a file where the store's folder should be, as a full disk does): the second
+    // user is logged in all the same, and the next flush writes all of it.
     std::filesystem::path folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
     std::filesystem::rename(folder, folder.string() + ".away");
     std::ofstream(folder) << "file";
     page->setUserInfo(second);
-    EXPECT_EQ(continued, 1);
-    EXPECT_EQ(storedUser(), firstStored);
+    EXPECT_EQ(continued, 1) << "the road went on at the first hand-over";
+    EXPECT_EQ(storedUser()["userid"], Value("1002"));
     std::filesystem::remove(folder);
     std::filesystem::rename(folder.string() + ".away", folder);
     dataFolder.restart();
-    EXPECT_EQ(storedUser(), firstStored);
+    const Value secondStored = storedUser();
+    EXPECT_EQ(secondStored["userid"], Value("1002"));
+    EXPECT_EQ(secondStored["appTicket"], Value("tk-1002"));
+    EXPECT_EQ(secondStored["imPassword"], Value("pb"));
 
-    page->setUserInfo(second);
-    EXPECT_EQ(continued, 1) << "the road went on at the first hand-over";
+    // A store whose file cannot be read keeps nothing: nobody new is logged in.
+    std::string file = UserDefaults::standard().filePath();
+    std::filesystem::rename(file, file + ".away");
+    std::filesystem::create_directory(file);
     dataFolder.restart();
-    EXPECT_EQ(storedUser()["userid"], Value("1002"));
-    EXPECT_EQ(storedUser()["appTicket"], Value("tk-1002"));
-    EXPECT_EQ(storedUser()["imPassword"], Value("pb"));
+    page->setUserInfo(first);
+    EXPECT_FALSE(store.getUserObjectForKey("userid"));
+    std::filesystem::remove(file);
+    std::filesystem::rename(file + ".away", file);
+    dataFolder.restart();
+    EXPECT_EQ(storedUser(), secondStored);
 }
 
 TEST_F(ScriptBridgeTest, UserThatIsNoRecordStoresNothingAndKeepsThePage)

@@ -3,9 +3,15 @@
 #include "core/base/CommonFunction.h"
 #include "core/base/ProgressOverlayAdditions.h"
 #include "core/base/ProgressOverlayObject.h"
+#include "core/store/StorageCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIImageView.h"
 
+#include "support/TempDataFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +36,31 @@ TEST_F(AppWideOverlayTest, TimedTextGoesOverTheTopScreenOfTheWindow)
     EXPECT_EQ(overlaysIn(*top->view()).size(), 1u);
     advance(1.0);
     EXPECT_TRUE(overlaysIn(*top->view()).empty());
+}
+
+// A log-out the store cannot keep (its file cannot be read) would bring the user back at a later
+// start: the screen says so, and why.
+TEST_F(AppWideOverlayTest, ALogOutTheStoreCannotKeepIsToldOverTheTopScreen)
+{
+    TempDataFolder dataFolder;
+    ASSERT_TRUE(StorageCenter::sharedInstance().setUserObject("im-a", "imAccount"));
+    std::string file = UserDefaults::standard().filePath();
+    std::filesystem::rename(file, file + ".away");
+    std::filesystem::create_directory(file);
+    dataFolder.restart();
+    CommonFunction::logout();
+    RunLoop::main().runUntilIdle();
+    auto overlays = overlaysIn(*root->view());
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_TRUE(overlays[0]->titleText().starts_with("退出登录无法保存（")) << overlays[0]->titleText();
+
+    std::filesystem::remove(file);
+    std::filesystem::rename(file + ".away", file);
+    dataFolder.restart();
+    CommonFunction::logout();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(overlaysIn(*root->view()).size(), 1u) << "a log-out the store keeps says nothing more";
+    EXPECT_FALSE(StorageCenter::sharedInstance().getObjectForKey("imAccount"));
 }
 
 TEST_F(AppWideOverlayTest, NothingIsShownWithoutAWindowScreen)

@@ -1,11 +1,15 @@
 #include "core/store/StorageCenter.h"
 
+#include "platform/foundation/DataFolder.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIApplication.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -121,10 +125,11 @@ TEST_F(StorageCenterTest, EveryCreationIsTheOneStore)
     EXPECT_EQ(&StorageCenter::sharedInstance(), &store);
 }
 
-TEST_F(StorageCenterTest, AFailedFlushLeavesTheStoreAsItWas)
+TEST_F(StorageCenterTest, AChangeWhoseFlushFailsHoldsAndTheNextFlushWritesIt)
 {
     ASSERT_TRUE(store.setAppObject("old", "app"));
     ASSERT_TRUE(store.setUserObject("old", "user"));
+    ASSERT_TRUE(store.setUserObject("old", "gone"));
     // A regular file where the store's folder should be: every flush fails, even as root.
     std::filesystem::path folder = std::filesystem::path(UserDefaults::standard().filePath()).parent_path();
     std::filesystem::path away = folder.string() + ".away";
@@ -133,22 +138,41 @@ TEST_F(StorageCenterTest, AFailedFlushLeavesTheStoreAsItWas)
 
     EXPECT_FALSE(store.setAppObject("new", "app"));
     EXPECT_FALSE(store.setUserObject("new", "user"));
-    EXPECT_FALSE(store.setUserObject("new", "fresh"));
-    EXPECT_FALSE(store.removeObjectForKey("app"));
-    EXPECT_FALSE(store.removeUserInfo());
-    EXPECT_EQ(store.getObjectForKey("app"), Value("old"));
-    EXPECT_EQ(store.getObjectForKey("user"), Value("old"));
-    EXPECT_FALSE(store.getObjectForKey("fresh"));
+    EXPECT_FALSE(store.removeObjectForKey("gone"));
+    EXPECT_EQ(store.refusalReason(), "") << "the changes are taken, only not yet written";
+    EXPECT_EQ(store.getObjectForKey("app"), Value("new"));
+    EXPECT_EQ(store.getObjectForKey("user"), Value("new"));
+    EXPECT_FALSE(store.getObjectForKey("gone"));
 
-    // The folder is back: a later flush stores none of the failed changes.
+    // The folder is back: the next flush writes every change, as a restart finds.
     std::filesystem::remove(folder);
     std::filesystem::rename(away, folder);
     EXPECT_TRUE(store.setAppObject("later", "other"));
+    EXPECT_EQ(UserDefaults(UserDefaults::standard().filePath()).objectForKey("app"),
+              UserDefaults::standard().objectForKey("app"));
     dataFolder.restart();
-    EXPECT_EQ(store.getObjectForKey("app"), Value("old"));
-    EXPECT_EQ(store.getObjectForKey("user"), Value("old"));
-    EXPECT_FALSE(store.getObjectForKey("fresh"));
+    EXPECT_EQ(store.getObjectForKey("app"), Value("new"));
+    EXPECT_EQ(store.getObjectForKey("user"), Value("new"));
+    EXPECT_FALSE(store.getObjectForKey("gone"));
     EXPECT_EQ(store.getObjectForKey("other"), Value("later"));
+}
+
+TEST_F(StorageCenterTest, AStoreWhoseFileCannotBeReadRefusesChangesAndSaysWhy)
+{
+    ASSERT_TRUE(store.setUserObject("old", "user"));
+    std::string file = UserDefaults::standard().filePath();
+    std::filesystem::rename(file, file + ".away");
+    std::filesystem::create_directory(file);
+    dataFolder.restart();
+
+    EXPECT_FALSE(store.setUserObject("new", "user"));
+    EXPECT_FALSE(store.removeUserInfo());
+    EXPECT_NE(store.refusalReason(), "");
+
+    std::filesystem::remove(file);
+    std::filesystem::rename(file + ".away", file);
+    EXPECT_EQ(store.refusalReason(), "");
+    EXPECT_EQ(store.getObjectForKey("user"), Value("old")) << "nothing refused was applied later";
 }
 
 TEST_F(StorageCenterTest, WhatChangesNothingWritesNothing)
@@ -170,4 +194,51 @@ TEST_F(StorageCenterTest, WhatChangesNothingWritesNothing)
 
     EXPECT_TRUE(store.setAppObject("tok2", "deviceToken"));
     EXPECT_NE(storeFileIdentity(), written);
+}
+
+// On a real disk that fills up, as a phone's does: a log-in and a log-out made while it is full are
+// what the app acts on at once, and hold once there is room and the app has gone to the background
+// or ended.
+TEST(StorageCenterDiskTest, ALogInAndALogOutOnAFullDiskHoldOnceThereIsRoom)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    UserDefaults::resetStandard();
+    DataFolder::set(disk.path());
+    StorageCenter& store = StorageCenter::sharedInstance();
+    ASSERT_TRUE(store.setAppObject("tok", "deviceToken"));
+    Value user = Value::dictionary({{"phone", "13800000001"}, {"imAccount", "corvel_u1001"}, {"appTicket", "t"}});
+    auto stored = [&] { return UserDefaults(UserDefaults::standard().filePath()).objectForKey("userinfokey"); };
+
+    struct Leave {
+        std::function<void()> run;
+        const char* what;
+    };
+    for (const Leave& leave : {Leave{[] { UIApplication::sharedApplication().enterBackground(); }, "background"},
+                               Leave{[] { UIApplication::sharedApplication().terminate(); }, "end"},
+                               Leave{[] { UserDefaults::resetStandard(); }, "restart"}}) {
+        SCOPED_TRACE(leave.what);
+        disk.fill();
+        EXPECT_FALSE(store.setUserObjects(user));
+        EXPECT_EQ(store.getUserObjectForKey("imAccount"), Value("corvel_u1001"));
+        disk.giveBack();
+        leave.run();
+        UIApplication::sharedApplication().enterForeground();
+        EXPECT_TRUE(stored().contains("imAccount")) << "the log-in is on the disk";
+        UserDefaults::resetStandard();
+        EXPECT_EQ(store.getUserObjectForKey("phone"), Value("13800000001"));
+
+        disk.fill();
+        EXPECT_FALSE(store.removeUserInfo());
+        EXPECT_FALSE(store.getObjectForKey("imAccount"));
+        disk.giveBack();
+        leave.run();
+        UIApplication::sharedApplication().enterForeground();
+        EXPECT_FALSE(stored()) << "the log-out is on the disk";
+        UserDefaults::resetStandard();
+        EXPECT_FALSE(store.getObjectForKey("imAccount"));
+        EXPECT_EQ(store.getObjectForKey("deviceToken"), Value("tok"));
+    }
+    UserDefaults::resetStandard();
 }
