@@ -290,6 +290,7 @@ void ImChatService::openSession(const std::string& account, bool loggedIn)
         std::filesystem::create_directories(session.filesFolder(), ignored);
         ImHistoryStore::Opened opened = ImHistoryStore::open(session.folder + "/history.sqlite");
         session.history = opened.store;
+        session.history->setReplacedHandler([this, history = std::weak_ptr(opened.store)] { historyReplaced(history); });
         std::vector<ImHistoryStore::ConversationRecord> records = session.history->conversations();
         std::lock_guard lock(mutex_);
         kept_ = session;
@@ -303,6 +304,28 @@ void ImChatService::openSession(const std::string& account, bool loggedIn)
         std::lock_guard lock(mutex_);
         session_ = kept;
     }
+}
+
+// The history found itself damaged and began anew: it knows the conversations again, and the
+// server's archive fills it as it would a new device's.
+void ImChatService::historyReplaced(const std::weak_ptr<ImHistoryStore>& replaced)
+{
+    std::shared_ptr<ImHistoryStore> history = replaced.lock();
+    if (!history)
+        return;
+    std::vector<std::pair<std::string, ImChatType>> known;
+    {
+        std::lock_guard lock(mutex_);
+        if (!kept_ || kept_->history != history)
+            return;
+        historyError_ = history->lastError();
+        refillPending_ = true;
+        for (const auto& [peer, conversation] : conversations_)
+            known.emplace_back(peer, conversation->type());
+    }
+    for (const auto& [peer, type] : known)
+        history->addConversation(peer, type);
+    transport_->catchUp();
 }
 
 void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
@@ -323,6 +346,7 @@ void ImChatService::logoutAsync(bool unbindPushToken, ImCompletion completion)
                 session_.reset();
                 kept_.reset();
                 historyError_.reset();
+                refillPending_ = false;
                 conversations_.clear();
                 inFlight_.clear();
             }
@@ -1227,6 +1251,10 @@ std::optional<int64_t> ImChatService::transportNewestReceived()
 
 std::optional<std::string> ImChatService::transportArchivePosition()
 {
+    {
+        std::lock_guard lock(mutex_);
+        refillPending_ = false;  // a catch-up begins
+    }
     std::optional<Session> current = session();
     return current ? current->history->archivePosition() : std::nullopt;
 }
@@ -1245,6 +1273,11 @@ bool ImChatService::transportAnswersTo(const std::string& account)
 
 void ImChatService::transportArchivePositionReached(const std::string& position)
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (refillPending_)
+            return;
+    }
     if (std::optional<Session> current = session())
         current->history->setArchivePosition(position);
 }
@@ -1262,6 +1295,7 @@ void ImChatService::reset()
     session_.reset();
     kept_.reset();
     historyError_.reset();
+    refillPending_ = false;
     loggingIn_ = false;
     listeners_.clear();
     callListeners_.clear();

@@ -180,6 +180,7 @@ private:
     std::optional<Session> history() const;  // the account()'s, logged in or not
     // Opens the account's history unless it is open, and with `loggedIn` begins its session.
     void openSession(const std::string& account, bool loggedIn);
+    void historyReplaced(const std::weak_ptr<ImHistoryStore>& replaced);
     // Runs `task` on the main queue unless the service is reset or destroyed first.
     void post(std::function<void()> task);
     void notify(const std::function<void(ImChatListener&)>& call);  // main thread
@@ -220,6 +221,9 @@ private:
     std::optional<Session> session_;
     std::optional<Session> kept_;  // the history of account(); the same as session_'s while logged in
     std::optional<ImError> historyError_;
+    // The history was begun anew and no catch-up has begun since: one begun before reached a place
+    // in the archive that the new history has not taken in.
+    bool refillPending_ = false;
     bool loggingIn_ = false;
     std::atomic<size_t> handingOver_{0};  // transport callbacks posting an outcome now
     std::vector<ListenerEntry<ImChatListener>> listeners_;

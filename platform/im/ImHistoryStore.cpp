@@ -330,7 +330,7 @@ int ImHistoryStore::tryOpen(const std::string& path, Locking locking, std::share
     if (code == SQLITE_OK)
         code = opened->migrate();
     if (code == SQLITE_OK)
-        opened->endCutOffSends();
+        code = opened->endCutOffSends();
     if (code == SQLITE_OK)
         code = opened->prepare(reason);
     if (code != SQLITE_OK) {
@@ -345,13 +345,14 @@ int ImHistoryStore::tryOpen(const std::string& path, Locking locking, std::share
 // A send under way when the last session ended never reports back: it counts as failed, so that the
 // app offers it again. Without room to write that down, the history is still usable, and the next
 // start tries again.
-void ImHistoryStore::endCutOffSends()
+int ImHistoryStore::endCutOffSends()
 {
     int code = sqlite3_exec(db_, "UPDATE messages SET delivery = 3 WHERE delivery = 1", nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) {
-        std::lock_guard lock(mutex_);
-        noteFailure(code, "marking the sends cut off by the last session as failed");
-    }
+    if (code == SQLITE_OK || isDamage(code))
+        return code;  // damage is the opening's to handle
+    std::lock_guard lock(mutex_);
+    noteFailure(code, "marking the sends cut off by the last session as failed");
+    return SQLITE_OK;
 }
 
 int ImHistoryStore::checkOurs(std::string& message)
@@ -508,7 +509,7 @@ std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::readMessages(sqlite3_stm
 
 std::shared_ptr<ImMessage> ImHistoryStore::message(const std::string& id)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->byId, 1, id);
     auto found = readMessages(statements_->byId, 1);
     return found.empty() ? nullptr : found.front();
@@ -519,7 +520,7 @@ std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& 
 {
     if (count <= 0)
         return {};
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->page;
     bindText(statement, 1, conversation);
     sqlite3_bind_int64(statement, 2, beforeMs);
@@ -533,7 +534,7 @@ std::vector<std::shared_ptr<ImMessage>> ImHistoryStore::page(const std::string& 
 
 std::optional<std::vector<std::string>> ImHistoryStore::messageIds(const std::string& conversation)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->idsByConversation;
     bindText(statement, 1, conversation);
     std::vector<std::string> ids;
@@ -551,7 +552,7 @@ std::optional<std::vector<std::string>> ImHistoryStore::messageIds(const std::st
 
 std::optional<bool> ImHistoryStore::holds(const std::string& id)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->holds, 1, id);
     int code = sqlite3_step(statements_->holds);
     if (code != SQLITE_ROW && code != SQLITE_DONE)
@@ -571,7 +572,7 @@ std::shared_ptr<ImMessage> ImHistoryStore::lastMessage(const std::string& conver
 
 int64_t ImHistoryStore::unreadCount(const std::string& conversation)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->unread;
     bindText(statement, 1, conversation);
     int64_t count = 0;
@@ -587,7 +588,7 @@ int64_t ImHistoryStore::unreadCount(const std::string& conversation)
 
 std::optional<int64_t> ImHistoryStore::newestReceivedBy(const std::string& account)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->newestFromOthers;
     bindText(statement, 1, account);
     std::optional<int64_t> newest;
@@ -603,7 +604,7 @@ std::optional<int64_t> ImHistoryStore::newestReceivedBy(const std::string& accou
 
 std::string ImHistoryStore::pageQueryPlan()
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     std::string sql = std::string("EXPLAIN QUERY PLAN ") + sqlite3_sql(statements_->page);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
@@ -689,7 +690,7 @@ int ImHistoryStore::stepReturningArrival(sqlite3_stmt* statement, ImMessage& mes
 
 ImHistoryStore::InsertResult ImHistoryStore::insert(ImMessage& message)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     std::optional<bool> deleted = findOrigin(statements_->isDeleted, message);
     if (!deleted)
         return InsertResult::Failed;
@@ -716,7 +717,7 @@ ImHistoryStore::InsertResult ImHistoryStore::insert(ImMessage& message)
 
 std::optional<int64_t> ImHistoryStore::heldTime(const ImMessage& message)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     int64_t time = 0;
     std::optional<bool> found = findOrigin(statements_->sameOrigin, message, &time);
     return found.value_or(false) ? std::optional<int64_t>(time) : std::nullopt;
@@ -724,7 +725,7 @@ std::optional<int64_t> ImHistoryStore::heldTime(const ImMessage& message)
 
 bool ImHistoryStore::save(ImMessage& message)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindMessage(statements_->upsert, message);
     int code = stepReturningArrival(statements_->upsert, message);
     if (code != SQLITE_DONE) {
@@ -736,7 +737,7 @@ bool ImHistoryStore::save(ImMessage& message)
 
 bool ImHistoryStore::setDelivery(const std::string& id, ImDeliveryState state)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->setDelivery, 1, id);
     sqlite3_bind_int64(statements_->setDelivery, 2, static_cast<int64_t>(state));
     return runChange(statements_->setDelivery, true);
@@ -744,7 +745,7 @@ bool ImHistoryStore::setDelivery(const std::string& id, ImDeliveryState state)
 
 bool ImHistoryStore::setReadLocally(const std::string& id, bool read)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->setReadLocally, 1, id);
     sqlite3_bind_int(statements_->setReadLocally, 2, read ? 1 : 0);
     return runChange(statements_->setReadLocally, true);
@@ -752,14 +753,14 @@ bool ImHistoryStore::setReadLocally(const std::string& id, bool read)
 
 bool ImHistoryStore::setReadAcknowledged(const std::string& id)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->setReadAcknowledged, 1, id);
     return runChange(statements_->setReadAcknowledged, true);
 }
 
 bool ImHistoryStore::takeReceipt(const std::string& id, const std::string& peer, const std::string& account, bool read)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = read ? statements_->peerRead : statements_->peerDelivered;
     bindText(statement, 1, id);
     bindText(statement, 2, peer);
@@ -769,7 +770,7 @@ bool ImHistoryStore::takeReceipt(const std::string& id, const std::string& peer,
 
 bool ImHistoryStore::setExtension(const std::string& id, const Value& extension)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->setExtension, 1, id);
     if (extension.isNil())
         sqlite3_bind_null(statements_->setExtension, 2);
@@ -780,7 +781,7 @@ bool ImHistoryStore::setExtension(const std::string& id, const Value& extension)
 
 bool ImHistoryStore::setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->setBodies, 1, id);
     bindBodies(statements_->setBodies, 2, bodies);
     return runChange(statements_->setBodies, true);
@@ -788,7 +789,7 @@ bool ImHistoryStore::setBodies(const std::string& id, const std::vector<std::sha
 
 bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool read)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     if (read) {
         bindText(statements_->setAllUnreadRead, 1, conversation);
         return runChange(statements_->setAllUnreadRead, false);
@@ -801,13 +802,13 @@ bool ImHistoryStore::setAllReadLocally(const std::string& conversation, bool rea
 // brings the message again (the archive, offline storage, a resend) stores it again.
 bool ImHistoryStore::deleteMessage(const std::string& id)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     return deleteRemembering(statements_->rememberDeleted, statements_->deleteById, id, true);
 }
 
 bool ImHistoryStore::deleteMessages(const std::string& conversation)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     return deleteRemembering(statements_->rememberDeletedOfConversation, statements_->deleteByConversation,
                              conversation, false);
 }
@@ -848,7 +849,7 @@ bool ImHistoryStore::inTransaction(const std::function<bool()>& change)
 
 std::optional<std::string> ImHistoryStore::archivePosition()
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->readState;
     bindText(statement, 1, kArchivePositionKey);
     std::optional<std::string> position;
@@ -866,7 +867,7 @@ std::optional<std::string> ImHistoryStore::archivePosition()
 
 bool ImHistoryStore::setArchivePosition(const std::string& position)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->writeState, 1, kArchivePositionKey);
     bindText(statements_->writeState, 2, position);
     return runChange(statements_->writeState, false);
@@ -876,7 +877,7 @@ bool ImHistoryStore::setArchivePosition(const std::string& position)
 
 bool ImHistoryStore::addConversation(const std::string& peer, ImChatType type)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->addConversation, 1, peer);
     sqlite3_bind_int64(statements_->addConversation, 2, type);
     return runChange(statements_->addConversation, false);
@@ -884,14 +885,14 @@ bool ImHistoryStore::addConversation(const std::string& peer, ImChatType type)
 
 bool ImHistoryStore::deleteConversation(const std::string& peer)
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     bindText(statements_->deleteConversation, 1, peer);
     return runChange(statements_->deleteConversation, false);
 }
 
 std::vector<ImHistoryStore::ConversationRecord> ImHistoryStore::conversations()
 {
-    std::lock_guard lock(mutex_);
+    Locked lock(*this);
     sqlite3_stmt* statement = statements_->listConversations;
     std::vector<ConversationRecord> records;
     int code;
@@ -913,6 +914,59 @@ void ImHistoryStore::noteFailure(int code, const char* what)
     int errorCode = isDamage(code) ? ImError::HistoryUnreadable : ImError::HistoryWriteFailed;
     lastError_ = ImError{errorCode, text};
     std::fprintf(stderr, "im: %s\n", text.c_str());
+    if (isDamage(code))
+        damaged_ = true;
+}
+
+// Damage found after opening is handled as at opening: the file (with its WAL) is set aside as it
+// was found and a new, empty history takes its place on the same connection object, so that every
+// holder of this store goes on with the new one. Called at the end of the call that found it, once
+// its statements are reset.
+void ImHistoryStore::replaceDamaged()
+{
+    damaged_ = false;
+    const char* named = sqlite3_db_filename(db_, "main");
+    std::string path = named ? named : "";
+    if (path.empty())
+        return;  // in memory: nothing to set aside
+    // Closing would carry the WAL's pages into the damaged file: it is kept as it was found.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    statements_.reset();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    std::string aside = moveAside(path);
+    std::string problem = "the message history at " + path + " is damaged (" + lastError_->description + ")";
+    std::shared_ptr<ImHistoryStore> fresh;
+    if (aside.empty()) {
+        problem += "; it cannot be moved aside, and this session keeps its history in memory only";
+        fresh = openInMemory();
+    } else {
+        problem += "; it was kept as " + aside + " and a new, empty history begun";
+        fresh = open(path).store;
+    }
+    std::fprintf(stderr, "im: %s\n", problem.c_str());
+    std::swap(db_, fresh->db_);
+    std::swap(statements_, fresh->statements_);
+    lastError_ = ImError{ImError::HistoryUnreadable, problem};
+}
+
+void ImHistoryStore::setReplacedHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    replaced_ = std::move(handler);
+}
+
+ImHistoryStore::Locked::Locked(ImHistoryStore& store) : store_(store), lock_(store.mutex_) {}
+
+ImHistoryStore::Locked::~Locked()
+{
+    if (!store_.damaged_)
+        return;
+    store_.replaceDamaged();
+    std::function<void()> replaced = store_.replaced_;
+    lock_.unlock();
+    if (replaced)
+        replaced();
 }
 
 std::optional<ImError> ImHistoryStore::lastError() const

@@ -12,8 +12,11 @@
 // is not ours) is never overwritten: open() moves it aside, beside the original name, and starts an
 // empty one, and says so in its error. A fault of the disk (full, read-only, an I/O error) leaves
 // the file as it is: open() reads it as it stands when it can, and the history takes changes again
-// once the fault is gone. Damage found later, while reading, gives empty answers and an error in
-// lastError(), never a crash; errors name their cause in plain words ("the disk is full").
+// once the fault is gone. Damage found later, by any call, is handled as at opening: that call
+// fails (empty answers, an error in lastError()), the file is set aside and a new, empty history
+// takes its place before any other call, so that nothing more is written into the damaged file; the
+// replaced handler then hears of it, for the server's archive to fill the new history. Errors name
+// their cause in plain words ("the disk is full").
 //
 // Ownership: shared (std::shared_ptr) by the chat service, the account's conversations and the
 // messages read from it (for saving their extension). Thread: callable from any thread; one lock
@@ -116,6 +119,9 @@ public:
 
     // The last failure of a call, if any; for people and logs.
     std::optional<ImError> lastError() const;
+    // Called, on the thread of the call that found it and with no lock held, once a damaged file has
+    // been set aside and a new history begun.
+    void setReplacedHandler(std::function<void()> handler);
     // The saver that messages read from or written to this store use for saveExtension.
     ImMessage::ExtensionSaver extensionSaver();
     // The query plan of the page query, for checking that a page stays a range scan.
@@ -130,7 +136,20 @@ private:
     explicit ImHistoryStore(sqlite3* db);
     static int tryOpen(const std::string& path, Locking locking, std::shared_ptr<ImHistoryStore>& store,
                        std::string& reason);
-    void endCutOffSends();
+    // Holds mutex_ for one call; when the call found the file damaged, replaces it before letting
+    // go, then tells the replaced handler.
+    class Locked {
+    public:
+        explicit Locked(ImHistoryStore& store);
+        ~Locked();
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        ImHistoryStore& store_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    int endCutOffSends();  // SQLITE_OK, or the code of damage found
     int checkOurs(std::string& message);  // SQLITE_OK for a new database or one with our schema
     int migrate();
     int prepare(std::string& message);
@@ -147,9 +166,12 @@ private:
     bool runChange(sqlite3_stmt* statement, bool needsRow);  // mutex_ held; resets the statement
     void bindMessage(sqlite3_stmt* statement, const ImMessage& message);
     void noteFailure(int code, const char* what);  // mutex_ held
+    void replaceDamaged();                         // mutex_ held
 
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     std::optional<ImError> lastError_;
+    bool damaged_ = false;
+    std::function<void()> replaced_;
 };

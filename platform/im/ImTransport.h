@@ -105,6 +105,11 @@ public:
     virtual void upload(const std::string& localFile, Uploaded done) = 0;
     virtual void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) = 0;
 
+    // Reads the server's archive into the history again, from where the history now stands (a
+    // damaged one begun anew), in place of a catch-up under way; when not logged in, the next
+    // log-in's catch-up does.
+    virtual void catchUp() {}
+
     // Chat rooms
     virtual void joinChatroom(const std::string& roomId, Joined done) = 0;
     virtual void leaveChatroom(const std::string& roomId, Done done) = 0;

@@ -510,6 +510,11 @@ void ScriptedImTransport::leaveChatroom(const std::string& roomId, Done done)
     });
 }
 
+void ScriptedImTransport::catchUp()
+{
+    recorder_.record("catchUp");
+}
+
 bool ScriptedImTransport::isInChatroom(const std::string& roomId) const
 {
     std::lock_guard lock(mutex_);

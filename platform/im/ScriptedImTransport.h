@@ -50,6 +50,7 @@ public:
     void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) override;
     void joinChatroom(const std::string& roomId, Joined done) override;
     void leaveChatroom(const std::string& roomId, Done done) override;
+    void catchUp() override;  // recorded; the scripted server keeps no archive
     // Logged out, nothing queued, held, waiting or stored, no recorded calls.
     void reset() override;
 

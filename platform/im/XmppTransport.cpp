@@ -891,10 +891,7 @@ void XmppTransport::onAvailable()
         sendRequest(question, Clock::now() + XmppRooms::kAnswerTimeout, [this](xmpp_stanza_t* iq) { onRejoinAnswer(iq); });
     // After the log-in's completion: the client opens the account's history there. The archive's
     // answer comes after everything offline storage sent.
-    std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
-    std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
-    archiveFloors_.clear();
-    sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
+    beginCatchUp();
     if (!checkingArchive_)
         sendOutgoing();
     startWaitingUploads();
@@ -1370,6 +1367,28 @@ void XmppTransport::sendRequest(xmpp_stanza_t* request, Clock::time_point deadli
     sendCounted(request);
 }
 
+void XmppTransport::catchUp()
+{
+    post([this] {
+        // What was handed over is no longer held: the history takes it again (it drops what it holds).
+        recentIds_.clear();
+        recentIdSet_.clear();
+        if (phase_ != Phase::LoggedIn)
+            return;  // the log-in's own catch-up reads the history as it then stands
+        // One under way began from where the old history stood: it ends here, its answers unread.
+        archive_.cancel();
+        beginCatchUp();
+    });
+}
+
+void XmppTransport::beginCatchUp()
+{
+    std::optional<std::string> position = delegate_ ? delegate_->transportArchivePosition() : std::nullopt;
+    std::optional<int64_t> newestHeld = delegate_ ? delegate_->transportNewestReceived() : std::nullopt;
+    archiveFloors_.clear();
+    sendArchiveQuery(archive_.begin(ctx_, position, newestHeld));
+}
+
 void XmppTransport::sendArchiveQuery(xmpp_stanza_t* query)
 {
     // No deadline of its own: the catch-up lasts as long as the connection that asked.
@@ -1394,7 +1413,8 @@ void XmppTransport::onArchivePage(xmpp_stanza_t* iq)
         handedOver.emplace_back(message->sender(), message->id());
     if (!offline.empty() && delegate_ && !delegate_->transportReceivedMessages(std::move(offline), true)) {
         // The history could not keep one of them: the position stays before the round, and the next
-        // catch-up (a log-in or reconnection) reads it again, the history dropping what it holds.
+        // catch-up (a log-in or reconnection, or one asked for) reads it again, the history
+        // dropping what it holds.
         for (const auto& [sender, id] : handedOver)
             forget(sender, id);
         finishArchiveCheck();

@@ -158,6 +158,7 @@ public:
     void download(const std::string& remoteUrl, const std::string& localFile, size_t maxBytes, Done done) override;
     void joinChatroom(const std::string& roomId, Joined done) override;
     void leaveChatroom(const std::string& roomId, Done done) override;
+    void catchUp() override;
     void reset() override;
 
     // A room moderator's actions, which the app never takes (the local service's concierge does):
@@ -283,6 +284,7 @@ private:
     // deadline (the bound of a message's send) or when the session ends.
     void startWaitingUploads();
     void failWaitingUploads(const ImError& error, bool expiredOnly);
+    void beginCatchUp();
     void sendArchiveQuery(_xmpp_stanza_t* query);  // takes the stanza
     void onArchivePage(_xmpp_stanza_t* iq);
     // Ends the wait of what went out before a session of its own: the catch-up has read the archive.

@@ -861,6 +861,41 @@ TEST_F(ImChatServiceTest, AnUnreadableHistoryIsKeptAsideAndTheAccountStartsEmpty
     EXPECT_EQ(keptAside, 1);
 }
 
+// Damage opening does not see (the pages of the newest messages) is found by the first read: the
+// history begins anew there, knows the account's conversations again, and asks for the archive.
+TEST_F(ImChatServiceTest, AHistoryDamagedWhereOnlyReadingFindsItBeginsAnewAndAsksForTheArchive)
+{
+    login("anna");
+    for (int n = 0; n < 200; ++n)
+        server->receiveMessage(incoming(kConcierge, std::make_shared<ImTextBody>(std::string(400, 'a' + n % 26))));
+    ASSERT_TRUE(spinUntil([&] { return listener->received.size() == 200; }));
+    logout();
+    client.reset();
+    std::string path = dataFolder.path() + "/im/anna/history.sqlite";
+    {
+        std::fstream damage(path, std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(std::streamoff(std::filesystem::file_size(path) - 4096));
+        damage.write(std::string(4096, '\xa5').data(), 4096);
+    }
+
+    startClient();
+    EXPECT_FALSE(login("anna").error);
+    EXPECT_FALSE(service().historyError()) << "opening finds nothing wrong";
+    EXPECT_TRUE(textsOf(kConcierge).empty());
+    ASSERT_TRUE(service().historyError());
+    EXPECT_EQ(service().historyError()->code, ImError::HistoryUnreadable);
+    EXPECT_EQ(server->callNames().back(), "catchUp");
+    receive(incoming(kConcierge, std::make_shared<ImTextBody>("new")));
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"new"});
+
+    logout();
+    startClient();
+    login("anna");
+    ASSERT_EQ(service().conversations().size(), 1u);
+    EXPECT_EQ(service().conversations()[0]->peer(), kConcierge);
+    EXPECT_EQ(textsOf(kConcierge), std::vector<std::string>{"new"});
+}
+
 TEST_F(ImChatServiceTest, AStartOnAFullDiskKeepsTheHistoryAsItWasAndSendsNothingItCannotKeep)
 {
     SmallDisk disk;

@@ -44,11 +44,23 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The databases kept aside as damaged for `file` in `folder` (without their WAL files).
+std::vector<std::string> setAside(const std::string& folder, const std::string& file)
+{
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename();
+        if (name.starts_with(file + ".unreadable-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            aside.push_back(entry.path());
+    }
+    return aside;
+}
+
 class ImHistoryStoreTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ImHistoryStore> openStore()
+    std::shared_ptr<ImHistoryStore> openStore(const std::string& file = {})
     {
-        ImHistoryStore::Opened opened = ImHistoryStore::open(path);
+        ImHistoryStore::Opened opened = ImHistoryStore::open(file.empty() ? path : file);
         EXPECT_FALSE(opened.error) << opened.error->description;
         return opened.store;
     }
@@ -256,18 +268,59 @@ TEST_F(ImHistoryStoreTest, AnUnreadableDatabaseIsKeptAsideAndAnEmptyHistoryBegin
         EXPECT_TRUE(ImConversation("anna", ImChat::Single, opened.store, std::string()).loadEarlier(20, kNewest).empty()) << c.name;
         EXPECT_EQ(opened.store->insert(*textMessage("new", "anna", 1)), ImHistoryStore::InsertResult::Inserted) << c.name;
 
-        std::vector<std::string> aside;
-        for (const auto& entry : std::filesystem::directory_iterator(dataFolder.path())) {
-            std::string name = entry.path().filename();
-            if (name.starts_with(std::string(c.name) + ".sqlite.unreadable-") && !name.ends_with("-wal") &&
-                !name.ends_with("-shm"))
-                aside.push_back(entry.path());
-        }
+        std::vector<std::string> aside = setAside(dataFolder.path(), std::string(c.name) + ".sqlite");
         ASSERT_EQ(aside.size(), 1u) << c.name;
         EXPECT_NE(opened.error->description.find(aside[0]), std::string::npos) << opened.error->description;
         if (!before.empty()) {
             EXPECT_TRUE(readFile(aside[0]) == before) << c.name << ": the damaged file is kept as it was";
         }
+    }
+}
+
+// A history cut short after it was opened (the damage shows only when a call reaches the missing
+// pages): that call fails, the file is kept aside as it was found, and every later call, a write
+// above all, goes to a new history in its place.
+TEST_F(ImHistoryStoreTest, DamageFoundAfterOpeningSetsTheFileAsideAndANewHistoryTakesItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(ImHistoryStore&)> meetsDamage;  // whether the call succeeded
+    };
+    const std::vector<Case> cases = {
+        {"reading a page", [](ImHistoryStore& store) { return !store.page("anna", 20, kNewest).empty(); }},
+        {"storing a message", [](ImHistoryStore& store) {
+             return store.insert(*textMessage("late", "anna", 9000)) == ImHistoryStore::InsertResult::Inserted;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = dataFolder.path() + "/" + c.name + ".sqlite";
+        {
+            auto store = ImHistoryStore::open(file).store;
+            for (int n = 0; n < 508; ++n)
+                ASSERT_EQ(store->insert(*textMessage("m" + std::to_string(n), "anna", n)),
+                          ImHistoryStore::InsertResult::Inserted);
+        }
+        auto store = ImHistoryStore::open(file).store;
+        int replaced = 0;
+        store->setReplacedHandler([&] { ++replaced; });
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) * 3 / 4);
+        std::string cut = readFile(file);
+
+        EXPECT_FALSE(c.meetsDamage(*store));
+        ASSERT_TRUE(store->lastError());
+        EXPECT_EQ(store->lastError()->code, ImError::HistoryUnreadable) << store->lastError()->description;
+        EXPECT_EQ(replaced, 1);
+        std::vector<std::string> aside = setAside(dataFolder.path(), std::string(c.name) + ".sqlite");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readFile(aside[0]) == cut) << "the damaged file is kept as it was found";
+        EXPECT_NE(store->lastError()->description.find(aside[0]), std::string::npos);
+
+        EXPECT_TRUE(store->page("anna", 20, kNewest).empty());
+        EXPECT_EQ(store->insert(*textMessage("new", "anna", 10000)), ImHistoryStore::InsertResult::Inserted);
+        EXPECT_EQ(replaced, 1);
+        store.reset();
+        EXPECT_EQ(idsOf(openStore(file)->page("anna", 20, kNewest)), std::vector<std::string>{"new"});
     }
 }
 

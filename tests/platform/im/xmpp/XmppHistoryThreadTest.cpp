@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sqlite3.h>
@@ -297,6 +298,44 @@ TEST_F(XmppHistoryThreadTest, AHistoryBegunAnewTakesBackTheUsersOwnMessagesOnce)
     EXPECT_EQ(messages[1]->receiver(), "alice");
     EXPECT_TRUE(messages[1]->readLocally()) << "the user's own words are no unread message";
     EXPECT_EQ(conversation->unreadCount(), 1);
+}
+
+// Damage that opening does not see (in the pages of the newest messages) shows when the app reads
+// the history: it is set aside then, and the archive fills the new one while the app runs, so the
+// chat shows its newest messages again after that one start.
+TEST_F(XmppHistoryThreadTest, AHistoryDamagedWhereOnlyReadingFindsItIsFilledAgainFromTheArchive)
+{
+    std::vector<std::string> sent;
+    for (int n = 0; n < 508; ++n)
+        sent.push_back("m" + std::to_string(n));
+    {
+        BobsApp app(server.host());
+        aliceSends(sent);
+        ASSERT_TRUE(waitForServer([&] { return app.listener->live.size() == sent.size(); }));
+    }
+    {
+        BobsApp app(server.host());  // its catch-up keeps where the archive ends
+        ASSERT_TRUE(waitForServer([&] { return !app.archivePosition().empty(); }));
+    }
+    // Its last page, which holds the newest messages, overwritten.
+    std::string path = DataFolder::path() + "/im/bob/history.sqlite";
+    {
+        std::fstream damage(path, std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(std::streamoff(std::filesystem::file_size(path) - 4096));
+        damage.write(std::string(4096, '\xa5').data(), 4096);
+    }
+
+    BobsApp app(server.host());
+    std::vector<std::string> shown;
+    ASSERT_TRUE(waitForServer([&] {
+        shown = app.historyWithAlice();
+        return !shown.empty() && shown.back() == sent.back();
+    })) << shown.size() << " messages shown";
+    EXPECT_EQ(shown, std::vector<std::string>(sent.end() - 100, sent.end())) << "each once, in order";
+    bool setAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder::path() + "/im/bob"))
+        setAside = setAside || entry.path().filename().string().starts_with("history.sqlite.unreadable-");
+    EXPECT_TRUE(setAside);
 }
 
 // A log-out is over once the server has ended the session: a message sent to the account right
