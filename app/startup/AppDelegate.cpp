@@ -7,6 +7,7 @@
 #include "core/store/UserInfoModel.h"
 #include "chat/screen/ChatViewController.h"
 #include "chat/screen/SkillGroupModel.h"
+#include "chat/voice/ChatDeviceManager.h"
 #include "app/startup/InitViewController.h"
 #include "core/store/StorageCenter.h"
 #include "platform/foundation/Bundle.h"
@@ -60,6 +61,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* applic
     KeyboardAvoidance::shared().setToolbarEnabled(false);
     // A movie being sent when the app was killed left its copies behind.
     UIImagePickerController::removeLeftoverCopies();
+    // So did a recording cut off, or one whose file a full disk kept from becoming a message.
+    ChatDeviceManager::removeLeftoverRecordings();
     storeLaunchPush(launchOptions);
     return true;
 }

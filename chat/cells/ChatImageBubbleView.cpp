@@ -1,5 +1,6 @@
 #include "chat/cells/ChatImageBubbleView.h"
 
+#include "core/base/ProgressOverlayAdditions.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/net/RemoteImageLoader.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 constexpr double kPictureSide = 120;
 constexpr double kSavePressSeconds = 0.2;
+constexpr const char* kSaveFailed = "保存失败";
 
 // The picture's size; an unknown one (a side of 0, or one no picture has) makes both sides 120, so
 // the bubble's size is always that of a real picture.
@@ -87,5 +89,12 @@ void ChatImageBubbleView::alertViewClickedButtonAtIndex(UIAlertView* alertView, 
     std::shared_ptr<UIImage> picture = std::move(pictureToSave_);
     if (!alertView || alertView->buttonTitleAtIndex(buttonIndex) != saveTitle)
         return;
-    PhotoAlbum::saveImage(picture, {});
+    // A picture the album could not take is said to be lost, and why, over the window.
+    PhotoAlbum::saveImage(picture, [](std::optional<NSError> error) {
+        if (!error)
+            return;
+        std::string reason = error->userInfo[PhotoAlbum::reasonKey].asString();
+        ProgressOverlayAdditions::showError(reason.empty() ? kSaveFailed : std::string(kSaveFailed) + "（" + reason + "）",
+                                            nullptr);
+    });
 }

@@ -111,7 +111,7 @@ void downloadAndOpen(ChatViewController& screen, const std::shared_ptr<MessageMo
             return;
         strong->hideHud();
         if (error) {
-            strong->showHint(localized(road.failedKey));
+            strong->showFailureHint(localized(road.failedKey), error->reason);
             return;
         }
         acknowledge(*strong, message ? message : model->message());
@@ -129,7 +129,7 @@ void fetchThumbnail(ChatViewController& screen, const std::shared_ptr<MessageMod
         if (!strong)
             return;
         if (error)
-            strong->showHint(localized("message.thumImageFail"));
+            strong->showFailureHint(localized("message.thumImageFail"), error->reason);
         else
             strong->reloadTableViewDataWithMessage(message);
     });

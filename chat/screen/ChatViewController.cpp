@@ -18,7 +18,9 @@
 #include "chat/screen/ChatRoomHandler.h"
 #include "chat/screen/ChatSendHelper.h"
 #include "chat/screen/NSDateCategory.h"
+#include "chat/voice/AudioRecorderUtil.h"
 #include "chat/voice/ChatDeviceManager.h"
+#include "chat/voice/VoiceError.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -776,7 +778,7 @@ void ChatViewController::downloadMessageAttachments(const std::shared_ptr<ImMess
                 if (!screen)
                     return;
                 if (error)
-                    screen->showHint(localized("message.thumImageFail"));
+                    screen->showFailureHint(localized("message.thumImageFail"), error->reason);
                 else
                     screen->reloadTableViewDataWithMessage(message);
             });
@@ -1396,7 +1398,10 @@ void ChatViewController::didFinishRecoingVoiceAction(UIView*)
     // The stop report comes from the recorder's thread; the screen's part runs on the main thread.
     ChatDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
         [weak = weakSelf()](std::optional<std::string> path, int duration, std::optional<NSError> error) {
-            MainQueue::post([weak, path = std::move(path), duration, failed = error.has_value()] {
+            // A recording that could not be written says why in place of "too short".
+            bool failed = error.has_value();
+            std::string unwritten = failed && error->code != VoiceErrorRecordTooShort ? AudioRecorderUtil::lastFailure() : "";
+            MainQueue::post([weak, path = std::move(path), duration, failed, unwritten] {
                 auto screen = weak.lock();
                 if (!screen)
                     return;
@@ -1404,7 +1409,8 @@ void ChatViewController::didFinishRecoingVoiceAction(UIView*)
                     screen->sendAudioMessage(ImVoiceContent(*path, "audio", duration));
                     return;
                 }
-                screen->showHudInView(screen->view().get(), localized("media.timeShort"));
+                screen->showHudInView(screen->view().get(), unwritten.empty() ? localized("media.timeShort")
+                                                                               : withReason(localized("media.recordFail"), unwritten));
                 screen->setRecordButtonEnabled(false);
                 MainQueue::postAfter(1.0, [weak] {
                     if (auto screen = weak.lock()) {

@@ -42,6 +42,16 @@ void UIViewControllerHUD::showHint(const std::string& hint)
     presentHint(hint);
 }
 
+void UIViewControllerHUD::showFailureHint(const std::string& hint, const std::string& reason)
+{
+    presentHint(withReason(hint, reason));
+}
+
+std::string UIViewControllerHUD::withReason(const std::string& hint, const std::string& reason)
+{
+    return reason.empty() ? hint : hint + "（" + reason + "）";
+}
+
 void UIViewControllerHUD::showHintYOffset(const std::string& hint, double yOffset)
 {
     if (auto overlay = presentHint(hint))

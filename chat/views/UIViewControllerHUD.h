@@ -30,6 +30,10 @@ public:
     const std::shared_ptr<ProgressOverlay>& HUD() const { return HUD_; }
 
     void showHint(const std::string& hint);
+    // As showHint, with why it failed after it when the failure says: withReason's text.
+    void showFailureHint(const std::string& hint, const std::string& reason);
+    // "图片下载失败（the disk is full）"; the hint alone without a reason.
+    static std::string withReason(const std::string& hint, const std::string& reason);
     // As showHint, moved down by `yOffset` more.
     void showHintYOffset(const std::string& hint, double yOffset);
     // As showHintYOffset, one at a time: the hint this showed last goes at once if it still stands, so

@@ -45,6 +45,13 @@ std::string AudioRecorderUtil::lastFailure()
     return util.failure_;
 }
 
+void AudioRecorderUtil::noteFailure(const std::string& failure)
+{
+    AudioRecorderUtil& util = sharedInstance();
+    std::lock_guard lock(util.mutex_);
+    util.failure_ = failure;
+}
+
 std::shared_ptr<AVAudioRecorder> AudioRecorderUtil::recorder()
 {
     AudioRecorderUtil& util = sharedInstance();

@@ -37,6 +37,8 @@ public:
     // Why the last recording could not be written, at its start or at its end ("the disk is full",
     // the system's reason); empty when it was.
     static std::string lastFailure();
+    // What became of the recording after its end (its conversion for sending could not be written).
+    static void noteFailure(const std::string& failure);
 
     // The settings every recording uses.
     static const Value& recordSetting();

@@ -8,9 +8,11 @@
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemError.h"
 #include "platform/media/AVAudioSession.h"
 #include "platform/ui/UIDevice.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -199,6 +201,16 @@ std::string ChatDeviceManager::recordingFolder()
     return DataFolder::path() + "/Library/appdata/chatbuffer";
 }
 
+void ChatDeviceManager::removeLeftoverRecordings()
+{
+    std::error_code failed;
+    std::filesystem::directory_iterator entries(recordingFolder(), failed);
+    for (; !failed && entries != std::filesystem::directory_iterator(); entries.increment(failed)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entries->path(), ignored);
+    }
+}
+
 void ChatDeviceManager::asyncStartRecordingWithFileName(const std::string& fileName, Completion completion)
 {
     if (isRecording()) {
@@ -253,12 +265,20 @@ void ChatDeviceManager::asyncStopRecordingWithCompletion(RecordCompletion comple
         if (!completion)
             return;
         std::optional<std::string> amrPath = path ? std::optional(withExtension(*path, "amr")) : std::nullopt;
-        if (amrPath && convertWAV(*path, *amrPath)) {
-            std::error_code ignored;
+        errno = 0;
+        bool converted = amrPath && convertWAV(*path, *amrPath);
+        int cause = errno;
+        std::error_code ignored;
+        if (path)
             std::filesystem::remove(*path, ignored);
+        if (converted) {
             completion(amrPath, int(recorded), std::nullopt);
         } else {
-            // A path to no file would be sent as a voice message that can only fail; the WAV stays.
+            // A path to no file would be sent as a voice message that can only fail; nothing of the
+            // recording stays behind.
+            if (path)
+                AudioRecorderUtil::noteFailure(SystemError::isDiskFull(cause) ? SystemError::diskFull
+                                                                                : "the recording cannot be converted");
             completion(std::nullopt, 0, VoiceError::make(VoiceErrorConversionFailed, "error.initRecorderFail"));
         }
         setupAudioSessionCategory(VoiceSessionModeAmbient, false);

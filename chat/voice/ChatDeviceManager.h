@@ -96,6 +96,9 @@ public:
 
     // The folder recordings are made in, below the app's home folder (its data folder).
     static std::string recordingFolder();
+    // Empties the recording folder: at a start, what is there is left from a run that ended in the
+    // middle of a recording or a send (a sent recording's file goes once the history holds a copy).
+    static void removeLeftoverRecordings();
 
     ChatDeviceManager(const ChatDeviceManager&) = delete;
     ChatDeviceManager& operator=(const ChatDeviceManager&) = delete;

@@ -5,6 +5,7 @@
 // one up in a log.
 
 #include <string>
+#include <utility>
 
 struct ImError {
     // Account and log-in
@@ -28,7 +29,16 @@ struct ImError {
     static constexpr int HistoryWriteFailed = 1402;  // a change could not be written to the database
     static constexpr int HistoryUnavailable = 1403;  // the database cannot be used for now and is left as it is
 
+    ImError() = default;
+    ImError(int code, std::string description, std::string reason = {})
+        : code(code), description(std::move(description)), reason(std::move(reason))
+    {
+    }
+
     int code = 0;
     std::string description;
+    // Why, in words a person can act on, when this device is the cause ("the disk is full"): what
+    // the screen that shows the failure says with it. Empty for everything else.
+    std::string reason;
     bool operator==(const ImError&) const = default;
 };

@@ -398,8 +398,8 @@ void ScriptedImTransport::download(const std::string& remoteUrl, const std::stri
             done(ImError{ImError::AttachmentFailed, "the file at " + remoteUrl + " is too large"});
             return;
         }
-        if (!ImAttachmentFiles::write(localFile, *bytes)) {
-            done(ImError{ImError::AttachmentFailed, "cannot write " + localFile});
+        if (std::string why; !ImAttachmentFiles::write(localFile, *bytes, &why)) {
+            done(ImError{ImError::AttachmentFailed, "cannot write " + localFile + " (" + why + ")", why});
             return;
         }
         done(std::nullopt);

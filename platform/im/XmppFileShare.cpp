@@ -51,6 +51,29 @@ ImError failure(const std::string& text)
     return ImError{ImError::AttachmentFailed, text};
 }
 
+// A file of this device that could not be written: the reason goes with the error to the screen.
+ImError unwritten(const std::string& file, int errorNumber)
+{
+    std::string reason = SystemError::reason(errorNumber);
+    return ImError{ImError::AttachmentFailed, "cannot write " + file + " (" + reason + ")", reason};
+}
+
+// Opens `path` for writing. Its folder is made again when it is missing: one that could not be made
+// earlier (no room for it) must fail here by its own reason, not as a missing folder.
+std::FILE* openForWriting(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file || errno != ENOENT)
+        return file;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error) {
+        errno = error.value();
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "wb");
+}
+
 // The reply to an upload, small, read into memory.
 struct Body {
     std::string bytes;
@@ -313,9 +336,9 @@ void XmppFileShare::download(const std::string& url, const std::string& localFil
     // the file appears whole or not at all.
     static std::atomic<uint64_t> nextPart{1};
     std::string partial = localFile + ".part-" + std::to_string(nextPart++);
-    FileSink sink{std::fopen(partial.c_str(), "wb"), 0, maxBytes, false};
+    FileSink sink{openForWriting(partial), 0, maxBytes, false};
     if (!sink.file) {
-        done(failure("cannot write " + localFile));
+        done(unwritten(localFile, errno));
         return;
     }
     Watch watch{&stopping_, stallTimeout_};
@@ -335,7 +358,7 @@ void XmppFileShare::download(const std::string& url, const std::string& localFil
         sink.writeError = errno ? errno : EIO;
     std::optional<ImError> error;
     if (sink.writeError != 0)
-        error = failure("cannot write " + localFile + " (" + SystemError::reason(sink.writeError) + ")");
+        error = unwritten(localFile, sink.writeError);
     else if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         error = failure(url + " is larger than " + std::to_string(maxBytes) + " bytes");
     else if (result != CURLE_OK)
@@ -346,7 +369,7 @@ void XmppFileShare::download(const std::string& url, const std::string& localFil
     if (!error) {
         std::filesystem::rename(partial, localFile, fileError);
         if (fileError)
-            error = failure("cannot write " + localFile + " (" + SystemError::reason(fileError.value()) + ")");
+            error = unwritten(localFile, fileError.value());
     }
     if (error)
         std::filesystem::remove(partial, fileError);

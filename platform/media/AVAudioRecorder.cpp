@@ -65,17 +65,7 @@ AVAudioRecorder::~AVAudioRecorder() = default;
 
 bool AVAudioRecorder::prepareToRecord()
 {
-    errno = 0;
-    FILE* file = std::fopen(path_.c_str(), "wb");
-    if (!file) {
-        noteOutcome(false);
-        return false;
-    }
-    WavFile::writeHeader(file, sampleRate_, 1, 16, 0);
-    bool written = !std::ferror(file);
-    written = std::fclose(file) == 0 && written;
-    noteOutcome(written);
-    return written;
+    return writeFile(0);
 }
 
 void AVAudioRecorder::noteOutcome(bool written)
@@ -137,7 +127,13 @@ void AVAudioRecorder::stop()
 bool AVAudioRecorder::writeRecording(uint64_t samples)
 {
     // The WAV header's sizes are 32-bit: a longer recording keeps what fits.
-    samples = std::min<uint64_t>(samples, (UINT32_MAX - 36) / 2);
+    return writeFile(std::min<uint64_t>(samples, (UINT32_MAX - 36) / 2));
+}
+
+// A file that could not be written whole goes: no failed recording is left behind (a full disk
+// would otherwise gather empty files).
+bool AVAudioRecorder::writeFile(uint64_t samples)
+{
     errno = 0;
     FILE* file = std::fopen(path_.c_str(), "wb");
     if (!file) {
@@ -153,6 +149,10 @@ bool AVAudioRecorder::writeRecording(uint64_t samples)
     }
     written = std::fclose(file) == 0 && written;
     noteOutcome(written);
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
     return written;
 }
 

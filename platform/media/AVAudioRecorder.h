@@ -75,6 +75,7 @@ public:
 private:
     AVAudioRecorder(std::string path, int sampleRate);
     bool writeRecording(uint64_t samples);
+    bool writeFile(uint64_t samples);  // the header and `samples` of what the microphone hears
     void noteOutcome(bool written);  // after a write of the file; errno tells why it failed
 
     const std::string path_;

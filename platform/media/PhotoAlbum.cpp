@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DataFolder.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemError.h"
 #include "platform/ui/ImageCodec.h"
 
 #include <algorithm>
@@ -14,9 +15,12 @@ namespace {
 
 constexpr const char* kPrefix = "IMG_";
 
-NSError albumError(long code, const std::string& description)
+NSError albumError(long code, const std::string& description, const std::string& reason = {})
 {
-    return NSError{PhotoAlbum::errorDomain, code, Value::dictionary({{"NSLocalizedDescription", description}})};
+    Value info = Value::dictionary({{"NSLocalizedDescription", description}});
+    if (!reason.empty())
+        info.set(PhotoAlbum::reasonKey, reason);
+    return NSError{PhotoAlbum::errorDomain, code, info};
 }
 
 // The number of an album file's name ("IMG_0012.jpg" is 12); none for any other name.
@@ -57,8 +61,12 @@ std::optional<NSError> save(const std::shared_ptr<UIImage>& image)
         return albumError(PhotoAlbum::noPictureError, "there is no picture to save");
     std::error_code error;
     std::filesystem::create_directories(PhotoAlbum::folder(), error);
+    if (error) {
+        std::string why = SystemError::reason(error.value());
+        return albumError(PhotoAlbum::writeError, "the photo album cannot be made (" + why + ")", why);
+    }
     std::optional<std::map<long, std::string>> files = numberedFiles();
-    if (error || !files)
+    if (!files)
         return albumError(PhotoAlbum::writeError, "the photo album cannot be read");
     long number = files->empty() ? 1 : files->rbegin()->first + 1;
     bool png = image->data().bytes[0] == 0x89;
@@ -66,7 +74,8 @@ std::optional<NSError> save(const std::shared_ptr<UIImage>& image)
     std::snprintf(name, sizeof name, "%s%04ld.%s", kPrefix, number, png ? "png" : "jpg");
     std::string why;
     if (!AtomicFile::write(PhotoAlbum::folder() + "/" + name, image->data(), &why))
-        return albumError(PhotoAlbum::writeError, "the picture could not be written to the photo album (" + why + ")");
+        return albumError(PhotoAlbum::writeError, "the picture could not be written to the photo album (" + why + ")",
+                          why);
     return std::nullopt;
 }
 

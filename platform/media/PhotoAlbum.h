@@ -25,6 +25,8 @@ public:
     static constexpr const char* errorDomain = "PhotoAlbum";
     static constexpr long noPictureError = 1;
     static constexpr long writeError = 2;
+    // The user info key of a write error's reason in a person's words ("the disk is full").
+    static constexpr const char* reasonKey = "NSLocalizedFailureReason";
 
     // Adds `image` to the album; `completion` (may be empty) is told nothing or the error.
     static void saveImage(const std::shared_ptr<UIImage>& image, Completion completion);

@@ -14,7 +14,8 @@
 
 class SmallDisk {
 public:
-    explicit SmallDisk(size_t bytes = 512 * 1024);
+    // `inodes`: how many files and folders the disk holds at most (0: the system's default).
+    explicit SmallDisk(size_t bytes = 512 * 1024, size_t inodes = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -25,7 +26,10 @@ public:
 
     // Takes every byte left with a file of its own: the next write that needs room fails (ENOSPC).
     void fill();
-    // Gives back what fill() took.
+    // Takes every free inode with empty files of its own: the next file or folder made fails
+    // (ENOSPC), though bytes are left. Needs a disk made with a number of inodes.
+    void useUpInodes();
+    // Gives back what fill() and useUpInodes() took.
     void giveBack();
     // Mounts the disk read-only, or writable again; false when the system refused.
     bool setReadOnly(bool readOnly);
@@ -33,6 +37,7 @@ public:
 private:
     std::string path_;
     size_t bytes_;
+    size_t inodes_;
     bool mounted_ = false;
     std::string whyNot_;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -120,7 +121,8 @@ TEST_F(VoiceRecordingTest, ThreadOfTheRecorderReportsARecordingThatDidNotBecomeA
     ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
     EXPECT_EQ(report.code, -101);
     EXPECT_FALSE(report.path);
-    EXPECT_TRUE(std::filesystem::exists(recording("blocked.wav"))) << "the recording is kept";
+    EXPECT_FALSE(std::filesystem::exists(recording("blocked.wav"))) << "nothing of a recording that cannot be sent stays";
+    EXPECT_EQ(AudioRecorderUtil::lastFailure(), "the recording cannot be converted");
     ASSERT_TRUE(spinUntil([&] { return !session.isActive(); }));
 }
 
@@ -177,6 +179,7 @@ TEST_F(VoiceRecordingTest, ADiskWithoutRoomIsNamedAtTheStartAndAtTheEndOfARecord
     disk.fill();
     EXPECT_EQ(start("full")->code, 1036);
     EXPECT_EQ(AudioRecorderUtil::lastFailure(), "the disk is full");
+    EXPECT_TRUE(std::filesystem::is_empty(ChatDeviceManager::recordingFolder())) << "no empty file is left";
 
     disk.giveBack();
     EXPECT_FALSE(start("then"));
@@ -188,8 +191,19 @@ TEST_F(VoiceRecordingTest, ADiskWithoutRoomIsNamedAtTheStartAndAtTheEndOfARecord
     ASSERT_TRUE(spinUntil([&] { return report.hasArrived(); }));
     EXPECT_FALSE(report.path);
     EXPECT_EQ(AudioRecorderUtil::lastFailure(), "the disk is full");
+    EXPECT_TRUE(std::filesystem::is_empty(ChatDeviceManager::recordingFolder())) << "no piece of it is left";
     ASSERT_TRUE(spinUntil([&] { return !session.isActive(); }));
     DataFolder::set(folder.path());
+}
+
+TEST_F(VoiceRecordingTest, WhatAnEarlierRunLeftInTheRecordingFolderGoesAtTheStart)
+{
+    std::filesystem::create_directories(ChatDeviceManager::recordingFolder() + "/inner");
+    std::ofstream(recording("cut.wav")) << "RIFF";
+    std::ofstream(recording("empty.wav"));
+    ChatDeviceManager::removeLeftoverRecordings();
+    EXPECT_TRUE(std::filesystem::is_empty(ChatDeviceManager::recordingFolder()));
+    EXPECT_FALSE(start("next")) << "recording goes on as before";
 }
 
 TEST_F(VoiceRecordingTest, CancelDropsTheRecordingWithItsFileAndKeepsTheSession)

@@ -120,14 +120,26 @@ TEST(XmppFileShareThreadTest, APictureGoesUpAndComesDownWholeUnlessItPassesTheCa
     EXPECT_EQ(capped->error->code, ImError::AttachmentFailed);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/capped"));
 
-    // A disk with no room says so, and keeps no piece of the file either.
-    if (SmallDisk disk; disk.mounted()) {
-        disk.fill();
-        auto full = download(*bob.transport, sent->url, disk.path() + "/photo.jpg", jpeg.bytes.size());
-        ASSERT_TRUE(finished(full));
-        ASSERT_NE(full->error, std::nullopt);
-        EXPECT_NE(full->error->description.find("the disk is full"), std::string::npos) << full->error->description;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 1) << "only the filler";
+    // A disk with no room, or no inode for the file or for its folder not made yet, says so (for the
+    // screen too), and keeps no piece of the file either.
+    if (SmallDisk disk(512 * 1024, 64); disk.mounted()) {
+        struct Case {
+            const char* name;
+            void (SmallDisk::*spoil)();
+            std::string file;
+        };
+        for (const Case& c : {Case{"no room", &SmallDisk::fill, "/photo.jpg"},
+                              Case{"no inode", &SmallDisk::useUpInodes, "/photo.jpg"},
+                              Case{"no inode for the folder", &SmallDisk::useUpInodes, "/files/photo.jpg"}}) {
+            (disk.*c.spoil)();
+            auto full = download(*bob.transport, sent->url, disk.path() + c.file, jpeg.bytes.size());
+            ASSERT_TRUE(finished(full)) << c.name;
+            ASSERT_NE(full->error, std::nullopt) << c.name;
+            EXPECT_EQ(full->error->reason, "the disk is full") << c.name << ": " << full->error->description;
+            EXPECT_NE(full->error->description.find("the disk is full"), std::string::npos) << full->error->description;
+            disk.giveBack();
+            EXPECT_TRUE(std::filesystem::is_empty(disk.path())) << c.name << ": nothing is left";
+        }
     }
 
     std::string base = "http://127.0.0.1:" + std::to_string(server.httpPort());
