@@ -122,17 +122,6 @@ void ignoreBrokenPipes()
         std::signal(SIGPIPE, SIG_IGN);
 }
 
-// libstrophe's SCRAM log-in is not safe on two threads at once, even on separate contexts: two
-// transports that log in together (the app and the concierge in one process, or both ends of a
-// chat reconnecting after the server came back) sent proofs that match no password, and the
-// server refused them until their reconnection timers drifted apart. Each transport runs its
-// connection's work under this lock.
-std::mutex& libstropheWork()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 // The transport whose thread this is: libstrophe's socket callback names no user data.
 thread_local XmppTransport* threadsTransport = nullptr;
 
@@ -147,6 +136,12 @@ std::optional<uint32_t> count(const std::string& text)
 }
 
 }  // namespace
+
+std::mutex& libstropheWork()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 struct XmppCallbacks {
     static void connection(xmpp_conn_t* conn, xmpp_conn_event_t event, int, xmpp_stream_error_t* streamError,

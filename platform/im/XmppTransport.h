@@ -133,6 +133,13 @@ struct _xmpp_conn_t;
 struct _xmpp_stanza_t;
 struct _xmpp_sm_t;
 
+// libstrophe's SCRAM log-in is not safe on two threads at once, even on separate contexts: two
+// clients that log in together (the app and the concierge in one process, or both ends of a chat
+// reconnecting after the server came back) sent proofs that match no password, and the server
+// refused them until their reconnection timers drifted apart. Every thread that runs libstrophe (each
+// transport, and any other client of the library in the process) does its work under this lock.
+std::mutex& libstropheWork();
+
 class XmppTransport : public ImTransport {
 public:
     // `host` is "HOST:PORT" of the server, `domain` the domain of the accounts on it.

@@ -4,7 +4,11 @@
 // owner who kicks or destroys): it sends XML as written and runs on the test's thread while a
 // test waits for it.
 
+#include "platform/im/XmppTransport.h"
+
 #include <strophe.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <functional>
@@ -21,11 +25,17 @@ public:
         xmpp_conn_set_jid(conn_, jid.c_str());
         xmpp_conn_set_pass(conn_, password.c_str());
         xmpp_handler_add(conn_, onStanza, nullptr, nullptr, nullptr, this);
+        xmpp_conn_set_sockopt_callback(conn_, onSocket);
+        std::lock_guard work(libstropheWork());
+        opening = this;
         xmpp_connect_client(conn_, "127.0.0.1", (unsigned short)port, onConnection, this);
     }
     ~XmppRawClient()
     {
-        xmpp_disconnect(conn_);
+        {
+            std::lock_guard work(libstropheWork());
+            xmpp_disconnect(conn_);
+        }
         runUntil([&] { return xmpp_conn_is_disconnected(conn_) != 0; });
         xmpp_conn_release(conn_);
         xmpp_ctx_free(ctx_);
@@ -35,9 +45,13 @@ public:
 
     bool waitForConnection() { return runUntil([&] { return connected_; }); }
     // Queued: it goes out, and what the server sends comes in, while the client runs (runUntil, pump).
-    void send(const std::string& xml) { xmpp_send_raw_string(conn_, "%s", xml.c_str()); }
+    void send(const std::string& xml)
+    {
+        std::lock_guard work(libstropheWork());
+        xmpp_send_raw_string(conn_, "%s", xml.c_str());
+    }
     // Runs the client once, without waiting: for a test that waits on something else meanwhile.
-    void pump() { xmpp_run_once(ctx_, 1); }
+    void pump() { runOnce(); }
     // Whether a stanza holding `text` has come in (everything received is kept as XML).
     bool received(const std::string& text) const { return received_.find(text) != std::string::npos; }
     const std::string& receivedText() const { return received_; }
@@ -67,12 +81,30 @@ public:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            xmpp_run_once(ctx_, 10);
+            runOnce();
+            // The wait is outside the lock, so that the app's transport takes its turns meanwhile.
+            pollfd readable{socket_, POLLIN, 0};
+            ::poll(&readable, socket_ >= 0 ? 1 : 0, 10);
         }
         return true;
     }
 
 private:
+    void runOnce()
+    {
+        std::lock_guard work(libstropheWork());
+        opening = this;
+        xmpp_run_once(ctx_, 0);
+    }
+    // libstrophe hands over the socket it made through this callback, which names no user data: the
+    // client that is calling into the library on this thread is the one.
+    static inline thread_local XmppRawClient* opening = nullptr;
+    static int onSocket(xmpp_conn_t*, void* socket)
+    {
+        if (opening)
+            opening->socket_ = *static_cast<int*>(socket);
+        return 0;
+    }
     static void onConnection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* userdata)
     {
         static_cast<XmppRawClient*>(userdata)->connected_ = event == XMPP_CONN_CONNECT;
@@ -92,6 +124,7 @@ private:
 
     xmpp_ctx_t* ctx_ = xmpp_ctx_new(nullptr, nullptr);
     xmpp_conn_t* conn_ = nullptr;
+    int socket_ = -1;
     bool connected_ = false;
     std::string received_;
     std::vector<std::string> stanzas_;

@@ -288,10 +288,13 @@ TEST_F(XmppResumptionThreadTest, AMessageSentDuringALogInIsKeptAndWaitsForIt)
         std::string text = completes ? "登录中" : "登录失败";
         HeldLink link(server.port());
         ImClient client(std::make_shared<XmppTransport>(link.host(), ProsodyServer::kDomain));
-        link.holdEach("<auth ");
+        // The log-in that fails is held, and then cut, before it authenticates: libstrophe 0.12 loses
+        // the state of an authentication cut half-way (a leak the sanitizer run would report).
+        const std::string step = completes ? "<auth " : "<stream:stream";
+        link.holdEach(step);
         std::optional<bool> loggedIn;
         client.chatService().loginAsync("alice", "secret", [&](const Value&, const ImError* error) { loggedIn = !error; });
-        ASSERT_TRUE(waitForServer([&] { return link.held().find("<auth ") != std::string::npos; }));
+        ASSERT_TRUE(waitForServer([&] { return link.held().find(step) != std::string::npos; }));
 
         auto conversation = client.chatService().openConversation("bob", ImChat::Single);
         auto shown = conversation->loadEarlier(10, std::numeric_limits<int64_t>::max());
