@@ -56,6 +56,8 @@ constexpr std::chrono::seconds kLongestReconnectPause{5};
 constexpr std::chrono::milliseconds kLibraryTimerStep{100};
 // The longest single sleep: keeps the wait's arithmetic far from overflow.
 constexpr std::chrono::milliseconds kLongestSleep{std::chrono::hours(1)};
+// How often the thread looks for posted work when it could not make its wake-up descriptor.
+constexpr std::chrono::milliseconds kWithoutWakeUp{10};
 // libstrophe takes 4 KiB a turn and a TLS record holds up to 16 KiB: the turns that take the rest.
 constexpr int kDrainTurns = 3;
 // How far ahead of the server's clock a sender's may be before its time counts as made up.
@@ -371,6 +373,9 @@ void XmppTransport::waitForWork()
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration::zero()));
         timeout = int(std::min<std::chrono::milliseconds::rep>(wait.count(), kLongestSleep.count()));
     }
+    // Without its wake-up descriptor (the process ran out of them) posted work is looked for often.
+    if (wakeFd_ < 0 && (timeout < 0 || timeout > kWithoutWakeUp.count()))
+        timeout = int(kWithoutWakeUp.count());
     if (::poll(ready.data(), ready.size(), timeout) <= 0)
         return;
     if (ready[0].revents & POLLIN) {
