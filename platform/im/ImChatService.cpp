@@ -1014,7 +1014,10 @@ void ImChatService::transportReceivedReceipt(const ImReceipt& receipt)
     // Only the account a message went to speaks for it: a stranger's mark for our message to
     // someone else, or a mark for a message that is not ours, changes nothing.
     bool read = receipt.kind == ImReceiptKind::Read;
-    if (!current->history->takeReceipt(receipt.messageId, receipt.from, current->account, read))
+    std::optional<bool> taken = current->history->takeReceipt(receipt.messageId, receipt.from, current->account, read);
+    // A mark the history cannot write (a full disk) is still shown for the user's own message to
+    // that account: it is only not kept for a restart.
+    if (taken ? !*taken : !isOwnMessageTo(*current, receipt.messageId, receipt.from))
         return;
     post([this, receipt] {
         notify([&](ImChatListener& listener) {
@@ -1024,6 +1027,13 @@ void ImChatService::transportReceivedReceipt(const ImReceipt& receipt)
                 listener.onDeliveryReceipt(receipt);
         });
     });
+}
+
+bool ImChatService::isOwnMessageTo(const Session& session, const std::string& messageId, const std::string& peer)
+{
+    std::shared_ptr<ImMessage> message = session.history->message(messageId);
+    return message && message->chatType() == ImChat::Single && message->sender() == session.account &&
+           message->conversationId() == peer;
 }
 
 // Attachments

@@ -181,6 +181,8 @@ private:
     // Opens the account's history unless it is open, and with `loggedIn` begins its session.
     void openSession(const std::string& account, bool loggedIn);
     void historyReplaced(const std::weak_ptr<ImHistoryStore>& replaced);
+    // Whether the history holds the session account's own single-chat message `messageId` to `peer`.
+    static bool isOwnMessageTo(const Session& session, const std::string& messageId, const std::string& peer);
     // Runs `task` on the main queue unless the service is reset or destroyed first.
     void post(std::function<void()> task);
     void notify(const std::function<void(ImChatListener&)>& call);  // main thread

@@ -646,15 +646,21 @@ void ImHistoryStore::bindMessage(sqlite3_stmt* statement, const ImMessage& messa
 
 bool ImHistoryStore::runChange(sqlite3_stmt* statement, bool needsRow)
 {
+    std::optional<bool> changed = stepChange(statement);
+    return changed && (*changed || !needsRow);
+}
+
+std::optional<bool> ImHistoryStore::stepChange(sqlite3_stmt* statement)
+{
     int code = sqlite3_step(statement);
     bool changed = sqlite3_changes(db_) > 0;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (code != SQLITE_DONE) {
         noteFailure(code, "writing the history");
-        return false;
+        return std::nullopt;
     }
-    return changed || !needsRow;
+    return changed;
 }
 
 // Runs one lookup by (conversation, sender, wire id); mutex_ held. Nothing when it failed.
@@ -758,14 +764,15 @@ bool ImHistoryStore::setReadAcknowledged(const std::string& id)
     return runChange(statements_->setReadAcknowledged, true);
 }
 
-bool ImHistoryStore::takeReceipt(const std::string& id, const std::string& peer, const std::string& account, bool read)
+std::optional<bool> ImHistoryStore::takeReceipt(const std::string& id, const std::string& peer,
+                                                const std::string& account, bool read)
 {
     Locked lock(*this);
     sqlite3_stmt* statement = read ? statements_->peerRead : statements_->peerDelivered;
     bindText(statement, 1, id);
     bindText(statement, 2, peer);
     bindText(statement, 3, account);
-    return runChange(statement, true);
+    return stepChange(statement);
 }
 
 bool ImHistoryStore::setExtension(const std::string& id, const Value& extension)

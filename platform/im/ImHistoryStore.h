@@ -89,8 +89,10 @@ public:
     bool setReadAcknowledged(const std::string& id);
     // A receipt from `peer`: marks `account`'s own message `id` in its single chat with `peer` read
     // (or delivered) by it. False when the history holds no such message (someone else's, or one
-    // sent to another account) or the write failed: nobody else's word counts for a message.
-    bool takeReceipt(const std::string& id, const std::string& peer, const std::string& account, bool read);
+    // sent to another account): nobody else's word counts for a message. Nothing when the write
+    // failed; whose message it is then is still known by reading it.
+    std::optional<bool> takeReceipt(const std::string& id, const std::string& peer, const std::string& account,
+                                    bool read);
     bool setExtension(const std::string& id, const Value& extension);
     bool setBodies(const std::string& id, const std::vector<std::shared_ptr<ImMessageBody>>& bodies);
     // Marks every message of the conversation read, or every received one (its sender is the
@@ -164,6 +166,7 @@ private:
     std::vector<std::shared_ptr<ImMessage>> readMessages(sqlite3_stmt* statement, int64_t limit);
     std::shared_ptr<ImMessage> readMessage(sqlite3_stmt* statement);
     bool runChange(sqlite3_stmt* statement, bool needsRow);  // mutex_ held; resets the statement
+    std::optional<bool> stepChange(sqlite3_stmt* statement);  // whether a row changed; nothing when it failed
     void bindMessage(sqlite3_stmt* statement, const ImMessage& message);
     void noteFailure(int code, const char* what);  // mutex_ held
     void replaceDamaged();                         // mutex_ held

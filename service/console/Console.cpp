@@ -15,6 +15,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/im/ImMessage.h"
 #include "platform/im/ImTextBody.h"
+#include "platform/im/ImChatListener.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/XmppTransport.h"
 #include "platform/sdk/WeChatClient.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <future>
 #include <chrono>
 #include <limits>
@@ -1102,6 +1104,38 @@ std::string travellerAccount()
     return StorageCenter::sharedInstance().getUserObjectForKey("imAccount").asString();
 }
 
+// The read marks the app has heard of, as a listener of its chat service: on a full disk its history
+// cannot keep them, and a wait that looked there alone would sit out its whole bound.
+class HeardReadMarks : public ImChatListener {
+public:
+    static std::shared_ptr<HeardReadMarks> shared()
+    {
+        static auto marks = std::make_shared<HeardReadMarks>();
+        // Asked each time: a reset of the chat service forgets its listeners.
+        ImChatService& service = ImClient::shared().chatService();
+        if (!service.hasListener(marks.get()))
+            service.addListener(marks);
+        return marks;
+    }
+    bool heard(const std::string& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
+    void onReadReceipt(const ImReceipt& receipt) override
+    {
+        ids_.push_back(receipt.messageId);
+        if (ids_.size() > kKept)
+            ids_.pop_front();
+    }
+
+private:
+    static constexpr size_t kKept = 200;
+    std::deque<std::string> ids_;
+};
+
+// Whether the app holds the traveller's message read by the concierge, on disk or as it heard.
+bool readInApp(const ImMessage& message)
+{
+    return message.readAcknowledged() || HeardReadMarks::shared()->heard(message.id());
+}
+
 // Runs the main loop until the app's copies of the traveller's messages `ids` are marked read by the
 // concierge, or the time is up.
 void waitUntilRead(const std::vector<std::string>& ids)
@@ -1113,7 +1147,7 @@ void waitUntilRead(const std::vector<std::string>& ids)
         auto conversation = service.openConversation(std::string(AppConfig::conciergeAccount), ImChat::Single);
         for (const auto& message : conversation->loadEarlier(int64_t(ids.size()) + 50, std::numeric_limits<int64_t>::max())) {
             if (message->id() == ids.back())
-                return message->readAcknowledged();
+                return readInApp(*message);
         }
         return true;  // not in the app's history: nothing to wait for
     }, Console::kDeliveryLimit);
@@ -1141,7 +1175,7 @@ std::vector<std::string> readEverythingSent(ConciergeEnd& concierge, const std::
         for (const auto& message : conversation->loadEarlier(50, std::numeric_limits<int64_t>::max())) {
             bool sent = message->sender() == account && message->delivery() == ImDeliveryState::Delivered &&
                         message->timestampMs() >= programStartMs;
-            if (sent && !message->readAcknowledged() && std::find(read.begin(), read.end(), message->id()) == read.end())
+            if (sent && !readInApp(*message) && std::find(read.begin(), read.end(), message->id()) == read.end())
                 return false;
         }
         return true;
@@ -1155,6 +1189,7 @@ Console::Answer Console::fromConcierge(const ConciergeSend& send, bool readFirst
 {
     if (!concierge_)
         return error(unavailable_);
+    HeardReadMarks::shared();  // before the concierge's marks can come
     if (std::string problem = serverUnreachable(); !problem.empty())
         return error(problem);
     std::string traveller = travellerAccount();
@@ -1177,6 +1212,7 @@ Console::Answer Console::readChat()
 {
     if (!concierge_)
         return error(unavailable_);
+    HeardReadMarks::shared();
     if (std::string problem = serverUnreachable(); !problem.empty())
         return error(problem);
     std::vector<std::string> read = readEverythingSent(*concierge_, travellerAccount());

@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "support/MainLoop.h"
+#include "support/SmallDisk.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,40 @@ TEST(ChatFaultsProgramTest, EveryCommandAnswersWhileTheServerIsStopped)
     std::string read = talk.answer("chat read");
     EXPECT_TRUE(shows(read, "me: 服务器停了吗 (read)")) << read;
     EXPECT_TRUE(shows(read, "me: 还在吗 (read)")) << read;
+    talk.answer("quit");
+}
+
+// With the whole data folder (the messaging server's with it) on a disk that fills up, every command
+// still answers within a moment, as with the server stopped, and the concierge's read mark shows
+// though the history cannot keep it.
+TEST(ChatFaultsProgramTest, EveryCommandAnswersWithTheDataFolderOnAFullDisk)
+{
+    SmallDisk disk(40 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    RunningProgram corvel(builtProgram("corvel"), {"--fresh", "--data", disk.path() + "/data"});
+    ASSERT_TRUE(corvel.started());
+    Conversation talk(corvel);
+    talk.openChat();
+    talk.answer("type 你好");
+    ASSERT_TRUE(shows(talk.answer("send"), "me: 你好"));
+    disk.fill();
+
+    std::vector<std::string> slow;
+    std::string first;
+    for (std::string command : {"message 您好", "message 第二条", "chat read", "screen"}) {
+        auto start = Clock::now();
+        std::string answer = talk.answer(command);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (took >= kAnswerBound)
+            slow.push_back(command + " took " + std::to_string(took.count()) + " ms");
+        if (first.empty())
+            first = answer;
+    }
+    EXPECT_EQ(slow, std::vector<std::string>{});
+    EXPECT_TRUE(shows(first, "me: 你好 (read)")) << first;
+    EXPECT_TRUE(shows(first, "管家 小柯: 您好")) << first;
+    disk.giveBack();
     talk.answer("quit");
 }
 
