@@ -9,6 +9,9 @@
 #include "service/ConciergeMedia.h"
 #include "support/TestImages.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class ChatMediaTest : public ChatScreenTest {
@@ -156,6 +159,23 @@ TEST_F(ChatMediaTest, AFailedPictureOrMovieDownloadSaysSo)
         waitFor([&] { return user.screenText().find(c.said) != std::string::npos; });
         EXPECT_EQ(navigation->presentedViewController(), nullptr) << c.said;
     }
+}
+
+// A picture this device cannot write says why, where its failure shows.
+TEST_F(ChatMediaTest, APictureThatCannotBeWrittenSaysWhy)
+{
+    open();
+    auto model = receiveImage();
+    ASSERT_TRUE(model && model->messageBody());
+    waitFor([&] { return model->messageBody()->thumbnailStatus() == ImDownloadStatus::Succeeded; });
+    // A file where the account's attachments folder should be: nothing can be written into it.
+    std::string files = dataFolder.path() + "/im/" + ImAttachmentFiles::safeName(traveller) + "/files";
+    std::filesystem::rename(files, files + ".away");
+    std::ofstream(files) << "file";
+    ChatMediaHandler::chatImageCellBubblePressed(*chat, model);
+    waitFor([&] { return user.sees("图片下载失败（Not a directory）"); });
+    std::filesystem::remove(files);
+    std::filesystem::rename(files + ".away", files);
 }
 
 // A file that arrives but does not decode is no picture: the tap says the picture could not be had,
