@@ -165,6 +165,13 @@ void ChatRoomHandler::kickedFromChatroom(ChatViewController& screen, const ImCha
     close(screen, true);
 }
 
+void ChatRoomHandler::chatroomNotRejoined(ChatViewController& screen, const ImChatroom& chatroom)
+{
+    if (screen.conversationType() != ImChat::Room || chatroom.id != screen.chatter())
+        return;
+    showRoomHint(screen, filled(localized("chatroom.joinFailed"), {chatroom.id}));
+}
+
 // Groups
 
 void ChatRoomHandler::showRoomContact(ChatViewController& screen)

@@ -3,7 +3,8 @@
 // The chat screen's roads for chat rooms, groups and calls, and its answer to the end of the log-in
 // session. No entry road opens the screen on a room or a group, yet it serves both:
 // - a room: joined at set-up behind a "joining" overlay, remembered per account in the user-defaults
-//   store (room id to room name, under "OnceJoinedChatrooms_<account>"); occupants coming and going
+//   store (room id to room name, under "OnceJoinedChatrooms_<account>"); a room that does not take
+//   the account back after a reconnection is told as a failed join; occupants coming and going
 //   show a hint, one at a time (the newest replaces the one showing); a screen the service takes out
 //   of its room closes and does not leave the room again at release, any other room screen leaves its
 //   room (and drops the room's conversation) at release;
@@ -52,6 +53,9 @@ public:
     static void chatroomOccupant(ChatViewController& screen, const ImChatroom& chatroom, const std::string& username,
                                  bool joined);
     static void kickedFromChatroom(ChatViewController& screen, const ImChatroom& chatroom);
+    // The room did not take the account back after a reconnection: the screen on it says so, and
+    // stays (a late answer still takes the account back in).
+    static void chatroomNotRejoined(ChatViewController& screen, const ImChatroom& chatroom);
 
     // Groups
     static void showRoomContact(ChatViewController& screen);

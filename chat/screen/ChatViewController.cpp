@@ -1262,6 +1262,11 @@ void ChatViewController::onKickedFromChatroom(const ImChatroom& room, ImChatroom
     ChatRoomHandler::kickedFromChatroom(*this, room);
 }
 
+void ChatViewController::onChatroomNotRejoined(const ImChatroom& room)
+{
+    ChatRoomHandler::chatroomNotRejoined(*this, room);
+}
+
 void ChatViewController::onLoggedInElsewhere()
 {
     ChatRoomHandler::sessionEnded(*this);

@@ -242,6 +242,7 @@ public:
     void onChatroomJoin(const ImChatroom& room, const std::string& username) override;
     void onChatroomLeave(const ImChatroom& room, const std::string& username) override;
     void onKickedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override;
+    void onChatroomNotRejoined(const ImChatroom& room) override;
     void onLoggedInElsewhere() override;
     void onAccountRemoved() override;
 

@@ -73,6 +73,10 @@ public:
         (void)room, (void)reason;
     }
 
+    // After a reconnection the room did not take this account back (it refused, or did not answer
+    // in time; a late answer still takes the account back in).
+    virtual void onChatroomNotRejoined(const ImChatroom& room) { (void)room; }
+
     // Account
     // Another device logged in to this account; this one is logged out.
     virtual void onLoggedInElsewhere() {}

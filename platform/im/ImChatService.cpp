@@ -1212,6 +1212,11 @@ void ImChatService::transportRemovedFromChatroom(const ImChatroom& room, ImChatr
     post([this, room, reason] { notify([&](ImChatListener& listener) { listener.onKickedFromChatroom(room, reason); }); });
 }
 
+void ImChatService::transportChatroomNotRejoined(const ImChatroom& room)
+{
+    post([this, room] { notify([&](ImChatListener& listener) { listener.onChatroomNotRejoined(room); }); });
+}
+
 void ImChatService::transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason)
 {
     post([this, group, reason] {

@@ -167,6 +167,7 @@ private:
     void transportReceivedReceipt(const ImReceipt& receipt) override;
     void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) override;
     void transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) override;
+    void transportChatroomNotRejoined(const ImChatroom& room) override;
     void transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason) override;
     void transportGroupUpdated(const ImGroup& group) override;
     void transportSessionEnded(SessionEnd why) override;

@@ -41,6 +41,9 @@ public:
     virtual void transportReceivedReceipt(const ImReceipt& receipt) = 0;
     virtual void transportChatroomOccupant(const ImChatroom& room, const std::string& username, bool joined) = 0;
     virtual void transportRemovedFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason) = 0;
+    // After a new connection the room did not take the account back: it refused (the room is left),
+    // or did not answer in time (its late answer still takes the account back in).
+    virtual void transportChatroomNotRejoined(const ImChatroom& room) { (void)room; }
     virtual void transportGroupLeft(const ImGroup& group, ImGroupLeaveReason reason) = 0;
     virtual void transportGroupUpdated(const ImGroup& group) = 0;
     // The server ended the session; the account is logged out.

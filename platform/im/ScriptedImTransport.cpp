@@ -319,6 +319,14 @@ void ScriptedImTransport::removeFromChatroom(const ImChatroom& room, ImChatroomR
     });
 }
 
+void ScriptedImTransport::notRejoinChatroom(const ImChatroom& room)
+{
+    onServer([this, room] {
+        if (delegate_)
+            delegate_->transportChatroomNotRejoined(room);
+    });
+}
+
 void ScriptedImTransport::leaveGroup(const ImGroup& group, ImGroupLeaveReason reason)
 {
     onServer([this, group, reason] {

@@ -78,6 +78,9 @@ public:
     void receiveReceipt(ImReceipt receipt);
     void chatroomOccupant(const ImChatroom& room, const std::string& username, bool joined);
     void removeFromChatroom(const ImChatroom& room, ImChatroomRemovalReason reason);
+    // Tells that the room did not take the account back after a reconnection; the room stays as it
+    // is, as after its late answer.
+    void notRejoinChatroom(const ImChatroom& room);
     void leaveGroup(const ImGroup& group, ImGroupLeaveReason reason);
     void updateGroup(const ImGroup& group);
     void endSession(ImTransportDelegate::SessionEnd why);

@@ -92,7 +92,7 @@ XmppRooms::XmppRooms(std::string domain) : service_("conference." + std::move(do
 bool XmppRooms::isIn(const std::string& roomId) const
 {
     auto found = rooms_.find(roomId);
-    return found != rooms_.end() && found->second.joined;
+    return found != rooms_.end() && found->second.joined && !found->second.givenUp;
 }
 
 std::string XmppRooms::nicknameIn(const std::string& roomId) const
@@ -216,8 +216,12 @@ XmppRooms::Rejoin XmppRooms::rejoin(xmpp_ctx_t* ctx)
             rejoin.presences.push_back(presenceTo(ctx, roomId, true));
             continue;
         }
+        // One given up on during the last connection is asked again on this one.
         room.rejoining = true;
         room.asking = true;
+        room.givenUp = false;
+        room.rejoinStart = Clock::now();
+        room.deadline = rejoinDeadline(room, room.rejoinStart);
         rejoin.questions.push_back(infoRequest(ctx, roomId));
     }
     for (auto& done : left)
@@ -235,12 +239,15 @@ xmpp_stanza_t* XmppRooms::onRejoinAnswer(xmpp_ctx_t* ctx, xmpp_stanza_t* iq, ImT
     room.asking = false;
     if (attribute(iq, "type") == "result") {
         room.name = roomNameIn(iq, kLongestName);
-        room.deadline = Clock::now() + kAnswerTimeout;
+        room.deadline = rejoinDeadline(room, Clock::now());
         return presenceTo(ctx, roomId, true);
     }
-    bool gone = isGone(iq);
-    forgetRefusedRejoin(roomId);
-    if (gone && delegate)
+    if (!isGone(iq)) {
+        forgetRefusedRejoin(roomId, delegate);
+        return nullptr;
+    }
+    forgetRefusedRejoin(roomId, nullptr);
+    if (delegate)
         delegate->transportRemovedFromChatroom(ImChatroom{roomId, ""}, ImChatroomRemovalReason::Destroyed);
     return nullptr;
 }
@@ -248,7 +255,26 @@ xmpp_stanza_t* XmppRooms::onRejoinAnswer(xmpp_ctx_t* ctx, xmpp_stanza_t* iq, ImT
 bool XmppRooms::isRejoining(const std::string& roomId) const
 {
     auto found = rooms_.find(roomId);
-    return found != rooms_.end() && found->second.rejoining;
+    return found != rooms_.end() && found->second.rejoining && !found->second.givenUp;
+}
+
+bool XmppRooms::isGivenUp(const std::string& roomId) const
+{
+    auto found = rooms_.find(roomId);
+    return found != rooms_.end() && found->second.givenUp;
+}
+
+void XmppRooms::heard(Clock::time_point now)
+{
+    for (auto& [roomId, room] : rooms_) {
+        if (room.rejoining && !room.givenUp && !room.leaveDone)
+            room.deadline = rejoinDeadline(room, now);
+    }
+}
+
+XmppRooms::Clock::time_point XmppRooms::rejoinDeadline(const Room& room, Clock::time_point now) const
+{
+    return std::min(now + rejoinWaits_.step, room.rejoinStart + rejoinWaits_.longest);
 }
 
 xmpp_stanza_t* XmppRooms::kick(xmpp_ctx_t* ctx, const std::string& roomId, const std::string& nickname,
@@ -329,7 +355,7 @@ xmpp_stanza_t* XmppRooms::onPresence(xmpp_ctx_t* ctx, xmpp_stanza_t* presence, I
         if (!room.joined)
             finishJoin(roomId, ImError{ImError::ChatroomNotFound, "the chat room service refused to let us into " + roomId});
         else if (room.rejoining)
-            forgetRefusedRejoin(roomId);
+            forgetRefusedRejoin(roomId, delegate);
         return nullptr;
     }
     bool unavailable = type == "unavailable";
@@ -383,6 +409,7 @@ void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId
     Room& room = rooms_[roomId];
     if (!unavailable) {
         room.rejoining = false;
+        room.givenUp = false;
         if (!room.joined) {
             room.joined = true;
             finishJoin(roomId, std::nullopt);
@@ -414,16 +441,25 @@ void XmppRooms::onOwnPresence(xmpp_stanza_t* presence, const std::string& roomId
 }
 
 // The room would not take us back after a new connection: we are not in it, so a later join asks
-// again rather than answering "already in", and a leave under way is done.
-void XmppRooms::forgetRefusedRejoin(const std::string& roomId)
+// again rather than answering "already in", and a leave under way is done. Whoever still counts on
+// the room hears it (`delegate`), unless it heard already that the room was given up on.
+void XmppRooms::forgetRefusedRejoin(const std::string& roomId, ImTransportDelegate* delegate)
 {
     auto found = rooms_.find(roomId);
     if (found == rooms_.end())
         return;
     ImTransport::Done leaveDone = std::move(found->second.leaveDone);
+    bool told = found->second.givenUp;
     rooms_.erase(found);
     if (leaveDone)
         leaveDone(std::nullopt);
+    else if (delegate && !told)
+        delegate->transportChatroomNotRejoined(ImChatroom{roomId, ""});
+}
+
+bool XmppRooms::waitsForAnswer(const Room& room)
+{
+    return room.joinDone || room.leaveDone || (room.rejoining && !room.givenUp);
 }
 
 void XmppRooms::finishJoin(const std::string& roomId, std::optional<ImError> error)
@@ -444,7 +480,7 @@ XmppRooms::Clock::time_point XmppRooms::nextExpiry() const
 {
     auto next = Clock::time_point::max();
     for (const auto& [roomId, room] : rooms_) {
-        if (room.joinDone || room.leaveDone || room.rejoining)
+        if (waitsForAnswer(room))
             next = std::min(next, room.deadline);
     }
     for (const auto& [id, moderation] : moderations_)
@@ -452,11 +488,11 @@ XmppRooms::Clock::time_point XmppRooms::nextExpiry() const
     return next;
 }
 
-void XmppRooms::expire(Clock::time_point now)
+void XmppRooms::expire(Clock::time_point now, ImTransportDelegate* delegate)
 {
     std::vector<std::string> late;
     for (auto& [roomId, room] : rooms_) {
-        if (now >= room.deadline && (room.joinDone || room.leaveDone || room.rejoining))
+        if (now >= room.deadline && waitsForAnswer(room))
             late.push_back(roomId);
     }
     std::vector<ImTransport::Done> lateModerations;
@@ -477,7 +513,10 @@ void XmppRooms::expire(Clock::time_point now)
             continue;
         }
         if (room.rejoining && !room.leaveDone) {
-            forgetRefusedRejoin(roomId);
+            // Kept: the answer may be on its way still, and takes us back in when it comes.
+            room.givenUp = true;
+            if (delegate)
+                delegate->transportChatroomNotRejoined(ImChatroom{roomId, ""});
             continue;
         }
         // Out of the room from our side in any case: the server forgets us with the connection at the latest.

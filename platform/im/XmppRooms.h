@@ -14,7 +14,10 @@
 // asked first whether it is still there, and joined again only when it is: a join makes a room
 // that is gone (destroyed while we were away, or ended with the server), and we would own an empty
 // one that nobody else knows. A room that is gone is taken as destroyed, as when the room says so
-// live; one that refuses the join, or does not answer, counts as left. A moderator
+// live; one that refuses the join counts as left. The way back waits as a log-in step does, on
+// progress: each thing the server sends gives it the step's whole wait again (a slow link is not a
+// dead room), up to the longest a message waits. A room given up on is told, and kept: its late
+// answer still takes the account back in, on the same connection. A moderator
 // (the room's owner: whoever made it by joining first) can take an occupant out of a room, and the
 // owner can end the room; the app never does either, the local service's concierge does.
 //
@@ -47,11 +50,19 @@ public:
     // The longest room name kept, in bytes.
     static constexpr size_t kLongestName = 1024;
 
+    // Longest silence of the server while on the way back into a room after a new connection, and
+    // the longest that way takes in all.
+    struct RejoinWaits {
+        std::chrono::milliseconds step;
+        std::chrono::milliseconds longest;
+    };
+
     explicit XmppRooms(std::string domain);
     XmppRooms(const XmppRooms&) = delete;
     XmppRooms& operator=(const XmppRooms&) = delete;
 
     void setAccount(const std::string& account) { nickname_ = account; }
+    void setRejoinWaits(RejoinWaits waits) { rejoinWaits_ = waits; }
     std::string jidOf(const std::string& roomId) const { return roomId + "@" + service_; }
     // The room id when `jid` (bare or with a nickname) is a room of the service; empty otherwise.
     std::string roomOf(const std::string& jid) const;
@@ -85,6 +96,11 @@ public:
     _xmpp_stanza_t* onRejoinAnswer(_xmpp_ctx_t* ctx, _xmpp_stanza_t* iq, ImTransportDelegate* delegate);
     // Whether we are on the way back into the room after a new connection: messages to it wait.
     bool isRejoining(const std::string& roomId) const;
+    // Whether the way back into the room was given up on: messages to it fail at once, until its
+    // late answer takes us back in.
+    bool isGivenUp(const std::string& roomId) const;
+    // Something came from the server: the rooms we are on the way back into wait a whole step again.
+    void heard(Clock::time_point now);
 
     // The request that takes the occupant `nickname` out of the room (a kick), or null when answered
     // at once (a bad room id, too many requests under way).
@@ -99,8 +115,9 @@ public:
     // A presence from a room of the service. Returns the presence that joins again under another
     // nickname when the room refused ours as taken; null otherwise.
     _xmpp_stanza_t* onPresence(_xmpp_ctx_t* ctx, _xmpp_stanza_t* presence, ImTransportDelegate* delegate);
-    // Fails the joins and leaves that waited too long.
-    void expire(Clock::time_point now);
+    // Fails the joins and leaves that waited too long, and gives up on the rooms that did not take
+    // us back in time (the delegate hears it).
+    void expire(Clock::time_point now, ImTransportDelegate* delegate);
     // When expire() next has something to fail; Clock::time_point::max() when nothing waits.
     Clock::time_point nextExpiry() const;
     // Fails everything under way and forgets every room: the account logged out.
@@ -113,6 +130,8 @@ private:
         bool joined = false;
         bool rejoining = false;  // joined again after a new connection: who is there is not news
         bool asking = false;     // after a new connection, waiting for the room to say it is still there
+        bool givenUp = false;    // rejoining took too long: told, and waiting for a late answer
+        Clock::time_point rejoinStart;
         std::map<std::string, std::string> occupants;  // by nickname: the real bare address the room told, or empty
         std::string name;        // what the room calls itself; empty when it has no name
         ImTransport::Joined joinDone;
@@ -128,7 +147,9 @@ private:
     void onOwnPresence(_xmpp_stanza_t* presence, const std::string& roomId, bool unavailable,
                        ImTransportDelegate* delegate);
     void finishJoin(const std::string& roomId, std::optional<ImError> error);
-    void forgetRefusedRejoin(const std::string& roomId);
+    void forgetRefusedRejoin(const std::string& roomId, ImTransportDelegate* delegate);
+    Clock::time_point rejoinDeadline(const Room& room, Clock::time_point now) const;
+    static bool waitsForAnswer(const Room& room);
     _xmpp_stanza_t* moderation(_xmpp_ctx_t* ctx, const std::string& roomId, const char* ns, _xmpp_stanza_t* item,
                                ImTransport::Done done);
     struct Moderation {
@@ -138,6 +159,7 @@ private:
 
     const std::string service_;
     std::string nickname_;
+    RejoinWaits rejoinWaits_{};
     std::map<std::string, Room> rooms_;
     std::map<std::string, Moderation> moderations_;  // by the id of the request
 };

@@ -137,6 +137,12 @@ std::optional<uint32_t> count(const std::string& text)
     return uint32_t(value);
 }
 
+// A room's way back after a new connection waits as a log-in step does, and no longer than a message.
+XmppRooms::RejoinWaits rejoinWaitsOf(const XmppTimeBounds& bounds)
+{
+    return {.step = bounds.answerWait, .longest = bounds.longestUnacknowledged};
+}
+
 }  // namespace
 
 std::mutex& libstropheWork()
@@ -254,6 +260,7 @@ XmppTransport::XmppTransport(std::string host, std::string domain)
       wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       rooms_(domain_)
 {
+    rooms_.setRejoinWaits(rejoinWaitsOf(bounds_));
     std::call_once(initialized, [] {
         ignoreBrokenPipes();
         xmpp_initialize();
@@ -618,6 +625,7 @@ void XmppTransport::onProgress()
     // the next step its whole wait, however many steps a log-in takes.
     auto now = Clock::now();
     liveness_.heard(now);
+    rooms_.heard(now);
     if (phase_ == Phase::LoggingIn)
         loginDeadline_ = now + kLoginTimeout;
 }
@@ -636,7 +644,7 @@ void XmppTransport::checkDeadlines()
         connect();
     failLateOutgoing(now);
     checkLiveness(now);
-    rooms_.expire(now);
+    rooms_.expire(now, delegate_);
     if (!waitingForRooms_.empty())
         sendWaitingRoomMessages();
     failSlots("the file share gave no upload slot in time", true);
@@ -654,6 +662,7 @@ void XmppTransport::setTimeBounds(const TimeBounds& bounds)
     post([this, bounds] {
         bounds_ = bounds;
         liveness_.setBounds(bounds);
+        rooms_.setRejoinWaits(rejoinWaitsOf(bounds));
     });
 }
 
@@ -887,8 +896,10 @@ void XmppTransport::onAvailable()
     XmppRooms::Rejoin rejoin = rooms_.rejoin(ctx_);
     for (xmpp_stanza_t* presence : rejoin.presences)
         sendCounted(presence);
+    // Awaited for as long as the connection lasts: the rooms give up by their own clock, and a late
+    // answer still takes us back in.
     for (xmpp_stanza_t* question : rejoin.questions)
-        sendRequest(question, Clock::now() + XmppRooms::kAnswerTimeout, [this](xmpp_stanza_t* iq) { onRejoinAnswer(iq); });
+        sendRequest(question, Clock::time_point::max(), [this](xmpp_stanza_t* iq) { onRejoinAnswer(iq); });
     // After the log-in's completion: the client opens the account's history there. The archive's
     // answer comes after everything offline storage sent.
     beginCatchUp();
@@ -1062,6 +1073,11 @@ void XmppTransport::send(std::shared_ptr<const ImMessage> message)
         if (waitAgain(message->id()))
             return;
         bool room = message->chatType() == ImChat::Room;
+        // Sent, it would reach a room we are not in, which refuses it.
+        if (room && rooms_.isGivenUp(message->receiver())) {
+            finishSend(message->id(), ImError{ImError::ChatroomNotFound, "the chat room has not taken us back"});
+            return;
+        }
         std::string to = room ? rooms_.jidOf(message->receiver()) : jidOf(message->receiver());
         if (phase_ == Phase::LoggedIn && waitsForRoom(*message)) {
             waitingForRooms_.push_back({.message = message, .to = to, .sentAt = Clock::now()});
@@ -1145,7 +1161,7 @@ void XmppTransport::sendWaitingRoomMessages()
         return;
     std::deque<Outgoing> waiting;
     waiting.swap(waitingForRooms_);
-    std::vector<std::string> failed;
+    std::vector<std::shared_ptr<const ImMessage>> failed;
     for (Outgoing& outgoing : waiting) {
         const std::string& roomId = outgoing.message->receiver();
         if (rooms_.isRejoining(roomId))
@@ -1153,10 +1169,12 @@ void XmppTransport::sendWaitingRoomMessages()
         else if (rooms_.isIn(roomId))
             transmit(unacknowledged_.emplace_back(std::move(outgoing)));
         else
-            failed.push_back(outgoing.message->id());
+            failed.push_back(outgoing.message);
     }
-    for (const std::string& id : failed)
-        finishSend(id, ImError{ImError::ChatroomNotFound, "no longer in the chat room"});
+    for (const auto& message : failed)
+        finishSend(message->id(), ImError{ImError::ChatroomNotFound, rooms_.isGivenUp(message->receiver())
+                                                                          ? "the chat room has not taken us back"
+                                                                          : "no longer in the chat room"});
 }
 
 void XmppTransport::sendCounted(xmpp_stanza_t* stanza)

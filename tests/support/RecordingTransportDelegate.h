@@ -45,6 +45,11 @@ public:
         std::lock_guard lock(mutex_);
         removals_.push_back(room.id + (reason == ImChatroomRemovalReason::Kicked ? ": kicked" : ": destroyed"));
     }
+    void transportChatroomNotRejoined(const ImChatroom& room) override
+    {
+        std::lock_guard lock(mutex_);
+        removals_.push_back(room.id + ": not taken back");
+    }
     void transportGroupLeft(const ImGroup&, ImGroupLeaveReason) override {}
     void transportGroupUpdated(const ImGroup&) override {}
     void transportSessionEnded(SessionEnd why) override

@@ -175,6 +175,22 @@ TEST_F(ChatRoomTest, AKickedOutRoomIsNotLeftAgainAtRelease)
     }
 }
 
+// The room may yet take the account back: the screen says the join failed and stays on it.
+TEST_F(ChatRoomTest, ARoomThatDidNotTakeTheAccountBackIsToldOnItsScreenWhichStays)
+{
+    openOn("r1", ImChat::Room);
+    server.notRejoinChatroom({"r2", ""});
+    settle();
+    EXPECT_TRUE(hints().empty()) << "another room: nothing";
+
+    server.notRejoinChatroom({"r1", ""});
+    settle();
+    ASSERT_FALSE(hints().empty());
+    EXPECT_EQ(hints().back(), std::make_pair(std::string("加入聊天室r1失败"), roomHintOffset()));
+    EXPECT_EQ(navigation->topViewController(), chat);
+    EXPECT_FALSE(chat->isKicked());
+}
+
 TEST_F(ChatRoomTest, ARoomScreenLeavesItsRoomAtReleaseUnlessAnotherRoomWasLeft)
 {
     openOn("r1", ImChat::Room);

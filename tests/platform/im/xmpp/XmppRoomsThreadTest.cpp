@@ -411,7 +411,53 @@ TEST_P(XmppRoomsThreadTest, ARoomThatRefusesTheRejoinCountsAsLeft)
     bool askedAgain = spinUntil([&] { return codeOf(join(alice, "vault")) == ImError::ChatroomNotFound; },
                                 std::chrono::seconds(90));
     EXPECT_TRUE(askedAgain) << "still taken as in the room: " << codeOf(join(alice, "vault"));
-    EXPECT_TRUE(alice.delegate.removals().empty());
+    EXPECT_EQ(alice.delegate.removals(), std::vector<std::string>{"vault: not taken back"});
+}
+
+// A room that stays silent after a reconnection (a slow link, a slow room service) is told as not
+// taken back once the server has said nothing for a step's wait; what is said to it then fails at
+// once, where the room would refuse it, and its late answer still takes the account back in.
+TEST_P(XmppRoomsThreadTest, ARoomThatAnswersLateIsToldAndJoinedWhenItsAnswerComes)
+{
+    {
+        XmppRawClient owner(server.port(), "owner@localhost/desk", "secret");
+        ASSERT_TRUE(owner.waitForConnection());
+        ASSERT_TRUE(makeRoom(owner, "kept", kPersistent)) << owner.receivedText();
+    }
+    HeldLink link(server.port());
+    XmppParty alice(link.host());
+    XmppTimeBounds bounds;
+    bounds.answerWait = std::chrono::seconds(2);
+    alice.transport->setTimeBounds(bounds);
+    ASSERT_EQ(alice.login("alice", "secret"), std::nullopt);
+    ASSERT_EQ(join(alice, "kept"), std::nullopt);
+
+    server.stop();
+    link.holdEach("disco#info");
+    ASSERT_EQ(server.start(), std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return link.held().find("kept@conference") != std::string::npos; },
+                          std::chrono::seconds(90)));
+    ASSERT_TRUE(spinUntil([&] { return !alice.delegate.removals().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(alice.delegate.removals(), std::vector<std::string>{"kept: not taken back"});
+    alice.transport->send(roomMessage("while-out", "kept", "等一下"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 1; }));
+    EXPECT_EQ(codeOf(alice.delegate.sent()[0].error), ImError::ChatroomNotFound);
+
+    link.holdEach("");
+    link.release();
+    XmppRawClient bob(server.port(), "bob@localhost/desk", "secret");
+    ASSERT_TRUE(bob.waitForConnection());
+    bob.send("<presence to='kept@conference.localhost/bob'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("code=\"110\""); })) << bob.receivedText();
+    ASSERT_TRUE(bob.runUntil([&] { return bob.received("kept@conference.localhost/alice"); })) << bob.receivedText();
+    bob.send("<message type='groupchat' to='kept@conference.localhost' id='from-bob'><body>欢迎回来</body></message>");
+    ASSERT_TRUE(bob.runUntil([&] { return !alice.delegate.received().empty(); }));
+    EXPECT_EQ(alice.delegate.received()[0]->id(), "from-bob");
+    alice.transport->send(roomMessage("back", "kept", "回来了"));
+    ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2; }));
+    EXPECT_EQ(alice.delegate.sent()[1].error, std::nullopt);
+    EXPECT_TRUE(bob.runUntil([&] { return bob.received("回来了"); }));
+    EXPECT_EQ(alice.delegate.removals().size(), 1u);
 }
 
 // A room says its name as the account joins; a room that has none (a new one) gives an empty one.
