@@ -414,9 +414,10 @@ TEST_P(XmppRoomsThreadTest, ARoomThatRefusesTheRejoinCountsAsLeft)
     EXPECT_EQ(alice.delegate.removals(), std::vector<std::string>{"vault: not taken back"});
 }
 
-// A room that stays silent after a reconnection (a slow link, a slow room service) is told as not
-// taken back once the server has said nothing for a step's wait; what is said to it then fails at
-// once, where the room would refuse it, and its late answer still takes the account back in.
+// A room slow to answer after a reconnection (a slow link, a slow room service) is waited for while
+// the server talks, and told as not taken back once the server has said nothing for a step's wait;
+// what is said to it then fails at once, where the room would refuse it, and its late answer still
+// takes the account back in.
 TEST_P(XmppRoomsThreadTest, ARoomThatAnswersLateIsToldAndJoinedWhenItsAnswerComes)
 {
     {
@@ -437,6 +438,16 @@ TEST_P(XmppRoomsThreadTest, ARoomThatAnswersLateIsToldAndJoinedWhenItsAnswerCome
     ASSERT_EQ(server.start(), std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return link.held().find("kept@conference") != std::string::npos; },
                           std::chrono::seconds(90)));
+    XmppRawClient bob(server.port(), "bob@localhost/desk", "secret");
+    ASSERT_TRUE(bob.waitForConnection());
+    // Three steps' waits of the server talking to the account, one word at a time.
+    auto talkUntil = std::chrono::steady_clock::now() + 3 * bounds.answerWait;
+    for (int said = 1; std::chrono::steady_clock::now() < talkUntil; ++said) {
+        bob.send("<message type='chat' to='alice@localhost' id='talk-" + std::to_string(said) + "'><body>…</body></message>");
+        ASSERT_TRUE(bob.runUntil([&] { return alice.delegate.received().size() == size_t(said); }));
+    }
+    EXPECT_TRUE(alice.delegate.removals().empty()) << "given up on while the server talked";
+    size_t talked = alice.delegate.received().size();
     ASSERT_TRUE(spinUntil([&] { return !alice.delegate.removals().empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(alice.delegate.removals(), std::vector<std::string>{"kept: not taken back"});
     alice.transport->send(roomMessage("while-out", "kept", "等一下"));
@@ -445,14 +456,12 @@ TEST_P(XmppRoomsThreadTest, ARoomThatAnswersLateIsToldAndJoinedWhenItsAnswerCome
 
     link.holdEach("");
     link.release();
-    XmppRawClient bob(server.port(), "bob@localhost/desk", "secret");
-    ASSERT_TRUE(bob.waitForConnection());
     bob.send("<presence to='kept@conference.localhost/bob'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
     ASSERT_TRUE(bob.runUntil([&] { return bob.received("code=\"110\""); })) << bob.receivedText();
     ASSERT_TRUE(bob.runUntil([&] { return bob.received("kept@conference.localhost/alice"); })) << bob.receivedText();
     bob.send("<message type='groupchat' to='kept@conference.localhost' id='from-bob'><body>欢迎回来</body></message>");
-    ASSERT_TRUE(bob.runUntil([&] { return !alice.delegate.received().empty(); }));
-    EXPECT_EQ(alice.delegate.received()[0]->id(), "from-bob");
+    ASSERT_TRUE(bob.runUntil([&] { return alice.delegate.received().size() > talked; }));
+    EXPECT_EQ(alice.delegate.received()[talked]->id(), "from-bob");
     alice.transport->send(roomMessage("back", "kept", "回来了"));
     ASSERT_TRUE(waitForServer([&] { return alice.delegate.sent().size() == 2; }));
     EXPECT_EQ(alice.delegate.sent()[1].error, std::nullopt);
