@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!Url::parse(resolved->absoluteString()))
             std::abort();
     }
-    if (Url::percentDecode(Url::percentEncode(text, Url::CharacterSet::QueryValue)) != text)
+    if (Url::percentDecode(Url::percentEncode(text)) != text)
         std::abort();
     // Escaping twice is escaping once.
     std::string escaped = Url::escapedOnce(text);

@@ -130,9 +130,9 @@ std::string urlQueryText(const Value& parameters)
     for (const auto& [key, value] : parameters.asDictionary()) {
         if (!text.empty())
             text += '&';
-        text += Url::percentEncode(key, Url::CharacterSet::QueryValue);
+        text += Url::percentEncode(key);
         text += '=';
-        text += Url::percentEncode(value.description(), Url::CharacterSet::QueryValue);
+        text += Url::percentEncode(value.description());
     }
     return text;
 }

@@ -263,7 +263,7 @@ std::pair<size_t, size_t> authoritySpan(std::string_view text)
 
 } // namespace
 
-std::string Url::percentEncode(std::string_view text, [[maybe_unused]] CharacterSet allowed)
+std::string Url::percentEncode(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());

@@ -38,14 +38,10 @@ public:
     // Whether both name the same server: the same scheme, host and effective port.
     bool hasSameOrigin(const Url& other) const;
 
-    // Percent-encoding. Bytes outside the set are written as "%XX" (upper-case hex); text is taken
-    // as UTF-8 bytes.
-    enum class CharacterSet {
-        // A key or value in a form-encoded query: only A-Z a-z 0-9 - . _ ~ stay; space becomes
-        // "%20" and '&', '=', '+', '%' and every byte outside ASCII are encoded.
-        QueryValue,
-    };
-    static std::string percentEncode(std::string_view text, CharacterSet allowed);
+    // A key or value of a form-encoded query, percent-encoded: only A-Z a-z 0-9 - . _ ~ stay; every
+    // other byte of the UTF-8 text, space, '&', '=', '+' and '%' among them, is written "%XX"
+    // (upper-case hex).
+    static std::string percentEncode(std::string_view text);
 
     // The one writer of an address as a person or a page writes it ("https://例子.cn/路径?q=值"): the
     // text as a URL, escaped once. The host goes in its IDNA ASCII form ("xn--..."); a byte that may

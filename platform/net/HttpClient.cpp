@@ -18,8 +18,8 @@ std::string formEncoded(const Value& parameters)
         if (!query.empty())
             query += '&';
         const std::string text = value.isString() ? value.asString() : value.description();
-        query += Url::percentEncode(key, Url::CharacterSet::QueryValue) + "=" +
-                 Url::percentEncode(text, Url::CharacterSet::QueryValue);
+        query += Url::percentEncode(key) + "=" +
+                 Url::percentEncode(text);
     }
     return query;
 }

@@ -118,7 +118,7 @@ std::string WeChatClient::payReturnUrl(int resultCode) const
     std::lock_guard lock(mutex_);
     if (!lastPay_)
         return {};
-    return appId_ + "://pay/?returnKey=" + Url::percentEncode(lastPay_->prepay, Url::CharacterSet::QueryValue) +
+    return appId_ + "://pay/?returnKey=" + Url::percentEncode(lastPay_->prepay) +
            "&ret=" + std::to_string(resultCode);
 }
 

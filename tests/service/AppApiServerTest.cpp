@@ -18,8 +18,7 @@ std::string encodedQuery(const Value& parameters)
     for (const auto& [key, value] : parameters.asDictionary()) {
         if (!query.empty())
             query += '&';
-        query += Url::percentEncode(key, Url::CharacterSet::QueryValue) + "="
-            + Url::percentEncode(value.description(), Url::CharacterSet::QueryValue);
+        query += Url::percentEncode(key) + "=" + Url::percentEncode(value.description());
     }
     return query;
 }

@@ -103,9 +103,9 @@ TEST(UrlTest, ResolvesReferencesLikeABrowser)
 
 TEST(UrlTest, PercentEncodesAQueryValue)
 {
-    EXPECT_EQ(Url::percentEncode("aZ09-._~ &=+%/?:@#!*\xE4\xB8\xAD", Url::CharacterSet::QueryValue),
+    EXPECT_EQ(Url::percentEncode("aZ09-._~ &=+%/?:@#!*\xE4\xB8\xAD"),
               "aZ09-._~%20%26%3D%2B%25%2F%3F%3A%40%23%21%2A%E4%B8%AD");
-    EXPECT_EQ(Url::percentEncode("", Url::CharacterSet::QueryValue), "");
+    EXPECT_EQ(Url::percentEncode(""), "");
 }
 
 TEST(UrlTest, EscapesAnAddressOnce)
@@ -149,7 +149,7 @@ TEST(UrlTest, PercentDecodesLeavingBrokenEscapes)
     EXPECT_EQ(Url::percentDecode("100%zz%4%"), "100%zz%4%");
     EXPECT_EQ(Url::percentDecode("%00x"), std::string("\0x", 2));
     const std::string every = "k=\xE4\xB8\xAD &+%";
-    EXPECT_EQ(Url::percentDecode(Url::percentEncode(every, Url::CharacterSet::QueryValue)), every);
+    EXPECT_EQ(Url::percentDecode(Url::percentEncode(every)), every);
 }
 
 TEST(UrlTest, SameOriginIsSchemeHostAndPort)
