@@ -72,6 +72,9 @@ void ImClient::forwardTerminate()
 
 void ImClient::reset()
 {
-    transport_->reset();
+    // The service first: its reset waits for what the transport is handing it, so nothing it does
+    // with that (a receipt for a message it was taking in) reaches the transport after the
+    // transport's own reset.
     chatService_.reset();
+    transport_->reset();
 }
